@@ -1,0 +1,38 @@
+# Front door to the CMake build. `make run` and `make test` are all a fresh
+# Debian 12 machine needs.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+# CI builds treat warnings as errors.
+WERROR ?= $(if $(CI),ON,OFF)
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_WERROR=$(WERROR)
+
+.PHONY: all deps configure build run test bench format clean
+
+all: build
+
+deps:
+	@scripts/deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Starts Quillet in the current desktop; without one (a bare console or an
+# SSH session) it starts inside the private headless desktop instead.
+run: build
+	@if [ -n "$$DISPLAY" ]; then $(BUILD)/quillet; \
+	else scripts/desktop run -- $(BUILD)/quillet; fi
+
+test: build
+	@scripts/desktop run -- ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	@scripts/desktop run -- scripts/bench $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf $(BUILD)
