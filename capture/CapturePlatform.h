@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CaptureDevice.h"
+#include "CaptureStream.h"
+#include "ContentFilter.h"
+#include "ContentPicker.h"
+#include "MovieFileWriter.h"
+#include "base/Task.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace quillet {
+
+// Everything the recorder needs from the desktop's capture and media services.
+// The product runs on the Linux backends; tests script their own.
+class CapturePlatform {
+public:
+    virtual ~CapturePlatform() = default;
+
+    virtual ContentPicker& picker() = 0;
+    // A filter for the whole display that leaves no window out.
+    virtual ContentFilter displayFilter(const CaptureDisplay& display) = 0;
+    // Throws Error when the stream cannot be created.
+    virtual std::unique_ptr<CaptureStream> makeStream(const ContentFilter& filter,
+                                                      const StreamConfiguration& configuration,
+                                                      StreamDelegate* delegate) = 0;
+    // Throws Error when the file cannot be created.
+    virtual std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) = 0;
+    // Seconds of the movie at path; throws Error when it cannot be read.
+    virtual Task<double> loadDuration(const QString& path) = 0;
+
+    // Granted when the device or sound server lets us record.
+    virtual Task<bool> requestAccess(MediaType type) = 0;
+    virtual std::vector<CaptureDevice> microphones() = 0;
+    virtual std::vector<CaptureDevice> cameras() = 0;
+
+    // Transparent drawing overlays need a compositing manager.
+    virtual bool supportsDrawingTools() = 0;
+    virtual void openPrivacyPane(const QString& anchor) = 0;
+};
+
+} // namespace quillet

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ContentFilter.h"
+#include "base/Error.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace quillet {
+
+enum class PickerMode { singleDisplay, singleWindow };
+
+struct PickerConfiguration {
+    std::vector<PickerMode> allowedModes;
+    // Applications whose windows are never offered (ours).
+    QStringList excludedApplicationIDs;
+    bool allowsChangingSelectedContent = false;
+};
+
+// Gets exactly one answer per presentation, on any thread.
+class PickerObserver {
+public:
+    virtual ~PickerObserver() = default;
+    virtual void pickerDidCancel() = 0;
+    virtual void pickerDidUpdate(const ContentFilter& filter) = 0;
+    virtual void pickerStartDidFail(const Error& error) = 0;
+};
+
+// The picker that lets the user point at a display or a window. One per process.
+class ContentPicker {
+public:
+    virtual ~ContentPicker() = default;
+    virtual void addObserver(PickerObserver* observer) = 0;
+    virtual void removeObserver(PickerObserver* observer) = 0;
+    virtual void setDefaultConfiguration(const PickerConfiguration& configuration) = 0;
+    virtual void setActive(bool active) = 0;
+    virtual bool isActive() const = 0;
+    // The answer arrives later through the observers.
+    virtual void present(PickerMode style) = 0;
+};
+
+} // namespace quillet
