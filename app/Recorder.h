@@ -1,12 +1,15 @@
 #pragma once
 
 #include "CaptureInput.h"
+#include "RecordingIndicator.h"
 #include "base/Error.h"
 #include "base/Task.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <functional>
+#include <memory>
 
 namespace quillet {
 
@@ -83,6 +86,10 @@ public:
     Q_INVOKABLE void openPrivacy(const QString& anchor);
     static Error failure(const QString& message);
 
+    // How the recording indicator is made; set once by the application.
+    using IndicatorFactory = std::function<std::unique_ptr<RecordingIndicator>(Recorder&)>;
+    void setIndicatorFactory(IndicatorFactory factory) { m_indicatorFactory = std::move(factory); }
+
     // Each entry: {"id": unique id, "name": localized name}.
     Q_INVOKABLE QVariantList mics() const;
     Q_INVOKABLE QVariantList cameras() const;
@@ -115,6 +122,7 @@ protected:
     void setLastSaved(const QString& v);
 
     CapturePlatform& m_platform;
+    IndicatorFactory m_indicatorFactory;
 
 private:
     bool m_captureDisplay = true;
