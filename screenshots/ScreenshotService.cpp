@@ -1,9 +1,135 @@
 #include "ScreenshotService.h"
 
+#include "ScreenshotFileName.h"
+#include "ScreenshotTool.h"
+#include "ToolProcess.h"
+#include "base/Awaitables.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QWindow>
+#include <filesystem>
+#include <system_error>
+
 namespace quillet {
 
-ScreenshotService::ScreenshotService(QObject* parent) : QObject(parent) {}
-ScreenshotService::~ScreenshotService() = default;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString selectionPrompt =
+    QStringLiteral("Drag to select. Space selects a window. Escape cancels.");
+const QString failedPrefix = QStringLiteral("Screenshot failed: ");
+
+QString temporaryPictureFile() {
+    const QString name = QStringLiteral("quillet-screenshot-%1.png")
+                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
+}
+
+QString screenshotFolder() {
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                               .filePath(QStringLiteral("Quillet"));
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error && !std::filesystem::is_directory(path, error) && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        throw Error(
+            QStringLiteral("POSIX"), error.value(),
+            QStringLiteral("The folder %1 could not be created: %2.")
+                .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
+    }
+    return folder;
+}
+
+// A new name in the folder: the name's random suffix makes a clash unlikely,
+// and an earlier screenshot is never replaced even then.
+QString newScreenshotPath(const QString& folder) {
+    const QDir dir(folder);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const QString path = dir.filePath(screenshotFileName(now));
+        if (!QFileInfo::exists(path)) {
+            return path;
+        }
+    }
+    throw Error(
+        QStringLiteral("Screenshot"), 2,
+        QStringLiteral("No free file name was found in %1.").arg(QDir::toNativeSeparators(folder)));
+}
+
+// Encodes the pixels only: text chunks the tool may have written are not
+// carried over.
+QByteArray encodePng(const QImage& picture) {
+    QImage pixels(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                  picture.format());
+    pixels.setColorTable(picture.colorTable());
+    pixels.setColorSpace(picture.colorSpace());
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(pixels) || data.isEmpty()) {
+        throw Error(QStringLiteral("Screenshot"), 1,
+                    QStringLiteral("The screenshot could not be encoded as PNG."));
+    }
+    return data;
+}
+
+void writeAtomically(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    // An unfinished QSaveFile removes its temporary file, so a failure leaves
+    // nothing half-written behind.
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        throw Error(QStringLiteral("QFileDevice"), file.error(),
+                    QStringLiteral("%1 could not be written: %2.")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+bool copyToClipboard(const QImage& picture) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) {
+        return false;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setImage(picture);
+    // The clipboard reads back what it holds; when another client kept the
+    // selection, that is not our image.
+    const QMimeData* data = clipboard->mimeData();
+    return data && data->hasImage();
+}
+
+} // namespace
+
+ScreenshotService::ScreenshotService(QObject* parent)
+    : QObject(parent) {
+    // The triple-Alt shortcut is armed here, and re-armed every two seconds,
+    // once its key recogniser exists.
+}
+
+ScreenshotService::~ScreenshotService() {
+    // End the tool first, so that it cannot write the file after it is gone.
+    m_captureProcess.reset();
+    if (!m_temporaryFile.isEmpty()) {
+        QFile::remove(m_temporaryFile);
+    }
+}
 
 void ScreenshotService::setMode(ScreenshotMode mode) {
     if (m_mode != mode) {
@@ -12,7 +138,123 @@ void ScreenshotService::setMode(ScreenshotMode mode) {
     }
 }
 
-void ScreenshotService::capture() {}
-void ScreenshotService::enableShortcut() {}
+void ScreenshotService::capture() {
+    if (m_capturing) {
+        return;
+    }
+    setCapturing(true);
+    setNeedsPermission(false);
+    setMessage(selectionPrompt);
+    const ScreenshotMode mode = m_mode;
+    // The panel must not be in the picture.
+    if (QWindow* window = QGuiApplication::focusWindow()) {
+        window->hide();
+    }
+    takeScreenshot(mode).start(this);
+}
+
+void ScreenshotService::enableShortcut() {
+    // Arms the triple-Alt shortcut once its key recogniser exists.
+}
+
+Task<void> ScreenshotService::takeScreenshot(ScreenshotMode mode) {
+    // Lets the window manager and the compositor take the hidden panel off
+    // the screen before the tool looks at it.
+    co_await delay(200ms);
+
+    const QString temporaryFile = temporaryPictureFile();
+    ScreenshotToolCommand command;
+    try {
+        command = screenshotToolCommand(mode, temporaryFile);
+    } catch (const Error& error) {
+        fail(error);
+        co_return;
+    }
+
+    m_temporaryFile = temporaryFile;
+    ToolProcess::Ending ending;
+    try {
+        // The tool's own thread reads its error output; the rest goes on here,
+        // and not at all once the service is gone.
+        ending = co_await withContinuation<ToolProcess::Ending>(
+            [this, &command](Resumer<ToolProcess::Ending> resumer) {
+                m_captureProcess = std::make_unique<ToolProcess>(
+                    command.program, command.arguments,
+                    [resumer](ToolProcess::Ending e) { resumer.resume(std::move(e)); });
+            });
+    } catch (...) {
+        ending.started = false;
+        ending.launchError = Error::from(std::current_exception()).description();
+    }
+    m_captureProcess.reset();
+    m_temporaryFile.clear();
+
+    const QImage picture = ending.started ? QImage(temporaryFile) : QImage();
+    QFile::remove(temporaryFile);
+
+    if (!ending.started) {
+        fail(screenshotToolLaunchError(
+            QStringLiteral("The screenshot tool %1 could not be started: %2.")
+                .arg(command.program, ending.launchError)));
+        co_return;
+    }
+    if (picture.isNull()) {
+        const ScreenshotToolOutcome outcome =
+            outcomeWithoutPicture(ending.crashed, ending.exitCode, ending.errorText);
+        setNeedsPermission(outcome.needsPermission);
+        setMessage(outcome.message);
+        setCapturing(false);
+        co_return;
+    }
+    save(picture);
+}
+
+void ScreenshotService::save(const QImage& picture) {
+    try {
+        const QString path = newScreenshotPath(screenshotFolder());
+        writeAtomically(path, encodePng(picture));
+        const bool copied = copyToClipboard(picture);
+        setLastURL(path);
+        setMessage(copied ? QStringLiteral("Saved to Pictures and copied to clipboard")
+                          : QStringLiteral("Saved to Pictures; clipboard unavailable"));
+        setCapturing(false);
+    } catch (const Error& error) {
+        fail(error);
+    }
+}
+
+void ScreenshotService::fail(const Error& error) {
+    m_captureProcess.reset();
+    setMessage(failedPrefix + error.description());
+    setCapturing(false);
+}
+
+void ScreenshotService::setMessage(const QString& message) {
+    if (m_message != message) {
+        m_message = message;
+        emit messageChanged();
+    }
+}
+
+void ScreenshotService::setCapturing(bool capturing) {
+    if (m_capturing != capturing) {
+        m_capturing = capturing;
+        emit capturingChanged();
+    }
+}
+
+void ScreenshotService::setLastURL(const QString& lastURL) {
+    if (m_lastURL != lastURL) {
+        m_lastURL = lastURL;
+        emit lastURLChanged();
+    }
+}
+
+void ScreenshotService::setNeedsPermission(bool needsPermission) {
+    if (m_needsPermission != needsPermission) {
+        m_needsPermission = needsPermission;
+        emit needsPermissionChanged();
+    }
+}
 
 } // namespace quillet

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "ScreenshotMode.h"
+#include "base/Error.h"
+#include "base/Task.h"
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+class QImage;
 
 namespace quillet {
+
+class ToolProcess;
 
 // Takes screenshots of an area, a window or the screen with the system
 // screenshot tool, saves them as PNG under Pictures and copies them.
@@ -31,6 +38,7 @@ public:
     void setMode(ScreenshotMode mode);
     bool shortcutReady() const { return m_shortcutReady; }
 
+    // Takes one screenshot in the current mode; ignored while one is under way.
     Q_INVOKABLE void capture();
     Q_INVOKABLE void enableShortcut();
 
@@ -43,12 +51,25 @@ signals:
     void shortcutReadyChanged();
 
 private:
+    Task<void> takeScreenshot(ScreenshotMode mode);
+    void save(const QImage& picture);
+    void fail(const Error& error);
+
+    void setMessage(const QString& message);
+    void setCapturing(bool capturing);
+    void setLastURL(const QString& lastURL);
+    void setNeedsPermission(bool needsPermission);
+
     QString m_message = QStringLiteral("Press Alt three times to select an area");
     bool m_capturing = false;
     QString m_lastURL;
     bool m_needsPermission = false;
     ScreenshotMode m_mode = ScreenshotMode::area;
     bool m_shortcutReady = false;
+
+    // The screenshot tool while it runs, and the file it writes.
+    std::unique_ptr<ToolProcess> m_captureProcess;
+    QString m_temporaryFile;
 };
 
 } // namespace quillet
