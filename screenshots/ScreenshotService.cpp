@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString selectionPrompt =
-    QStringLiteral("Drag to select. Space selects a window. Escape cancels.");
+    QStringLiteral("Drag to select. Click selects a window. Escape cancels.");
 const QString failedPrefix = QStringLiteral("Screenshot failed: ");
 
 QString temporaryPictureFile() {

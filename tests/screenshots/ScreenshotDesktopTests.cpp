@@ -202,7 +202,7 @@ TEST_F(ScreenshotDesktop, ScreenCaptureShowsTheScreenWithoutThePanel) {
     ScreenshotService service;
     service.setMode(ScreenshotMode::screen);
     service.capture();
-    EXPECT_EQ(service.message(), "Drag to select. Space selects a window. Escape cancels.");
+    EXPECT_EQ(service.message(), "Drag to select. Click selects a window. Escape cancels.");
     EXPECT_FALSE(panel->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.capturing(); }, captureTimeoutMs));
 
