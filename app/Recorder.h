@@ -2,25 +2,43 @@
 
 #include "CaptureInput.h"
 #include "RecordingIndicator.h"
+#include "SaveLocationPrompt.h"
+#include "annotations/AnnotationClock.h"
+#include "annotations/AnnotationTimeline.h"
 #include "base/Error.h"
 #include "base/Task.h"
+#include "camera/CameraPlacement.h"
+#include "camera/RecordedCameraClip.h"
+#include "capture/ContentFilter.h"
+#include "capture/ContentPicker.h"
+#include "capture/StreamConfiguration.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quillet {
 
 class CapturePlatform;
+class CaptureStream;
+class PresentationSession;
+class StreamMovieWriter;
 
 // The one controller of a recording. The panel, the tray icon and the
 // recording indicator observe its properties and call start(), stop() and
 // toggleInput().
-class Recorder : public QObject {
+class Recorder : public QObject, private PickerObserver {
     Q_OBJECT
-    Q_PROPERTY(bool captureDisplay READ captureDisplay WRITE setCaptureDisplay NOTIFY captureDisplayChanged)
+    Q_PROPERTY(bool captureDisplay READ captureDisplay WRITE setCaptureDisplay NOTIFY
+                   captureDisplayChanged)
     Q_PROPERTY(bool changingControls READ changingControls NOTIFY changingControlsChanged)
     Q_PROPERTY(bool presentation READ presentation WRITE setPresentation NOTIFY presentationChanged)
     Q_PROPERTY(bool systemAudio READ systemAudio WRITE setSystemAudio NOTIFY systemAudioChanged)
@@ -66,6 +84,7 @@ public:
     void setMicrophone(bool v);
     void setCamera(bool v);
     void setCursor(bool v);
+    // Frame rates below 1 are ignored.
     void setFps(int v);
     void setMicID(const QString& v);
     void setCameraID(const QString& v);
@@ -89,10 +108,38 @@ public:
     // How the recording indicator is made; set once by the application.
     using IndicatorFactory = std::function<std::unique_ptr<RecordingIndicator>(Recorder&)>;
     void setIndicatorFactory(IndicatorFactory factory) { m_indicatorFactory = std::move(factory); }
+    // How the finished movie's name and place are asked for; the file dialog
+    // unless replaced.
+    void setSaveLocationPrompt(SaveLocationPrompt prompt) { m_savePrompt = std::move(prompt); }
+    // Set when a self-check launch mode runs: the finished recording is then
+    // kept in its working folder without asking for a name.
+    void setSelfCheckMode(bool on) { m_selfCheckMode = on; }
+    bool selfCheckMode() const { return m_selfCheckMode; }
 
     // Each entry: {"id": unique id, "name": localized name}.
     Q_INVOKABLE QVariantList mics() const;
     Q_INVOKABLE QVariantList cameras() const;
+
+    // What a recording is made of, for the self-checks and the tests.
+    bool pickerPending() const { return m_pickerPending; }
+    bool captureStarted() const { return m_captureStarted; }
+    bool finishing() const { return m_finishing; }
+    bool recordingDisplay() const { return m_recordingDisplay; }
+    const std::optional<QString>& directory() const { return m_directory; }
+    const std::optional<StreamConfiguration>& streamConfiguration() const {
+        return m_streamConfiguration;
+    }
+    const std::optional<AnnotationClock>& annotationClock() const { return m_annotationClock; }
+    std::optional<double> recordingStopHostTime() const { return m_recordingStopHostTime; }
+    std::optional<double> cameraClipEnd() const { return m_cameraClipEnd; }
+    QRectF captureRect() const { return m_captureRect; }
+    bool hasStream() const { return m_stream != nullptr; }
+    bool hasMovieWriter() const { return m_movieWriter != nullptr; }
+    bool hasIndicator() const { return m_notch != nullptr; }
+    PresentationSession& presenter() { return *m_presenter; }
+
+    // "mm:ss" with uncapped minutes.
+    static QString elapsedText(int64_t seconds);
 
 signals:
     void captureDisplayChanged();
@@ -125,6 +172,56 @@ protected:
     IndicatorFactory m_indicatorFactory;
 
 private:
+    struct StreamRelay;
+    // A stream delivers into its writer's queue, so whoever keeps a stream
+    // alive across a wait keeps its writer too, and lets the stream go first.
+    struct CaptureHold {
+        std::shared_ptr<StreamMovieWriter> writer;
+        std::shared_ptr<CaptureStream> stream;
+    };
+    CaptureHold holdCapture() const { return {m_movieWriter, m_stream}; }
+
+    // Content picker answers; any thread.
+    void pickerDidCancel() override;
+    void pickerDidUpdate(const ContentFilter& filter) override;
+    void pickerStartDidFail(const Error& error) override;
+
+    // Capture set-up.
+    Task<void> beginCapture(ContentFilter filter);
+    Task<void> setUpCapture(ContentFilter filter, uint64_t generation);
+    void failCapture(const Error& error);
+    std::shared_ptr<StreamMovieWriter> makeMovieWriter(const QString& path, int width, int height,
+                                                       uint64_t generation);
+
+    // Stream and writer callbacks, on the main thread.
+    bool isCurrentCapture(uint64_t generation, const void* writer) const;
+    Task<void> streamDidStop(uint64_t generation, Error error);
+    void writerGeometry(uint64_t generation, const void* writer, QRectF rect);
+    void writerStarted(uint64_t generation, const void* writer, double hostTime);
+    Task<void> writerFailed(uint64_t generation, const void* writer, Error error);
+
+    // Finishing.
+    Task<void> finish();
+    Task<void> finishRecording();
+    void reportFinishFailure(const Error& error);
+    void endFinishing();
+
+    void startPresentationIfReady();
+    std::optional<double> mediaTime(double hostTime) const;
+    void closeIndicator();
+    void tick();
+    void orderOutKeyWindow();
+
+    // Camera hooks; the camera arrives with its own change.
+    void prepareCamera();
+    void startCamera();
+    void shutDownCamera(bool stopSession);
+    Task<void> waitForCameraFile();
+    void recordPlacement();
+    bool hasCameraMovieOutput() const { return false; }
+    void stopCameraMovieOutput() {}
+    void releaseCameraCapture() {}
+
     bool m_captureDisplay = true;
     bool m_changingControls = false;
     bool m_presentation = false;
@@ -141,6 +238,44 @@ private:
     QString m_error;
     QString m_elapsed = QStringLiteral("00:00");
     QString m_lastSaved;
+
+    std::optional<StreamConfiguration> m_streamConfiguration;
+    std::unique_ptr<PresentationSession> m_presenter;
+    AnnotationTimeline m_annotationTimeline;
+    bool m_captureStarted = false;
+    std::optional<AnnotationClock> m_annotationClock;
+    bool m_pickerPending = false;
+    bool m_recordingDisplay = false;
+    std::optional<double> m_recordingStopHostTime;
+    std::unique_ptr<RecordingIndicator> m_notch;
+    // Shared so that an operation awaiting the stream keeps it alive while
+    // the recording lets go of it.
+    std::shared_ptr<CaptureStream> m_stream;
+    std::shared_ptr<StreamMovieWriter> m_movieWriter;
+    std::vector<RecordedCameraClip> m_cameraClips;
+    double m_cameraClipStart = 0;
+    std::optional<double> m_cameraClipEnd;
+    bool m_cameraFinished = false;
+    bool m_cameraRecordingStarted = false;
+    bool m_recordedCamera = false;
+    bool m_cameraReleasedBeforeExport = false;
+    std::optional<Error> m_cameraError;
+    std::optional<QString> m_directory;
+    QTimer m_timer;
+    // Host clock seconds at the stream's start; monotonic, so a change of the
+    // wall clock never shows in the elapsed time.
+    double m_started = 0;
+    bool m_finishing = false;
+    QRectF m_captureRect;
+    std::vector<CameraPlacement> m_placements;
+    int m_previewGeneration = 0;
+
+    // Tells one recording's callbacks from a later one's.
+    uint64_t m_captureGeneration = 0;
+    SaveLocationPrompt m_savePrompt;
+    bool m_selfCheckMode = false;
+    // Made on the main thread, copied by callbacks on other threads.
+    QPointer<Recorder> m_self;
 };
 
 } // namespace quillet

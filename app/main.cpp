@@ -1,6 +1,38 @@
+#include "RecorderApp.h"
+#include "SingleInstance.h"
+
 #include <QApplication>
+#include <QTimer>
+
+#if QUILLET_HAS_LINUX_PLATFORM
+#include "platform/linux/LinuxCapturePlatform.h"
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setDesktopFileName(QStringLiteral("quillet"));
+    // A tray application: closing its last window never quits it; only Quit
+    // does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    quillet::SingleInstance instance(quillet::SingleInstance::defaultName());
+    if (!instance.claim()) {
+        return 0;
+    }
+
+#if QUILLET_HAS_LINUX_PLATFORM
+    quillet::LinuxCapturePlatform platform;
+    quillet::RecorderApp delegate(platform, QApplication::arguments());
+    QObject::connect(&instance, &quillet::SingleInstance::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QApplication::exec();
+#else
+    qCritical("quillet: built without a capture platform");
+    return 1;
+#endif
+    return 0;
 }

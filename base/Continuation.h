@@ -58,15 +58,15 @@ class Resumer {
 public:
     using State = detail::ContinuationState<T>;
 
-    explicit Resumer(std::shared_ptr<State> state) : m_core(std::make_shared<Core>(std::move(state))) {}
+    explicit Resumer(std::shared_ptr<State> state)
+        : m_core(std::make_shared<Core>(std::move(state))) {}
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void resume(U value) const {
+    requires(!std::is_void_v<U>) void resume(U value) const {
         m_core->state->complete([&](State& s) { s.value.emplace(std::move(value)); });
     }
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     void resume() const {
         m_core->state->complete([](State& s) { s.value.emplace(); });
     }
@@ -81,11 +81,13 @@ public:
 
 private:
     struct Core {
-        explicit Core(std::shared_ptr<State> s) : state(std::move(s)) {}
+        explicit Core(std::shared_ptr<State> s)
+            : state(std::move(s)) {}
         ~Core() {
             state->complete([](State& s) {
-                s.error = std::make_exception_ptr(Error(QStringLiteral("Quillet"), 1,
-                                                        QStringLiteral("The operation ended without an answer.")));
+                s.error = std::make_exception_ptr(
+                    Error(QStringLiteral("Quillet"), 1,
+                          QStringLiteral("The operation ended without an answer.")));
             });
         }
         std::shared_ptr<State> state;
@@ -99,7 +101,8 @@ struct ContinuationAwaiter {
     Begin begin;
     std::shared_ptr<ContinuationState<T>> state;
 
-    explicit ContinuationAwaiter(Begin b) : begin(std::move(b)) {}
+    explicit ContinuationAwaiter(Begin b)
+        : begin(std::move(b)) {}
     ContinuationAwaiter(ContinuationAwaiter&&) = default;
     ~ContinuationAwaiter() {
         if (state) {

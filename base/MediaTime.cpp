@@ -88,9 +88,13 @@ MediaTime MediaTime::convertScale(int32_t timescale) const {
     return {static_cast<int64_t>(v), timescale};
 }
 
-MediaTime MediaTime::operator+(const MediaTime& other) const { return combine(*this, other, 1); }
+MediaTime MediaTime::operator+(const MediaTime& other) const {
+    return combine(*this, other, 1);
+}
 
-MediaTime MediaTime::operator-(const MediaTime& other) const { return combine(*this, other, -1); }
+MediaTime MediaTime::operator-(const MediaTime& other) const {
+    return combine(*this, other, -1);
+}
 
 MediaTime MediaTime::operator*(int64_t factor) const {
     if (!isValid()) {

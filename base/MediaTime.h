@@ -10,7 +10,9 @@ namespace quillet {
 class MediaTime {
 public:
     constexpr MediaTime() = default;
-    constexpr MediaTime(int64_t value, int32_t timescale) : m_value(value), m_timescale(timescale) {}
+    constexpr MediaTime(int64_t value, int32_t timescale)
+        : m_value(value)
+        , m_timescale(timescale) {}
 
     static constexpr MediaTime invalid() { return {}; }
     static constexpr MediaTime zero() { return {0, 1}; }
@@ -44,7 +46,11 @@ private:
     int32_t m_timescale = 0;
 };
 
-inline MediaTime min(const MediaTime& a, const MediaTime& b) { return b < a ? b : a; }
-inline MediaTime max(const MediaTime& a, const MediaTime& b) { return a < b ? b : a; }
+inline MediaTime min(const MediaTime& a, const MediaTime& b) {
+    return b < a ? b : a;
+}
+inline MediaTime max(const MediaTime& a, const MediaTime& b) {
+    return a < b ? b : a;
+}
 
 } // namespace quillet

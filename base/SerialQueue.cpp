@@ -5,7 +5,8 @@
 
 namespace quillet {
 
-SerialQueue::SerialQueue(std::string label) : m_label(std::move(label)) {
+SerialQueue::SerialQueue(std::string label)
+    : m_label(std::move(label)) {
     m_thread = std::thread([this] { run(); });
     // Thread names are limited to 15 bytes.
     pthread_setname_np(m_thread.native_handle(), m_label.substr(0, 15).c_str());

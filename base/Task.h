@@ -1,5 +1,10 @@
 #pragma once
 
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#error                                                                                             \
+    "GCC 12 destroys temporaries of co_await expressions twice. Build with clang++-16: a fresh build folder picks it (cmake -S . -B build)."
+#endif
+
 #include "Error.h"
 
 #include <QCoreApplication>
@@ -158,8 +163,10 @@ public:
     using Handle = std::coroutine_handle<promise_type>;
 
     Task() = default;
-    explicit Task(Handle h) : m_handle(h) {}
-    Task(Task&& other) noexcept : m_handle(std::exchange(other.m_handle, {})) {}
+    explicit Task(Handle h)
+        : m_handle(h) {}
+    Task(Task&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, {})) {}
     Task& operator=(Task&& other) noexcept {
         if (this != &other) {
             reset();

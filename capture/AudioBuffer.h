@@ -10,7 +10,9 @@ struct AudioBuffer {
     int channels = 2;
     std::vector<float> samples; // frameCount() * channels values
 
-    int frameCount() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
+    int frameCount() const {
+        return channels > 0 ? static_cast<int>(samples.size()) / channels : 0;
+    }
 };
 
 } // namespace quillet

@@ -9,16 +9,16 @@ namespace quillet {
 
 // A display as the capture service knows it (a RandR monitor/CRTC).
 struct CaptureDisplay {
-    uint32_t id = 0;   // RandR CRTC
-    QString name;      // output name, e.g. "HDMI-1"
-    QRectF frame;      // global logical pixels, top-left origin
+    uint32_t id = 0; // RandR CRTC
+    QString name;    // output name, e.g. "HDMI-1"
+    QRectF frame;    // global logical pixels, top-left origin
 };
 
 // A top-level window as the capture service knows it.
 struct CaptureWindow {
-    uint32_t id = 0;   // X11 window id of the client window
+    uint32_t id = 0; // X11 window id of the client window
     QString title;
-    QRectF frame;      // global logical pixels, top-left origin, without decorations
+    QRectF frame; // global logical pixels, top-left origin, without decorations
 };
 
 // What a capture stream records: one whole display, or one window alone.

@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/MediaTime.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ struct AudioSettings {
     int sampleRate = 48000;
     int channels = 2;
     int bitRate = 192000;
+    // The track's name as players and editors show it ("System audio").
+    QString title;
 };
 
 // One track of a movie file writer. Each input has a small bounded queue

@@ -1,11 +1,176 @@
 #include "CaptureStatusController.h"
 
+#include "CaptureMenuState.h"
+#include "CapturePanel.h"
+#include "OutsideClickMonitor.h"
+#include "PanelPlacement.h"
+#include "TrayIcon.h"
+#include "app/Recorder.h"
+#include "screenshots/ScreenshotService.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
 namespace quillet {
 
-CaptureStatusController::CaptureStatusController(Recorder&, ScreenshotService&, QObject* parent)
-    : QObject(parent) {}
-CaptureStatusController::~CaptureStatusController() = default;
-void CaptureStatusController::show() {}
-void CaptureStatusController::close() {}
+CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots,
+                                                 QObject* parent)
+    : QObject(parent)
+    , m_recorder(&recorder)
+    , m_menuState(std::make_unique<CaptureMenuState>())
+    , m_panel(std::make_unique<CapturePanel>(recorder, screenshots, *m_menuState))
+    , m_tray(std::make_unique<TrayIcon>()) {
+    connect(m_tray.get(), &TrayIcon::clicked, this, &CaptureStatusController::toggle);
+    // Shown before the tray said where the icon is: move under it now.
+    connect(m_tray.get(), &TrayIcon::placedChanged, this, &CaptureStatusController::screensChanged);
+
+    m_subscription << connect(&recorder, &Recorder::recordingChanged, this,
+                              &CaptureStatusController::updateTray);
+    m_subscription << connect(&recorder, &Recorder::elapsedChanged, this,
+                              &CaptureStatusController::updateTray);
+    // A recording or a screenshot that begins takes the panel away, as the
+    // picker and the screenshot tool need the screen.
+    m_subscription << connect(&recorder, &Recorder::busyChanged, this, [this] {
+        if (m_recorder && m_recorder->busy() && !m_recorder->recording()) {
+            m_panel->hide();
+        }
+    });
+    m_subscription << connect(&screenshots, &ScreenshotService::capturingChanged, this,
+                              [this, s = QPointer<ScreenshotService>(&screenshots)] {
+                                  if (s && s->capturing()) {
+                                      m_panel->hide();
+                                  }
+                              });
+    updateTray();
+
+    m_outsideClick = std::make_unique<OutsideClickMonitor>();
+    connect(m_outsideClick.get(), &OutsideClickMonitor::pressed, this,
+            &CaptureStatusController::outsideClick);
+
+    auto* app = qGuiApp;
+    m_screenObservers << connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        watchScreen(s);
+        screensChanged();
+    });
+    m_screenObservers << connect(app, &QGuiApplication::screenRemoved, this,
+                                 &CaptureStatusController::screensChanged);
+    m_screenObservers << connect(app, &QGuiApplication::primaryScreenChanged, this,
+                                 &CaptureStatusController::screensChanged);
+    for (QScreen* s : QGuiApplication::screens()) {
+        watchScreen(s);
+    }
+}
+
+CaptureStatusController::~CaptureStatusController() {
+    close();
+}
+
+CapturePanel* CaptureStatusController::panel() const {
+    return m_panel.get();
+}
+TrayIcon* CaptureStatusController::trayIcon() const {
+    return m_tray.get();
+}
+CaptureMenuState* CaptureStatusController::menuState() const {
+    return m_menuState.get();
+}
+
+void CaptureStatusController::show() {
+    if (!m_panel) {
+        return;
+    }
+    position();
+    m_panel->present();
+}
+
+void CaptureStatusController::toggle() {
+    if (!m_panel) {
+        return;
+    }
+    if (m_panel->isVisible()) {
+        m_panel->hide();
+        return;
+    }
+    show();
+}
+
+void CaptureStatusController::close() {
+    m_outsideClick.reset();
+    for (const auto& c : m_screenObservers) {
+        disconnect(c);
+    }
+    m_screenObservers.clear();
+    for (const auto& c : m_subscription) {
+        disconnect(c);
+    }
+    m_subscription.clear();
+    if (m_panel) {
+        m_panel->close();
+        m_panel.reset();
+    }
+    if (m_tray) {
+        m_tray->remove();
+        m_tray.reset();
+    }
+}
+
+void CaptureStatusController::position() {
+    QRect icon = m_tray ? m_tray->geometry() : QRect();
+    QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    if (icon.isEmpty()) {
+        icon = panelPlacement::fallbackIcon(available);
+    }
+    m_panel->setScreen(screen);
+    m_panel->setPosition(panelPlacement::position(icon, available, m_panel->size()));
+}
+
+void CaptureStatusController::updateTray() {
+    if (!m_tray || !m_recorder) {
+        return;
+    }
+    if (m_recorder->recording()) {
+        m_tray->showRecording(m_recorder->elapsed());
+    } else {
+        m_tray->showIdle();
+    }
+}
+
+void CaptureStatusController::outsideClick(QPoint position) {
+    if (!m_panel || !m_panel->isVisible()) {
+        return;
+    }
+    // Clicks on the tray icon toggle the panel themselves; clicks in any of
+    // Quillet's own windows (the panel, its menus, the indicator) keep it.
+    if (m_tray && m_tray->geometry().contains(position)) {
+        return;
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->frameGeometry().contains(position)) {
+            return;
+        }
+    }
+    m_panel->hide();
+}
+
+void CaptureStatusController::watchScreen(QScreen* screen) {
+    m_screenObservers << connect(screen, &QScreen::geometryChanged, this,
+                                 &CaptureStatusController::screensChanged);
+    m_screenObservers << connect(screen, &QScreen::availableGeometryChanged, this,
+                                 &CaptureStatusController::screensChanged);
+}
+
+void CaptureStatusController::screensChanged() {
+    if (m_panel && m_panel->isVisible()) {
+        position();
+    }
+}
 
 } // namespace quillet

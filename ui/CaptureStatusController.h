@@ -1,23 +1,56 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QScreen;
 
 namespace quillet {
 
+class CaptureMenuState;
+class CapturePanel;
+class OutsideClickMonitor;
 class Recorder;
 class ScreenshotService;
+class TrayIcon;
 
-// The tray icon and the capture panel under it.
+// The tray icon and the capture panel under it. Mirrors the recorder's
+// recording state into the icon, hides the panel on a click outside Quillet's
+// windows, and keeps it under the icon when the screens change.
 class CaptureStatusController : public QObject {
     Q_OBJECT
 public:
-    CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots, QObject* parent = nullptr);
+    CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots,
+                            QObject* parent = nullptr);
     ~CaptureStatusController() override;
 
     // Places the panel under the tray icon, raises and focuses it.
     void show();
+    // Hides a visible panel; otherwise shows it as show() does.
+    void toggle();
     // Removes the tray icon, the panel and every observer; used at quit.
     void close();
+
+    CapturePanel* panel() const;
+    TrayIcon* trayIcon() const;
+    CaptureMenuState* menuState() const;
+
+private:
+    void position();
+    void updateTray();
+    void outsideClick(QPoint position);
+    void watchScreen(QScreen* screen);
+    void screensChanged();
+
+    QPointer<Recorder> m_recorder;
+    std::unique_ptr<CaptureMenuState> m_menuState;
+    std::unique_ptr<CapturePanel> m_panel;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<OutsideClickMonitor> m_outsideClick;
+    QList<QMetaObject::Connection> m_subscription;
+    QList<QMetaObject::Connection> m_screenObservers;
 };
 
 } // namespace quillet

@@ -10,7 +10,9 @@ using quillet::test::runTask;
 
 namespace {
 
-Task<int> answer(int v) { co_return v; }
+Task<int> answer(int v) {
+    co_return v;
+}
 
 Task<int> sum() {
     int a = co_await answer(20);
@@ -69,7 +71,9 @@ TEST(Task, WorkerJobsResumeOnTheMainThread) {
     EXPECT_THROW(runTask(throwing()), Error);
 
     SerialQueue queue("test.queue");
-    auto onQ = [&]() -> Task<bool> { co_return co_await onQueue(queue, [&] { return queue.isCurrent(); }); };
+    auto onQ = [&]() -> Task<bool> {
+        co_return co_await onQueue(queue, [&] { return queue.isCurrent(); });
+    };
     EXPECT_TRUE(runTask(onQ()));
 }
 
@@ -83,7 +87,9 @@ TEST(Task, AwaitsSignalsWithTheirArguments) {
     EXPECT_EQ(runTask(one()), 5);
 
     QTimer::singleShot(0, &e, [&] { emit e.pair(3, "x"); });
-    auto two = [&]() -> Task<std::tuple<int, QString>> { co_return co_await nextSignal(&e, &Emitter::pair); };
+    auto two = [&]() -> Task<std::tuple<int, QString>> {
+        co_return co_await nextSignal(&e, &Emitter::pair);
+    };
     EXPECT_EQ(runTask(two()), std::make_tuple(3, QString("x")));
 }
 
@@ -154,7 +160,9 @@ TEST(Task, ResumerAnswersOnceFromAnyThreadAndFailsWhenDropped) {
     };
     EXPECT_EQ(runTask(twice()), 1);
 
-    auto dropped = []() -> Task<int> { co_return co_await withContinuation<int>([](Resumer<int>) {}); };
+    auto dropped = []() -> Task<int> {
+        co_return co_await withContinuation<int>([](Resumer<int>) {});
+    };
     EXPECT_THROW(runTask(dropped()), Error);
 }
 

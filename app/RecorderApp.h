@@ -1,0 +1,44 @@
+#pragma once
+
+#include "LaunchPlan.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+namespace quillet {
+
+class CapturePlatform;
+class CaptureStatusController;
+class Recorder;
+class ScreenshotService;
+
+// The application's delegate: builds the recorder, the screenshot service and
+// the tray controller once launching has finished, and answers reopening and
+// termination.
+class RecorderApp : public QObject {
+    Q_OBJECT
+public:
+    RecorderApp(CapturePlatform& platform, QStringList arguments, QObject* parent = nullptr);
+    ~RecorderApp() override;
+
+    void applicationDidFinishLaunching();
+    // Shows the panel again; the answer is always false (nothing else to do).
+    bool applicationShouldHandleReopen();
+    void applicationWillTerminate();
+
+    Recorder* recorder() const { return m_recorder.get(); }
+    ScreenshotService* screenshots() const { return m_screenshots.get(); }
+
+private:
+    void startSelfCheck(SelfCheck check);
+
+    CapturePlatform& m_platform;
+    QStringList m_arguments;
+    // Held for the life of the process; the controller goes first.
+    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<ScreenshotService> m_screenshots;
+    std::unique_ptr<CaptureStatusController> m_controls;
+};
+
+} // namespace quillet

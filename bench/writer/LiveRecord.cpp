@@ -1,0 +1,173 @@
+// Records the X screen with our capture stream and movie writer, as the
+// recorder does, and prints what it cost:
+//   writer_live FILE --fps=30 --seconds=10
+// prints "cpu_s_per_s=… delivered=… written=… dropped=…" where delivered
+// counts complete frames the capture handed over and dropped those the
+// writer could not take.
+#include "base/HostClock.h"
+#include "capture/StreamMovieWriter.h"
+#include "platform/ffmpeg/FFmpegMedia.h"
+#include "platform/linux/LinuxCaptureStream.h"
+#include "platform/x11/ScreenMapping.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11ContentFilters.h"
+#include "platform/x11/X11Displays.h"
+#include "support/RunTask.h"
+
+#include <QGuiApplication>
+#include <atomic>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace quillet;
+
+namespace {
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Counts the complete frames on their way to the writer.
+struct Counting : StreamOutput {
+    std::shared_ptr<StreamOutput> inner;
+    std::atomic<int64_t> complete{0};
+    void didOutputSample(CaptureStream& s, const SampleBuffer& sample,
+                         StreamOutputType t) override {
+        if (sample.pixels) {
+            ++complete;
+        }
+        inner->didOutputSample(s, sample, t);
+    }
+};
+
+// Hands the writer's outputs to the stream through a counter.
+struct Tap : CaptureStream {
+    CaptureStream& stream;
+    std::shared_ptr<Counting> screen;
+    explicit Tap(CaptureStream& s)
+        : stream(s) {}
+    void addStreamOutput(std::shared_ptr<StreamOutput> output, StreamOutputType type,
+                         SerialQueue& queue) override {
+        if (type == StreamOutputType::screen) {
+            screen = std::make_shared<Counting>();
+            screen->inner = std::move(output);
+            stream.addStreamOutput(screen, type, queue);
+        } else {
+            stream.addStreamOutput(std::move(output), type, queue);
+        }
+    }
+    Task<void> startCapture() override { return stream.startCapture(); }
+    Task<void> stopCapture() override { return stream.stopCapture(); }
+    Task<void> updateConfiguration(const StreamConfiguration& c) override {
+        return stream.updateConfiguration(c);
+    }
+};
+
+// Counts what the writer's video input took.
+struct CountingFile : MovieFileWriter {
+    struct Input : MovieWriterInput {
+        std::shared_ptr<MovieWriterInput> inner;
+        std::atomic<int64_t>* taken = nullptr;
+        void setExpectsMediaDataInRealTime(bool r) override {
+            inner->setExpectsMediaDataInRealTime(r);
+        }
+        bool isReadyForMoreMediaData() const override { return inner->isReadyForMoreMediaData(); }
+        bool append(const SampleBuffer& s) override {
+            if (taken) {
+                ++*taken;
+            }
+            return inner->append(s);
+        }
+        void markAsFinished() override { inner->markAsFinished(); }
+    };
+    std::unique_ptr<MovieFileWriter> inner;
+    std::atomic<int64_t> written{0};
+    std::shared_ptr<MovieWriterInput> wrap(std::shared_ptr<MovieWriterInput> i, bool video) {
+        auto w = std::make_shared<Input>();
+        w->inner = std::move(i);
+        w->taken = video ? &written : nullptr;
+        return w;
+    }
+    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
+        return wrap(inner->makeVideoInput(s), true);
+    }
+    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
+        return wrap(inner->makeAudioInput(s), false);
+    }
+    bool canAddInput(const MovieWriterInput& i) const override {
+        return inner->canAddInput(*static_cast<const Input&>(i).inner);
+    }
+    void addInput(std::shared_ptr<MovieWriterInput> i) override {
+        inner->addInput(std::static_pointer_cast<Input>(i)->inner);
+    }
+    bool startWriting() override { return inner->startWriting(); }
+    void startSession(MediaTime t) override { inner->startSession(t); }
+    void endSession(MediaTime t) override { inner->endSession(t); }
+    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
+    void cancelWriting() override { inner->cancelWriting(); }
+    MovieWriterStatus status() const override { return inner->status(); }
+    std::optional<Error> error() const override { return inner->error(); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: writer_live FILE [--fps=N] [--seconds=S]\n");
+        return 2;
+    }
+    int fps = 30;
+    double seconds = 10;
+    for (int i = 2; i < argc; ++i) {
+        QByteArray a(argv[i]);
+        if (a.startsWith("--fps=")) {
+            fps = a.mid(6).toInt();
+        } else if (a.startsWith("--seconds=")) {
+            seconds = a.mid(10).toDouble();
+        }
+    }
+    try {
+        auto connection = x11::X11Connection::open();
+        const auto displays = x11::listDisplays(*connection);
+        const ContentFilter filter =
+            x11::displayContentFilter(displays.front(), x11::ScreenMapping::current(displays));
+        StreamConfiguration configuration;
+        configuration.width = static_cast<int>(filter.contentRect.width()) & ~1;
+        configuration.height = static_cast<int>(filter.contentRect.height()) & ~1;
+        configuration.minimumFrameInterval = MediaTime(1, fps);
+        configuration.showsCursor = false;
+        CountingFile* file = nullptr;
+        auto writer =
+            StreamMovieWriter::create(QString::fromLocal8Bit(argv[1]), configuration.width,
+                                      configuration.height, fps, {}, {}, {}, [&](const QString& p) {
+                                          auto f = std::make_unique<CountingFile>();
+                                          f->inner = ffmpeg::makeMovieFileWriter(p);
+                                          file = f.get();
+                                          return f;
+                                      });
+        LinuxCaptureStream stream(filter, configuration, nullptr);
+        Tap tap(stream);
+        writer->attach(tap);
+        const double cpu0 = cpuSeconds();
+        test::runTask(stream.startCapture());
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double stopAt = HostClock::now();
+        test::runTask(stream.stopCapture());
+        test::runTask(writer->finish(stopAt), 120000);
+        const double cpu = cpuSeconds() - cpu0;
+        const int64_t delivered = tap.screen->complete.load();
+        const int64_t written = file->written.load();
+        std::printf("cpu_s_per_s=%.3f delivered=%lld written=%lld dropped=%lld\n", cpu / seconds,
+                    static_cast<long long>(delivered), static_cast<long long>(written),
+                    static_cast<long long>(delivered - std::min(delivered, written)));
+    } catch (const Error& e) {
+        std::fprintf(stderr, "writer_live: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

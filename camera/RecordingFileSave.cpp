@@ -1,0 +1,153 @@
+#include "RecordingFileSave.h"
+
+#include "base/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillet::RecordingFileSave {
+
+namespace {
+
+Error saveError(const QString& what, const QString& path, int code) {
+    return Error(
+        QStringLiteral("Quillet"), 1,
+        QStringLiteral("%1 “%2”: %3.").arg(what, path, QString::fromLocal8Bit(strerror(code))));
+}
+
+// A plain file descriptor closed on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closing reports late write errors (NFS, quotas), so it is checked.
+    int close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd);
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes the temporary copy unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(QString path)
+        : m_path(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!m_path.isEmpty()) {
+            ::unlink(QFile::encodeName(m_path).constData());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const QString& path() const { return m_path; }
+    void release() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+void copyContents(const QString& source, const QString& target) {
+    const QByteArray sourceName = QFile::encodeName(source);
+    const QByteArray targetName = QFile::encodeName(target);
+    FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
+        throw saveError(QStringLiteral("Could not read the recording"), source, errno);
+    }
+    FileDescriptor out(
+        ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!out.valid()) {
+        throw saveError(QStringLiteral("Could not save the recording to"), target, errno);
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw saveError(QStringLiteral("Could not read the recording"), source, errno);
+        }
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put =
+                ::write(out.get(), buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw saveError(QStringLiteral("Could not save the recording to"), target, errno);
+            }
+            done += put;
+        }
+    }
+    // The working folder is deleted once the save succeeds, so the copy must
+    // be on disk before anyone can rely on it.
+    if (::fsync(out.get()) != 0 || out.close() != 0) {
+        throw saveError(QStringLiteral("Could not save the recording to"), target, errno);
+    }
+}
+
+void syncFolder(const QString& folder) {
+    FileDescriptor dir(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        ::fsync(dir.get());
+    }
+}
+
+// One file under two names (a link, a linked folder): copying onto it would
+// only rewrite the source.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+void save(const QString& source, const QString& destination) {
+    const QString from = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
+    const QString to = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    if (from == to || sameFile(from, to)) {
+        return;
+    }
+    const QString folder = QFileInfo(to).absolutePath();
+    TemporaryFile temporary(folder + QStringLiteral("/.recording-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                            QStringLiteral(".mp4"));
+    copyContents(from, temporary.path());
+    // rename(2) replaces an existing file atomically and is a plain move
+    // otherwise; either way the destination is never seen half written.
+    if (::rename(QFile::encodeName(temporary.path()).constData(),
+                 QFile::encodeName(to).constData()) != 0) {
+        throw saveError(QStringLiteral("Could not save the recording to"), to, errno);
+    }
+    temporary.release();
+    syncFolder(folder);
+}
+
+} // namespace quillet::RecordingFileSave

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace quillet::UnfinishedRecordings {
+
+// The user's Movies (XDG videos) folder; empty when the desktop names none.
+QString moviesFolder();
+// Where recordings wait until they are saved: Movies/Quillet/Unfinished.
+QString folder();
+// A new working folder path (not created): folder() + "/" + an upper-case UUID.
+QString newWorkingFolder();
+// The path of the unfinished folder as the user reads it: relative to the
+// home folder when it lies inside it, else absolute.
+QString folderForPeople();
+
+inline QString screenMovie(const QString& workingFolder) {
+    return workingFolder + QStringLiteral("/Screen.mp4");
+}
+inline QString compositedMovie(const QString& workingFolder) {
+    return workingFolder + QStringLiteral("/Recording.mp4");
+}
+inline QString annotations(const QString& workingFolder) {
+    return workingFolder + QStringLiteral("/Annotations.json");
+}
+
+// Whether path lies inside folder. Both are cleaned and, where they exist,
+// have their links resolved; the separator is part of the test, so
+// "…/ABC-copy" is not inside "…/ABC".
+bool contains(const QString& folder, const QString& path);
+
+} // namespace quillet::UnfinishedRecordings

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "CaptureStream.h"
+#include "MovieFileWriter.h"
+#include "SampleBuffer.h"
+#include "StreamOutputType.h"
+#include "base/Error.h"
+#include "base/MediaTime.h"
+#include "base/SerialQueue.h"
+#include "base/Task.h"
+
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+class MovieStreamOutput;
+
+// Turns the samples of one capture stream into one MPEG-4 movie with three
+// tracks: the screen, the system audio and the microphone. Media time 0 is
+// the first complete screen frame; the movie is finished at the host time of
+// the stop and holds its last image until then.
+//
+// Everything after construction runs on queue(): the stream delivers its
+// samples there, finishing runs there, and the three callbacks are called
+// there (the receiver moves to its own thread before touching its state).
+class StreamMovieWriter : public std::enable_shared_from_this<StreamMovieWriter> {
+public:
+    using FileWriterFactory = std::function<std::unique_ptr<MovieFileWriter>(const QString&)>;
+    using GeometryHandler = std::function<void(StreamMovieWriter*, QRectF)>;
+    using StartedHandler = std::function<void(StreamMovieWriter*, double)>;
+    using FailedHandler = std::function<void(StreamMovieWriter*, const Error&)>;
+    using HostClockSource = std::function<double()>;
+
+    // `url` is the movie file, `width` and `height` the stream's pixel size,
+    // `fps` its frame rate. Throws Error (the file writer's own, or "Could
+    // not configure recording tracks." / "Could not start the recording
+    // file."). On return the file is being written; no session has started.
+    // `hostClock` reads the host time (tests replace it).
+    static std::shared_ptr<StreamMovieWriter> create(const QString& url, int width, int height,
+                                                     int fps, GeometryHandler geometry,
+                                                     StartedHandler started, FailedHandler failed,
+                                                     const FileWriterFactory& makeFileWriter,
+                                                     HostClockSource hostClock = {});
+
+    ~StreamMovieWriter();
+    StreamMovieWriter(const StreamMovieWriter&) = delete;
+    StreamMovieWriter& operator=(const StreamMovieWriter&) = delete;
+
+    // Adds the screen, audio and microphone outputs to the stream, in that
+    // order, delivering on queue(). The stream's first refusal is thrown;
+    // outputs added before it stay.
+    void attach(CaptureStream& stream);
+
+    // On queue(): takes or drops one sample.
+    void consume(const SampleBuffer& sample, StreamOutputType type);
+
+    // Finishes the movie so that it ends at the media time of `hostTime`.
+    // Throws the failure that stopped it.
+    Task<void> finish(double hostTime);
+
+    SerialQueue& queue() { return *m_queue; }
+
+    // The video bit rate for a stream of that size and rate: width x height x
+    // fps / 8, kept between 8 and 40 Mbit/s.
+    static int64_t averageBitRate(int width, int height, int fps);
+
+    static Error error(const QString& message);
+
+private:
+    struct Finish;
+
+    StreamMovieWriter(int fps, GeometryHandler geometry, StartedHandler started,
+                      FailedHandler failed, HostClockSource hostClock);
+
+    void beginFinish(double hostTime, const std::shared_ptr<Finish>& finish);
+    void finishVideo(MediaTime end, const std::shared_ptr<Finish>& finish, double deadline);
+    void fileWriterDone(const std::shared_ptr<Finish>& finish);
+    // Cancels the file and fails the caller with the file writer's error, or
+    // with `fallback` when it has none.
+    void cancelAndFail(const std::shared_ptr<Finish>& finish, const QString& fallback);
+
+    std::shared_ptr<SerialQueue> m_queue;
+    std::unique_ptr<MovieFileWriter> m_writer;
+    std::shared_ptr<MovieWriterInput> m_video;
+    std::shared_ptr<MovieWriterInput> m_audio;
+    std::shared_ptr<MovieWriterInput> m_microphone;
+    std::optional<MediaTime> m_origin;
+    double m_hostOrigin = 0.0;
+    std::optional<SampleBuffer> m_lastVideoSample;
+    MediaTime m_frameDuration;
+    bool m_finishing = false;
+    std::optional<Error> m_failure;
+    std::vector<std::shared_ptr<MovieStreamOutput>> m_outputs;
+    QRectF m_lastGeometry;
+    GeometryHandler m_geometry;
+    StartedHandler m_started;
+    FailedHandler m_failed;
+    HostClockSource m_hostClock;
+};
+
+} // namespace quillet

@@ -1,0 +1,68 @@
+#include "EncoderInput.h"
+
+#include "FFmpegError.h"
+
+namespace quillet::ffmpeg {
+
+EncoderInput::EncoderInput(std::shared_ptr<WriterShared> shared, size_t capacity)
+    : m_queue(capacity)
+    , m_shared(std::move(shared)) {}
+
+EncoderInput::~EncoderInput() {
+    cancel();
+    join();
+}
+
+void EncoderInput::setExpectsMediaDataInRealTime(bool realTime) {
+    m_realTime = realTime;
+    if (realTime) {
+        m_shared->clock().setRealTime(true);
+    }
+}
+
+bool EncoderInput::isReadyForMoreMediaData() const {
+    return m_shared->writing() && !m_finished && m_queue.hasRoom();
+}
+
+bool EncoderInput::append(const SampleBuffer& sample) {
+    if (!m_shared->writing() || m_finished) {
+        return false;
+    }
+    if (!m_shared->sessionStart()) {
+        m_shared->fail(
+            mediaError(QStringLiteral("A sample arrived before the recording session started.")));
+        return false;
+    }
+    QString problem = problemWith(sample);
+    if (!problem.isEmpty()) {
+        m_shared->fail(mediaError(problem));
+        return false;
+    }
+    return m_queue.push(sample);
+}
+
+void EncoderInput::markAsFinished() {
+    m_finished = true;
+    m_queue.close();
+}
+
+void EncoderInput::start() {
+    m_thread = std::thread([this] { run(); });
+}
+
+void EncoderInput::join() {
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id()) {
+            m_thread.detach();
+        } else {
+            m_thread.join();
+        }
+    }
+}
+
+void EncoderInput::cancel() {
+    m_finished = true;
+    m_queue.cancel();
+}
+
+} // namespace quillet::ffmpeg

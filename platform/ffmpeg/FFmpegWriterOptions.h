@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace quillet::ffmpeg {
+
+// Encoder choices of the FFmpeg writer. The product uses the defaults; the
+// benchmarks compare others.
+struct FFmpegWriterOptions {
+    // The x264 preset: veryfast is the fastest one that keeps macroblock-tree
+    // rate control, which is worth about 5 dB on screen content (see the
+    // writer benchmark).
+    std::string preset = "veryfast";
+    std::string tune;
+    // x264 threads; 0 chooses from the cores the process may use (at most 6).
+    int threads = 0;
+    // Rewrite the recording file as a plain MPEG-4 with its index at the
+    // front when finishing. Off, the file stays fragmented.
+    bool finalize = true;
+    // Cut a fragment after every video frame: the hardest case for keeping
+    // frame times across fragments, for tests.
+    bool fragmentEveryFrame = false;
+};
+
+} // namespace quillet::ffmpeg

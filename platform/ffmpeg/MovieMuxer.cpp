@@ -1,0 +1,289 @@
+#include "MovieMuxer.h"
+
+#include "FFmpegError.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace quillet::ffmpeg {
+
+namespace {
+
+// How often the file is made whole on disk: a kill loses at most this much
+// plus what is still in the encoders.
+constexpr auto kFragmentInterval = std::chrono::milliseconds(500);
+constexpr int kIoBufferSize = 256 * 1024;
+
+} // namespace
+
+MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame)
+    : m_path(path)
+    , m_fragmentEveryFrame(fragmentEveryFrame) {
+    QByteArray native = path.toLocal8Bit();
+    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        throw mediaError(QStringLiteral("Could not create the recording file"), AVERROR(errno));
+    }
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    if (buffer) {
+        m_io.reset(
+            avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &writeToFile, &seekInFile));
+        if (!m_io) {
+            av_free(buffer);
+        }
+    }
+    AVFormatContext* format = nullptr;
+    int ret =
+        m_io ? avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr) : AVERROR(ENOMEM);
+    if (ret < 0 || !format) {
+        closeFile();
+        throw mediaError(QStringLiteral("Could not create the recording file"), ret);
+    }
+    m_format.reset(format);
+    m_format->pb = m_io.get();
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+}
+
+MovieMuxer::~MovieMuxer() {
+    stopClock();
+    closeFile();
+}
+
+int MovieMuxer::addStream(const AVCodecContext* codec, AVRational timeBase, const QString& title) {
+    AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
+    if (!stream) {
+        throw mediaError(QStringLiteral("Could not add a recording track"), AVERROR(ENOMEM));
+    }
+    int ret = avcodec_parameters_from_context(stream->codecpar, codec);
+    if (ret < 0) {
+        throw mediaError(QStringLiteral("Could not add a recording track"), ret);
+    }
+    stream->time_base = timeBase;
+    if (codec->framerate.num > 0) {
+        stream->avg_frame_rate = codec->framerate;
+    }
+    if (!title.isEmpty()) {
+        av_dict_set(&stream->metadata, "handler_name", title.toUtf8().constData(), 0);
+    }
+    m_tracks.push_back({});
+    return stream->index;
+}
+
+void MovieMuxer::start() {
+    Dictionary options;
+    // Fragments are cut by our clock, not by the muxer; the empty index at
+    // the front makes every fragment playable on its own.
+    options.set("movflags", "frag_custom+empty_moov+default_base_moof");
+    int ret = avformat_write_header(m_format.get(), options.address());
+    if (ret < 0) {
+        throw mediaError(QStringLiteral("Could not start the recording file"), ret);
+    }
+    avio_flush(m_format->pb);
+    // The file itself must survive a power cut, not only its contents.
+    ::fdatasync(m_fd);
+    QByteArray native = m_path.toLocal8Bit();
+    int slash = native.lastIndexOf('/');
+    int folder = ::open(slash > 0 ? native.left(slash).constData() : ".",
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_started = true;
+    }
+    m_clock = std::thread([this] { runFragmentClock(); });
+}
+
+bool MovieMuxer::write(int stream, AVPacket* packet, AVRational timeBase) {
+    std::lock_guard lock(m_mutex);
+    if (m_error || !m_started || m_closed) {
+        return false;
+    }
+    AVStream* st = m_format->streams[stream];
+    av_packet_rescale_ts(packet, timeBase, st->time_base);
+    Track& track = m_tracks[static_cast<size_t>(stream)];
+    // Rounding to the track's timescale must never reorder two packets.
+    if (packet->dts <= track.lastDts) {
+        packet->dts = track.lastDts + 1;
+        if (packet->pts < packet->dts) {
+            packet->pts = packet->dts;
+        }
+    }
+    track.lastDts = packet->dts;
+    packet->stream_index = stream;
+    int size = packet->size;
+    int ret = av_write_frame(m_format.get(), packet);
+    if (ret >= 0) {
+        ret = m_format->pb->error;
+    }
+    if (ret < 0) {
+        failLocked(mediaError(QStringLiteral("Could not write to the recording file"), ret));
+        return false;
+    }
+    ++track.packets;
+    m_unsynced += size;
+    if (m_fragmentEveryFrame && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        cutFragmentLocked();
+    }
+    return true;
+}
+
+void MovieMuxer::cutFragmentLocked() {
+    if (m_error || !m_started || m_closed) {
+        return;
+    }
+    int ret = av_write_frame(m_format.get(), nullptr);
+    if (ret >= 0) {
+        avio_flush(m_format->pb);
+        ret = m_format->pb->error;
+    }
+    // Frames are not evenly spaced (a still screen writes none), so each
+    // fragment must start at its first frame's own time rather than where the
+    // previous fragment's samples added up to.
+    if (ret >= 0) {
+        av_opt_set(m_format->priv_data, "movflags", "+frag_discont", 0);
+    }
+    if (ret < 0) {
+        failLocked(mediaError(QStringLiteral("Could not write to the recording file"), ret));
+    }
+}
+
+void MovieMuxer::runFragmentClock() {
+    std::unique_lock clockLock(m_clockMutex);
+    while (!m_clockStopping) {
+        m_clockWake.wait_for(clockLock, kFragmentInterval);
+        if (m_clockStopping) {
+            break;
+        }
+        int fd = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            cutFragmentLocked();
+            fd = m_fd;
+        }
+        // Syncing outside the lock keeps encoders from waiting on the disk.
+        if (fd >= 0 && m_unsynced.exchange(0) > 0) {
+            ::fdatasync(fd);
+        }
+    }
+}
+
+void MovieMuxer::stopClock() {
+    {
+        std::lock_guard lock(m_clockMutex);
+        m_clockStopping = true;
+    }
+    m_clockWake.notify_all();
+    if (m_clock.joinable()) {
+        if (m_clock.get_id() == std::this_thread::get_id()) {
+            m_clock.detach();
+        } else {
+            m_clock.join();
+        }
+    }
+}
+
+void MovieMuxer::finish() {
+    stopClock();
+    std::lock_guard lock(m_mutex);
+    if (m_error) {
+        throw *m_error;
+    }
+    if (!m_closed) {
+        int ret = av_write_trailer(m_format.get());
+        if (ret >= 0) {
+            avio_flush(m_format->pb);
+            ret = m_format->pb->error;
+        }
+        if (ret >= 0 && ::fdatasync(m_fd) != 0) {
+            ret = AVERROR(errno);
+        }
+        if (ret < 0) {
+            failLocked(mediaError(QStringLiteral("Could not complete the recording file"), ret));
+            closeFile();
+            throw *m_error;
+        }
+        closeFile();
+    }
+}
+
+void MovieMuxer::abandon() {
+    stopClock();
+    std::lock_guard lock(m_mutex);
+    if (!m_closed && m_started && !m_error) {
+        // What was written stays a playable fragmented file.
+        if (av_write_trailer(m_format.get()) >= 0) {
+            avio_flush(m_format->pb);
+        }
+    }
+    closeFile();
+}
+
+void MovieMuxer::closeFile() {
+    m_closed = true;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+void MovieMuxer::failLocked(const Error& error) {
+    if (!m_error) {
+        m_error = error;
+    }
+    m_failed = true;
+}
+
+std::optional<Error> MovieMuxer::error() const {
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+int64_t MovieMuxer::packetCount(int stream) const {
+    std::lock_guard lock(m_mutex);
+    return m_tracks[static_cast<size_t>(stream)].packets;
+}
+
+int MovieMuxer::writeToFile(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<MovieMuxer*>(opaque);
+    if (self->m_fd < 0) {
+        return AVERROR(EBADF);
+    }
+    int done = 0;
+    while (done < size) {
+        ssize_t n = ::write(self->m_fd, buffer + done, static_cast<size_t>(size - done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return AVERROR(errno);
+        }
+        done += static_cast<int>(n);
+    }
+    return size;
+}
+
+int64_t MovieMuxer::seekInFile(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<MovieMuxer*>(opaque);
+    if (self->m_fd < 0) {
+        return AVERROR(EBADF);
+    }
+    if (whence == AVSEEK_SIZE) {
+        off_t here = ::lseek(self->m_fd, 0, SEEK_CUR);
+        off_t end = ::lseek(self->m_fd, 0, SEEK_END);
+        ::lseek(self->m_fd, here, SEEK_SET);
+        return end;
+    }
+    off_t at = ::lseek(self->m_fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+} // namespace quillet::ffmpeg

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "FFmpegHandles.h"
+#include "base/Error.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillet::ffmpeg {
+
+// The MPEG-4 file while it is being recorded: fragmented, with an empty
+// index up front and a fragment cut and synced to disk twice a second, so a
+// killed process or a lost machine leaves a file that plays up to its last
+// second. Encoder threads write packets concurrently.
+class MovieMuxer {
+public:
+    // Creates the file; throws Error.
+    explicit MovieMuxer(const QString& path, bool fragmentEveryFrame = false);
+    ~MovieMuxer();
+    MovieMuxer(const MovieMuxer&) = delete;
+    MovieMuxer& operator=(const MovieMuxer&) = delete;
+
+    // Before start(): a track for the encoder's stream. Returns its index.
+    int addStream(const AVCodecContext* codec, AVRational timeBase, const QString& title);
+    // Writes the file header and starts cutting fragments. Throws Error.
+    void start();
+
+    // Takes the packet (timestamps in `timeBase`). False once writing failed;
+    // error() says why.
+    bool write(int stream, AVPacket* packet, AVRational timeBase);
+    // Cuts the last fragment, writes the trailer and closes the file. Throws.
+    void finish();
+    // Stops cutting fragments and closes what was written as it is.
+    void abandon();
+
+    std::optional<Error> error() const;
+    // The same question without waiting for a write in progress.
+    bool failed() const { return m_failed.load(); }
+    int64_t packetCount(int stream) const;
+    const QString& path() const { return m_path; }
+
+private:
+    struct Track {
+        int64_t packets = 0;
+        int64_t lastDts = INT64_MIN;
+    };
+
+    void runFragmentClock();
+    void cutFragmentLocked();
+    void failLocked(const Error& error);
+    void stopClock();
+    void closeFile();
+
+    static int writeToFile(void* opaque, uint8_t* buffer, int size);
+    static int64_t seekInFile(void* opaque, int64_t offset, int whence);
+
+    QString m_path;
+    bool m_fragmentEveryFrame = false;
+    int m_fd = -1;
+    CustomIoPtr m_io;
+    OutputFormatPtr m_format;
+    std::vector<Track> m_tracks;
+
+    mutable std::mutex m_mutex;
+    std::optional<Error> m_error;
+    bool m_started = false;
+    bool m_closed = false;
+    std::atomic<int64_t> m_unsynced{0};
+    std::atomic<bool> m_failed{false};
+
+    std::mutex m_clockMutex;
+    std::condition_variable m_clockWake;
+    bool m_clockStopping = false;
+    std::thread m_clock;
+};
+
+} // namespace quillet::ffmpeg

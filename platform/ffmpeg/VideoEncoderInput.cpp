@@ -1,0 +1,262 @@
+#include "VideoEncoderInput.h"
+
+#include "BgraToI420.h"
+#include "FFmpegError.h"
+
+#include <algorithm>
+#include <libyuv/scale_argb.h>
+#include <sched.h>
+#include <string>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace quillet::ffmpeg {
+
+namespace {
+
+constexpr size_t kQueueCapacity = 4;
+// A frame waits inside x264's look-ahead until enough later frames arrive.
+// When the screen changes rarely that could be long, so the encoder is
+// emptied when no frame has come for a while, or when its oldest frame has
+// waited too long, and a fresh one takes the next frame. Together with the
+// muxer's fragments this keeps a killed recording within two seconds of its
+// end.
+constexpr auto kIdleBeforeDrain = std::chrono::milliseconds(500);
+constexpr auto kLongestEncoderWait = std::chrono::milliseconds(1400);
+// Each x264 frame thread holds a frame back; more than this many buys no
+// speed at screen sizes and only adds delay.
+constexpr int kMaxEncoderThreads = 6;
+
+int encoderThreads(int requested) {
+    if (requested > 0) {
+        return requested;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+    // x264's own choice is 1.5 threads per core.
+    return std::clamp(cpus * 3 / 2, 1, kMaxEncoderThreads);
+}
+
+} // namespace
+
+VideoEncoderInput::VideoEncoderInput(std::shared_ptr<WriterShared> shared,
+                                     const VideoSettings& settings,
+                                     const FFmpegWriterOptions& options)
+    : EncoderInput(std::move(shared), kQueueCapacity)
+    , m_settings(settings)
+    , m_options(options)
+    // 4:2:0 needs even sizes.
+    , m_width(settings.width & ~1)
+    , m_height(settings.height & ~1) {
+    if (settings.expectedFrameRate > 0) {
+        m_frameTicks = kTimeBase.den / settings.expectedFrameRate;
+    }
+}
+
+VideoEncoderInput::~VideoEncoderInput() {
+    cancel();
+    join();
+}
+
+bool VideoEncoderInput::settingsUsable() const {
+    return m_width >= 2 && m_height >= 2 && m_settings.expectedFrameRate > 0 &&
+           m_settings.averageBitRate > 0 && m_settings.maxKeyFrameInterval > 0;
+}
+
+CodecContextPtr VideoEncoderInput::openEncoder() const {
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (!x264) {
+        throw mediaError(QStringLiteral("The H.264 encoder is not available."));
+    }
+    CodecContextPtr c(avcodec_alloc_context3(x264));
+    if (!c) {
+        throw mediaError(QStringLiteral("Could not open the video encoder"), AVERROR(ENOMEM));
+    }
+    c->width = m_width;
+    c->height = m_height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = kTimeBase;
+    c->framerate = AVRational{m_settings.expectedFrameRate, 1};
+    c->bit_rate = m_settings.averageBitRate;
+    c->gop_size = m_settings.maxKeyFrameInterval;
+    // B-frames bought nothing on screen content in our measurements and cost
+    // time; without them packets come out in capture order.
+    c->max_b_frames = 0;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->thread_count = encoderThreads(m_options.threads);
+    Dictionary opts;
+    opts.set("preset", m_options.preset.c_str());
+    if (!m_options.tune.empty()) {
+        opts.set("tune", m_options.tune.c_str());
+    }
+    // High profile plays in every current browser and player.
+    opts.set("profile", "high");
+    int ret = avcodec_open2(c.get(), x264, opts.address());
+    if (ret < 0) {
+        throw mediaError(QStringLiteral("Could not open the video encoder"), ret);
+    }
+    return c;
+}
+
+void VideoEncoderInput::open() {
+    m_encoder = openEncoder();
+    m_frame = makeFrame();
+    m_packet = makePacket();
+    if (!m_frame || !m_packet) {
+        throw mediaError(QStringLiteral("Could not open the video encoder"), AVERROR(ENOMEM));
+    }
+    m_frame->format = AV_PIX_FMT_YUV420P;
+    m_frame->width = m_width;
+    m_frame->height = m_height;
+    int ret = av_frame_get_buffer(m_frame.get(), 0);
+    if (ret < 0) {
+        throw mediaError(QStringLiteral("Could not open the video encoder"), ret);
+    }
+    m_stream = m_shared->muxer().addStream(m_encoder.get(), kTimeBase, QStringLiteral("Screen"));
+}
+
+QString VideoEncoderInput::problemWith(const SampleBuffer& sample) const {
+    if (!sample.pixels || sample.pixels->width() <= 0 || sample.pixels->height() <= 0) {
+        return QStringLiteral("A screen frame arrived without its picture.");
+    }
+    if (!sample.presentationTime.isValid()) {
+        return QStringLiteral("A screen frame arrived without a time.");
+    }
+    return {};
+}
+
+void VideoEncoderInput::run() {
+    using Clock = std::chrono::steady_clock;
+    SampleBuffer sample;
+    for (;;) {
+        auto deadline = m_pending.empty() ? Clock::now() + std::chrono::hours(1)
+                                          : std::min(m_lastFrameAt + kIdleBeforeDrain,
+                                                     m_pending.front() + kLongestEncoderWait);
+        auto wait = m_queue.pop(deadline, sample);
+        if (wait == SampleQueue::Wait::closed) {
+            break;
+        }
+        if (wait == SampleQueue::Wait::timeout) {
+            if (!m_pending.empty()) {
+                drainEncoder();
+            }
+            continue;
+        }
+        m_lastFrameAt = Clock::now();
+        encode(sample);
+        sample = {};
+        if (!m_pending.empty() && Clock::now() >= m_pending.front() + kLongestEncoderWait) {
+            drainEncoder();
+        }
+    }
+    if (!m_queue.cancelled()) {
+        drainEncoder();
+    }
+}
+
+const uint8_t* VideoEncoderInput::pixelsAtEncoderSize(const PixelBuffer& pixels, int& stride) {
+    if (pixels.width() >= m_width && pixels.height() >= m_height && pixels.width() <= m_width + 1 &&
+        pixels.height() <= m_height + 1) {
+        stride = pixels.stride();
+        return pixels.data();
+    }
+    // A frame of another size is scaled to the track's size.
+    m_scaled.resize(static_cast<size_t>(m_width) * 4 * static_cast<size_t>(m_height));
+    stride = m_width * 4;
+    libyuv::ARGBScale(pixels.data(), pixels.stride(), pixels.width(), pixels.height(),
+                      m_scaled.data(), stride, m_width, m_height, libyuv::kFilterBilinear);
+    return m_scaled.data();
+}
+
+void VideoEncoderInput::encode(const SampleBuffer& sample) {
+    if (!m_shared->writing()) {
+        return;
+    }
+    auto start = m_shared->sessionStart();
+    if (!start) {
+        return;
+    }
+    MediaTime media = (sample.presentationTime - *start).convertScale(kTimeBase.den);
+    if (!media.isValid() || media.value() < 0) {
+        return;
+    }
+    int64_t pts = media.value();
+    // The encoder needs strictly rising times.
+    if (pts <= m_lastPts) {
+        pts = m_lastPts + 1;
+    }
+    try {
+        if (!m_encoder) {
+            m_encoder = openEncoder();
+        }
+    } catch (const Error& e) {
+        m_shared->fail(e);
+        return;
+    }
+    int ret = av_frame_make_writable(m_frame.get());
+    if (ret < 0) {
+        m_shared->fail(mediaError(QStringLiteral("Could not encode a screen frame"), ret));
+        return;
+    }
+    int stride = 0;
+    const uint8_t* bgra = pixelsAtEncoderSize(*sample.pixels, stride);
+    bgraToI420Bt709(bgra, stride, m_frame->data[0], m_frame->linesize[0], m_frame->data[1],
+                    m_frame->linesize[1], m_frame->data[2], m_frame->linesize[2], m_width,
+                    m_height);
+    m_frame->pts = pts;
+    m_lastPts = pts;
+    ret = avcodec_send_frame(m_encoder.get(), m_frame.get());
+    if (ret < 0) {
+        m_shared->fail(mediaError(QStringLiteral("Could not encode a screen frame"), ret));
+        return;
+    }
+    m_hasSamples = true;
+    m_pending.push_back(std::chrono::steady_clock::now());
+    receivePackets();
+    m_shared->clock().observe(static_cast<double>(pts) / kTimeBase.den);
+}
+
+void VideoEncoderInput::receivePackets() {
+    for (;;) {
+        int ret = avcodec_receive_packet(m_encoder.get(), m_packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            return;
+        }
+        if (ret < 0) {
+            m_shared->fail(mediaError(QStringLiteral("Could not encode a screen frame"), ret));
+            return;
+        }
+        if (!m_pending.empty()) {
+            m_pending.pop_front();
+        }
+        m_packet->duration = m_frameTicks;
+        if (!m_shared->muxer().write(m_stream, m_packet.get(), kTimeBase)) {
+            if (auto e = m_shared->muxer().error()) {
+                m_shared->fail(*e);
+            }
+        }
+        av_packet_unref(m_packet.get());
+    }
+}
+
+void VideoEncoderInput::drainEncoder() {
+    if (!m_encoder) {
+        return;
+    }
+    if (avcodec_send_frame(m_encoder.get(), nullptr) >= 0) {
+        receivePackets();
+    }
+    m_pending.clear();
+    // An emptied encoder takes no more frames; the next frame opens a new one.
+    m_encoder.reset();
+}
+
+} // namespace quillet::ffmpeg

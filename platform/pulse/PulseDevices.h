@@ -1,0 +1,18 @@
+#pragma once
+
+#include "capture/CaptureDevice.h"
+
+#include <vector>
+
+namespace quillet::pulse {
+
+// The sources that are not monitors of a sink, in the server's order: id =
+// source name, name = its description. Empty when no sound server answers.
+// Blocks for a round trip or two.
+std::vector<CaptureDevice> microphones();
+
+// Whether the sound server lets us record: a stream on the default source
+// starts. Blocking; never on the main thread.
+bool canRecord();
+
+} // namespace quillet::pulse

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ScreenMapping.h"
+#include "X11Connection.h"
+#include "X11Displays.h"
+#include "X11Windows.h"
+#include "capture/ContentPicker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet::x11 {
+
+class PickerOverlay;
+
+// The content picker of an X11 session: every screen is dimmed, the display
+// or the application window under the pointer is highlighted, a click picks
+// it and Escape or a right click cancels. Quillet's own windows are never
+// offered. Main thread only; the answer is posted to the observers later,
+// never from inside present().
+class X11ContentPicker : public QObject, public ContentPicker {
+    Q_OBJECT
+public:
+    explicit X11ContentPicker(QObject* parent = nullptr);
+    ~X11ContentPicker() override;
+
+    void addObserver(PickerObserver* observer) override;
+    void removeObserver(PickerObserver* observer) override;
+    void setDefaultConfiguration(const PickerConfiguration& configuration) override;
+    void setActive(bool active) override;
+    bool isActive() const override { return m_active; }
+    void present(PickerMode style) override;
+
+    bool isPresenting() const { return m_presentation != nullptr; }
+    // What a click would pick now.
+    std::optional<ContentFilter> highlighted() const;
+
+signals:
+    // The overlay is up and holds the pointer and the keyboard.
+    void presented();
+    void highlightChanged();
+
+private:
+    struct Presentation;
+    enum class Outcome { picked, cancelled, failed };
+
+    void beginGrab();
+    void pointerMoved(QPointF globalPosition);
+    void buttonReleased(Qt::MouseButton button, QPointF globalPosition);
+    void end(Outcome outcome, const std::optional<ContentFilter>& filter = {},
+             const std::optional<Error>& error = {});
+    void answerLater(Outcome outcome, std::optional<ContentFilter> filter,
+                     std::optional<Error> error, int delayMs);
+    void failLater(const QString& description);
+    bool isOurs(const X11Window& window) const;
+
+    std::vector<PickerObserver*> m_observers;
+    PickerConfiguration m_configuration;
+    bool m_active = false;
+    std::unique_ptr<X11Connection> m_x11;
+    std::unique_ptr<Presentation> m_presentation;
+    uint64_t m_presentations = 0;
+};
+
+} // namespace quillet::x11

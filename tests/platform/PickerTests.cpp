@@ -1,0 +1,151 @@
+#include "fixtures/Desktop.h"
+#include "fixtures/TestWindow.h"
+#include "platform/x11/X11ContentPicker.h"
+
+#include <QPainter>
+#include <QRasterWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::test;
+
+namespace {
+
+struct Answers : PickerObserver {
+    std::vector<ContentFilter> picked;
+    int cancelled = 0;
+    std::vector<Error> failed;
+
+    void pickerDidCancel() override { ++cancelled; }
+    void pickerDidUpdate(const ContentFilter& filter) override { picked.push_back(filter); }
+    void pickerStartDidFail(const Error& error) override { failed.push_back(error); }
+    size_t count() const { return picked.size() + size_t(cancelled) + failed.size(); }
+};
+
+class Picker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop()) {
+            GTEST_SKIP() << "needs the test desktop";
+        }
+        picker.addObserver(&answers);
+    }
+
+    // Presents and waits until the overlay holds the pointer and keyboard.
+    bool present(PickerMode mode) {
+        picker.setDefaultConfiguration({{mode}, {}, false});
+        picker.setActive(true);
+        QSignalSpy presented(&picker, &x11::X11ContentPicker::presented);
+        picker.present(mode);
+        return presented.wait(5000);
+    }
+    static void movePointer(QPoint p) {
+        runTool(QStringLiteral("xdotool"),
+                {"mousemove", QString::number(p.x()), QString::number(p.y())});
+    }
+    // Moves the pointer and waits until the picker highlights something else.
+    bool pointAt(QPoint p) {
+        QSignalSpy changed(&picker, &x11::X11ContentPicker::highlightChanged);
+        movePointer(p);
+        return changed.wait(5000);
+    }
+    void click(int button) {
+        runTool(QStringLiteral("xdotool"), {"click", QString::number(button)});
+    }
+    // Waits for the answer, then makes sure no second one follows.
+    void waitForAnswer() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count() > 0; }, 5000));
+        QTest::qWait(150);
+        EXPECT_EQ(answers.count(), 1u);
+        EXPECT_FALSE(picker.isPresenting());
+    }
+
+    Answers answers;
+    x11::X11ContentPicker picker;
+};
+
+class OwnWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(), size()), Qt::darkCyan);
+    }
+};
+
+TEST_F(Picker, AClickPicksTheWindowUnderThePointerNeverOneOfOurs) {
+    TestWindow target(QRect(300, 250, 500, 350), 0x996633, QStringLiteral("Target window"));
+    ASSERT_TRUE(target.waitViewable());
+    // One of ours, over part of the target and part of the empty desktop.
+    OwnWindow ours;
+    ours.setGeometry(650, 400, 300, 150);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+
+    movePointer(QPoint(1800, 900)); // nothing there
+    ASSERT_TRUE(present(PickerMode::singleWindow));
+    const QRect frame = target.frame();
+    EXPECT_FALSE(picker.highlighted().has_value());
+    ASSERT_TRUE(pointAt(QPoint(700, 450))); // ours, over the target
+    ASSERT_TRUE(picker.highlighted().has_value());
+    EXPECT_EQ(picker.highlighted()->includedWindows.front().id, target.id());
+    ASSERT_TRUE(pointAt(QPoint(900, 450))); // ours alone
+    EXPECT_FALSE(picker.highlighted().has_value());
+    ASSERT_TRUE(pointAt(QPoint(700, 450)));
+    click(1);
+    waitForAnswer();
+    ASSERT_EQ(answers.picked.size(), 1u);
+    const ContentFilter& filter = answers.picked.front();
+    EXPECT_EQ(filter.kind, ContentFilter::Kind::window);
+    ASSERT_EQ(filter.includedWindows.size(), 1u);
+    EXPECT_EQ(filter.includedWindows.front().id, target.id());
+    EXPECT_EQ(filter.includedWindows.front().title, QStringLiteral("Target window"));
+    EXPECT_EQ(filter.contentRect, QRectF(frame));
+    EXPECT_EQ(filter.includedWindows.front().frame, QRectF(frame));
+    EXPECT_DOUBLE_EQ(filter.pointPixelScale, 1.0);
+}
+
+TEST_F(Picker, AClickInDisplayModePicksTheDisplay) {
+    movePointer(QPoint(960, 540));
+    ASSERT_TRUE(present(PickerMode::singleDisplay));
+    ASSERT_TRUE(picker.highlighted().has_value());
+    click(1);
+    waitForAnswer();
+    ASSERT_EQ(answers.picked.size(), 1u);
+    const ContentFilter& filter = answers.picked.front();
+    EXPECT_EQ(filter.kind, ContentFilter::Kind::display);
+    ASSERT_EQ(filter.includedDisplays.size(), 1u);
+    EXPECT_FALSE(filter.includedDisplays.front().name.isEmpty());
+    EXPECT_EQ(filter.contentRect, QRectF(0, 0, 1920, 1080));
+}
+
+TEST_F(Picker, EscapeOrARightClickCancels) {
+    const std::vector<QStringList> cancels = {{"key", "Escape"}, {"click", "3"}};
+    for (const QStringList& cancel : cancels) {
+        SCOPED_TRACE(cancel.join(' ').toStdString());
+        answers = {};
+        ASSERT_TRUE(present(PickerMode::singleWindow));
+        runTool(QStringLiteral("xdotool"), cancel);
+        waitForAnswer();
+        EXPECT_EQ(answers.cancelled, 1);
+    }
+}
+
+TEST_F(Picker, AKeyboardHeldElsewhereMeansThePickerCannotStart) {
+    auto other = x11::X11Connection::open();
+    x11::XcbReply<xcb_grab_keyboard_reply_t> grab(
+        xcb_grab_keyboard_reply(other->get(),
+                                xcb_grab_keyboard(other->get(), 0, other->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    picker.setActive(true);
+    picker.present(PickerMode::singleDisplay);
+    waitForAnswer();
+    ASSERT_EQ(answers.failed.size(), 1u);
+    EXPECT_TRUE(answers.failed.front().description().startsWith(
+        QStringLiteral("The picker could not start")))
+        << answers.failed.front().description().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "app/LaunchPlan.h"
+#include "app/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+struct LaunchCase {
+    QStringList arguments;
+    std::vector<SelfCheck> selfChecks;
+    bool showPanel;
+};
+
+TEST(Launch, SwitchesStartSelfChecksAndThePrefixHidesThePanel) {
+    using enum SelfCheck;
+    const LaunchCase cases[] = {
+        {{"quillet"}, {}, true},
+        {{"quillet", "--verify-interface"}, {interface}, false},
+        {{"quillet", "--verify-unknown"}, {}, false},
+        {{"quillet", "--verify"}, {}, true},
+        {{"quillet", "--verify-camera-stop", "--verify-live-controls"},
+         {cameraStop, liveControls},
+         false},
+        {{"quillet", "--verify-interface", "--verify-window-controls", "--verify-live-controls",
+          "--verify-camera-stop", "--verify-presentation", "--verify-presentation"},
+         {presentation, cameraStop, liveControls, windowControls, interface},
+         false},
+        {{"quillet", "--verify-presentation=1"}, {}, false},
+        {{"/opt/--verify-/quillet"}, {}, true},
+    };
+    for (const LaunchCase& c : cases) {
+        const LaunchPlan plan = planLaunch(c.arguments);
+        EXPECT_EQ(plan.selfChecks, c.selfChecks) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(plan.showPanel, c.showPanel) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(Launch, ASecondInstanceAsksTheFirstToReopen) {
+    QTemporaryDir folder;
+    const QString name = folder.path() + "/quillet-test.socket";
+    auto first = std::make_unique<SingleInstance>(name);
+    ASSERT_TRUE(first->claim());
+    int reopened = 0;
+    QObject::connect(first.get(), &SingleInstance::reopenRequested, [&] { ++reopened; });
+
+    SingleInstance second(name);
+    EXPECT_FALSE(second.claim());
+    QElapsedTimer clock;
+    clock.start();
+    while (reopened == 0 && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(reopened, 1);
+
+    // Whatever a Quillet that ended badly left at the path does not block a
+    // new one.
+    first.reset();
+    QFile leftover(name);
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    SingleInstance third(name);
+    EXPECT_TRUE(third.claim());
+}
+
+} // namespace
+} // namespace quillet

@@ -1,0 +1,192 @@
+#include "FakeScreenshots.h"
+#include "QmlHarness.h"
+#include "UiTestRecorder.h"
+#include "screenshots/ScreenshotService.h"
+#include "ui/CaptureMenuState.h"
+#include "ui/CapturePanel.h"
+#include "ui/CaptureStatusController.h"
+#include "ui/PanelPlacement.h"
+#include "ui/RecordingNotch.h"
+#include "ui/TrayIcon.h"
+
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QScreen>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::test;
+
+TEST(PanelPlacement, HangsUnderTheIconInsideTheScreen) {
+    const QRect screen(0, 28, 1920, 1052); // available area under a 28-point panel
+    const QSize panel(540, 120);
+    struct Case {
+        const char* name;
+        QRect icon;
+        QRect available;
+        QPoint expected;
+    } cases[] = {
+        {"middle", QRect(900, 3, 22, 22), screen, QPoint(911 - 270, 33)},
+        {"far right stops 12 inside", QRect(1890, 3, 22, 22), screen, QPoint(1920 - 12 - 540, 33)},
+        {"far left stops 12 inside", QRect(4, 3, 22, 22), screen, QPoint(12, 33)},
+        {"too wide: right-aligned", QRect(200, 3, 22, 22), QRect(0, 28, 500, 1052),
+         QPoint(500 - 12 - 540, 33)},
+        {"short screen: bottom 8 inside", QRect(900, 3, 22, 22), QRect(0, 28, 1920, 100),
+         QPoint(641, 28 + 100 - 8 - 120)},
+        {"no icon: top right of the area", panelPlacement::fallbackIcon(screen), screen,
+         QPoint(1920 - 12 - 540, 28 + 8)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panelPlacement::position(c.icon, c.available, panel), c.expected) << c.name;
+    }
+}
+
+TEST(PanelPlacement, HeightFollowsContentAboveTheMinimumBeyondHalfAPoint) {
+    struct Case {
+        double reported;
+        int current;
+        std::optional<int> expected;
+    } cases[] = {
+        {128, 88, 128},    {88.4, 88, std::nullopt},         {60, 88, std::nullopt},
+        {88, 128, 88},     {std::nan(""), 88, std::nullopt}, {INFINITY, 88, std::nullopt},
+        {130.6, 130, 131},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panelPlacement::adjustedHeight(c.reported, c.current), c.expected) << c.reported;
+    }
+}
+
+TEST(RecordingNotch, TouchesTheTopEdgeCentredWithoutAHousing) {
+    EXPECT_EQ(RecordingNotch::frameOn(QRect(0, 0, 1920, 1080)), QRect(858, 0, 204, 28));
+    EXPECT_EQ(RecordingNotch::frameOn(QRect(1920, 0, 1280, 1024)), QRect(1920 + 538, 0, 204, 28));
+}
+
+namespace {
+class NotchTest : public ::testing::Test {
+protected:
+    QuietPlatform platform;
+    DrivenRecorder recorder{platform};
+};
+} // namespace
+
+TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    auto notch = RecordingNotch::factory()(recorder);
+    auto* window = static_cast<RecordingNotch*>(notch.get())->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->flags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+    notch->orderFrontRegardless();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(),
+              RecordingNotch::frameOn(QGuiApplication::primaryScreen()->geometry()));
+
+    QQuickItem* root = window->rootObject();
+    EXPECT_EQ(accessibleName(root), u"Screen recording controls");
+    recorder.setElapsed(QStringLiteral("01:05"));
+    EXPECT_EQ(accessibleName(child(root, "elapsed")), u"Recording duration 01:05");
+    QQuickItem* stop = child(root, "stopButton");
+    EXPECT_EQ(accessibleName(stop), u"Stop recording and save");
+    accessiblePress(stop);
+    EXPECT_EQ(recorder.stops, 1);
+    click(stop);
+    EXPECT_EQ(recorder.stops, 2);
+
+    notch->close();
+    EXPECT_EQ(static_cast<RecordingNotch*>(notch.get())->window(), nullptr);
+}
+
+namespace {
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        }
+        qputenv("QUILLET_COLOR_SCHEME", "light");
+        controller = std::make_unique<CaptureStatusController>(recorder, screenshots);
+    }
+
+    QuietPlatform platform;
+    DrivenRecorder recorder{platform};
+    ScreenshotService screenshots;
+    std::unique_ptr<CaptureStatusController> controller;
+};
+} // namespace
+
+TEST_F(ControllerTest, TheTrayMirrorsTheRecording) {
+    TrayIcon* tray = controller->trayIcon();
+    EXPECT_EQ(tray->toolTip(), u"VESK — capture controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"VESK capture controls");
+    recorder.setRecording(true);
+    recorder.setElapsed(QStringLiteral("00:07"));
+    EXPECT_TRUE(tray->recording());
+    EXPECT_EQ(tray->toolTip(), u"VESK, recording 00:07. Open controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"VESK, recording 00:07. Open controls");
+    recorder.setElapsed(QStringLiteral("00:08"));
+    EXPECT_EQ(tray->accessibleLabel(), u"VESK, recording 00:08. Open controls");
+    recorder.setRecording(false);
+    EXPECT_FALSE(tray->recording());
+    EXPECT_EQ(tray->toolTip(), u"VESK — capture controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"VESK capture controls");
+}
+
+TEST_F(ControllerTest, ShowToggleAndEscape) {
+    CapturePanel* panel = controller->panel();
+    ASSERT_TRUE(panel && panel->rootObject());
+    EXPECT_FALSE(panel->isVisible());
+    controller->show();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), 540);
+    EXPECT_GE(panel->height(), 88);
+    EXPECT_TRUE(panel->flags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(panel->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(panel->flags() & Qt::WindowDoesNotAcceptFocus);
+    controller->toggle();
+    EXPECT_FALSE(panel->isVisible());
+    controller->toggle();
+    EXPECT_TRUE(panel->isVisible());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ControllerTest, TheTopEdgeStaysWhileTheContentGrowsAndShrinks) {
+    CapturePanel* panel = controller->panel();
+    controller->show();
+    QQuickItem* content = panel->rootObject();
+    ASSERT_TRUE(waitUntil([&] { return panel->isExposed() && content->implicitHeight() > 0; }));
+    const int collapsed = std::max(88, int(std::ceil(content->implicitHeight())));
+    ASSERT_TRUE(waitUntil([&] { return panel->height() == collapsed; })) << panel->height();
+    const int top = panel->y();
+    controller->menuState()->setSettings(true);
+    EXPECT_TRUE(waitUntil([&] { return panel->height() > collapsed + 100; })) << panel->height();
+    EXPECT_EQ(panel->y(), top);
+    controller->menuState()->setSettings(false);
+    EXPECT_TRUE(waitUntil([&] { return panel->height() == collapsed; })) << panel->height();
+    EXPECT_EQ(panel->y(), top);
+}
+
+TEST_F(ControllerTest, ANewRecordingHidesThePanel) {
+    controller->show();
+    recorder.setBusy(true);
+    EXPECT_FALSE(controller->panel()->isVisible());
+    // Reopened while recording, it stays until the user leaves it.
+    recorder.setRecording(true);
+    controller->show();
+    recorder.setElapsed(QStringLiteral("00:01"));
+    EXPECT_TRUE(controller->panel()->isVisible());
+}
+
+TEST_F(ControllerTest, CloseRemovesEverything) {
+    controller->show();
+    controller->close();
+    EXPECT_EQ(controller->panel(), nullptr);
+    EXPECT_EQ(controller->trayIcon(), nullptr);
+    recorder.setRecording(true); // no observer left to crash
+    controller->show();
+    controller->toggle();
+}

@@ -1,0 +1,398 @@
+#include "FakeScreenshots.h"
+#include "QmlHarness.h"
+#include "UiTestRecorder.h"
+#include "screenshots/ScreenshotService.h"
+#include "ui/CaptureMenuState.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::test;
+
+namespace {
+
+// A RecorderView on a recorder and a screenshot service whose state the test sets.
+class RecorderViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = qml.create(
+            QStringLiteral("RecorderView {}"),
+            {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(&recorder)},
+             {QStringLiteral("screenshots"), QVariant::fromValue<QObject*>(&screenshots)},
+             {QStringLiteral("ui"), QVariant::fromValue<QObject*>(&menu)}});
+        ASSERT_TRUE(view);
+    }
+
+    QQuickItem* item(const char* name) { return child(view, name); }
+    QString text(const char* name) { return item(name)->property("text").toString(); }
+    void openOptions() { menu.setSettings(true); }
+
+    // Idle, busy (picker up or finishing), recording; and changing inputs.
+    void enter(const char* state) {
+        const QByteArray s(state);
+        recorder.setRecording(s.startsWith("recording"));
+        recorder.setBusy(s != "idle");
+        recorder.setChangingControls(s.endsWith("changing"));
+    }
+
+    QuietPlatform platform;
+    DrivenRecorder recorder{platform};
+    FakeScreenshots screenshots;
+    CaptureMenuState menu;
+    QmlHarness qml;
+    QQuickItem* view = nullptr;
+};
+
+} // namespace
+
+TEST(FakeScreenshots, HasEveryPropertyAndOperationTheViewUsesFromTheService) {
+    const QMetaObject& real = ScreenshotService::staticMetaObject;
+    const QMetaObject& fake = FakeScreenshots::staticMetaObject;
+    for (int i = fake.propertyOffset(); i < fake.propertyCount(); ++i) {
+        EXPECT_GE(real.indexOfProperty(fake.property(i).name()), 0) << fake.property(i).name();
+    }
+    EXPECT_GE(real.indexOfMethod("capture()"), 0);
+    EXPECT_GE(real.indexOfMethod("enableShortcut()"), 0);
+}
+
+TEST_F(RecorderViewTest, TheMiddleOfTheRowFollowsTheRecorder) {
+    struct Case {
+        const char* state;
+        int tab;
+        const char* shown; // the middle parts visible, in order
+    } cases[] = {
+        {"idle", 0, "sourceMenu inputControls"},
+        {"idle", 1, "screenshotModes"},
+        {"busy", 0, "busyStatus"},
+        {"busy", 1, "busyStatus"},
+        {"recording", 0, "recordingIndicator inputControls"},
+        {"recording", 1, "recordingIndicator inputControls"},
+    };
+    for (const Case& c : cases) {
+        enter(c.state);
+        menu.setTab(c.tab);
+        QStringList visible;
+        for (const char* part : {"recordingIndicator", "busyStatus", "screenshotModes",
+                                 "sourceMenu", "inputControls"}) {
+            if (shown(item(part))) {
+                visible << QLatin1String(part);
+            }
+        }
+        EXPECT_EQ(visible.join(u' '), QLatin1String(c.shown)) << c.state << " tab " << c.tab;
+    }
+}
+
+TEST_F(RecorderViewTest, ControlsAreEnabledExactlyWhenTheyCannotConflict) {
+    recorder.setMicrophone(true);
+    recorder.setCamera(true);
+    openOptions();
+    struct Case {
+        const char* state;
+        bool captureType, inputs, captureButton, cursorSwitch, frameRate, pickers, quit;
+    } cases[] = {
+        {"idle", true, true, true, true, true, true, true},
+        {"busy", false, false, false, false, false, false, false},
+        {"recording", false, true, true, true, false, false, false},
+        {"recording changing", false, false, true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        enter(c.state);
+        menu.setTab(0);
+        EXPECT_EQ(item("captureType")->isEnabled(), c.captureType) << c.state;
+        for (const char* input :
+             {"inputSystemAudio", "inputMicrophone", "inputCamera", "inputPresentation"}) {
+            EXPECT_EQ(item(input)->isEnabled(), c.inputs) << c.state << " " << input;
+        }
+        EXPECT_EQ(item("captureButton")->isEnabled(), c.captureButton) << c.state;
+        EXPECT_EQ(item("cursorSwitch")->isEnabled(), c.cursorSwitch) << c.state;
+        EXPECT_EQ(item("fps30")->isEnabled(), c.frameRate) << c.state;
+        EXPECT_EQ(item("micPicker")->isEnabled(), c.pickers) << c.state;
+        EXPECT_EQ(item("cameraPicker")->isEnabled(), c.pickers) << c.state;
+        EXPECT_EQ(item("quitButton")->isEnabled(), c.quit) << c.state;
+    }
+    // A screenshot under way blocks the capture type, the modes, the main
+    // button, the shortcut button and quitting.
+    enter("idle");
+    menu.setTab(1);
+    screenshots.set(screenshots.capturing, true);
+    for (const char* name :
+         {"captureType", "screenshotModes", "captureButton", "shortcutButton", "quitButton"}) {
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    }
+}
+
+TEST_F(RecorderViewTest, TheMainButtonStartsStopsOrCaptures) {
+    struct Case {
+        const char* state;
+        int tab;
+        const char* label;
+        const char* toolTip;
+        int starts, stops, captures;
+    } cases[] = {
+        {"idle", 0, "Record", "Choose a source and start recording", 1, 0, 0},
+        {"idle", 1, "Capture", "Take a screenshot", 0, 0, 1},
+        {"recording", 0, "Stop", "Stop recording and save", 0, 1, 0},
+        {"recording", 1, "Stop", "Stop recording and save", 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        enter(c.state);
+        menu.setTab(c.tab);
+        recorder.starts = recorder.stops = screenshots.captures = 0;
+        QQuickItem* button = item("captureButton");
+        EXPECT_EQ(accessibleName(button), QLatin1String(c.label));
+        EXPECT_EQ(button->property("toolTipText").toString(), QLatin1String(c.toolTip));
+        EXPECT_EQ(button->property("recording").toBool(), QByteArray(c.state) == "recording");
+        accessiblePress(button);
+        EXPECT_EQ(recorder.starts, c.starts) << c.state << c.tab;
+        EXPECT_EQ(recorder.stops, c.stops) << c.state << c.tab;
+        EXPECT_EQ(screenshots.captures, c.captures) << c.state << c.tab;
+    }
+}
+
+TEST_F(RecorderViewTest, InputButtonsFlipTheFlagWhenIdleAndSwitchLiveWhileRecording) {
+    struct Input {
+        const char* button;
+        const char* property;
+        CaptureInput input;
+    } inputs[] = {{"inputSystemAudio", "systemAudio", CaptureInput::systemAudio},
+                  {"inputMicrophone", "microphone", CaptureInput::microphone},
+                  {"inputCamera", "camera", CaptureInput::camera},
+                  {"inputPresentation", "presentation", CaptureInput::presentation}};
+    for (const Input& in : inputs) {
+        enter("idle");
+        const bool before = recorder.property(in.property).toBool();
+        EXPECT_EQ(accessibleDescription(item(in.button)), before ? u"On" : u"Off");
+        accessiblePress(item(in.button));
+        EXPECT_EQ(recorder.property(in.property).toBool(), !before) << in.button;
+        EXPECT_TRUE(recorder.toggles.isEmpty());
+
+        enter("recording");
+        accessiblePress(item(in.button));
+        EXPECT_EQ(recorder.property(in.property).toBool(), !before)
+            << in.button << " flipped itself";
+        ASSERT_EQ(recorder.toggles.size(), 1);
+        EXPECT_EQ(recorder.toggles.takeFirst(), in.input);
+    }
+}
+
+TEST_F(RecorderViewTest, DrawingToolsSwitchedOnWhileIdleAskFor60Fps) {
+    recorder.setPresentation(true);
+    EXPECT_EQ(recorder.fps(), 60);
+    EXPECT_TRUE(text("contextText").endsWith(u"60 fps"));
+    recorder.setPresentation(false);
+    EXPECT_EQ(recorder.fps(), 60);
+
+    recorder.setFps(30);
+    recorder.setBusy(true);
+    recorder.setPresentation(true);
+    EXPECT_EQ(recorder.fps(), 30);
+}
+
+TEST_F(RecorderViewTest, ARecordingStartShowsTheRecordTabCollapsed) {
+    menu.setTab(1);
+    menu.setSettings(true);
+    recorder.setBusy(true);
+    recorder.setRecording(true);
+    EXPECT_EQ(menu.tab(), 0);
+    EXPECT_FALSE(menu.settings());
+    // The user may look at the screenshot tab again while recording.
+    menu.setTab(1);
+    recorder.setElapsed(QStringLiteral("00:03"));
+    EXPECT_EQ(menu.tab(), 1);
+}
+
+TEST_F(RecorderViewTest, CameraChangesUpdateThePreview) {
+    recorder.setCamera(true);
+    recorder.setCameraID(QStringLiteral("usb-cam"));
+    recorder.setMicrophone(true);
+    EXPECT_EQ(recorder.previews, 2);
+}
+
+TEST_F(RecorderViewTest, TheContextLineSaysWhatWillBeCaptured) {
+    struct Case {
+        const char* state;
+        int tab;
+        bool display;
+        int fps;
+        bool capturing;
+        const char* text;
+    } cases[] = {
+        {"idle", 0, true, 30, false, "Display + visible controls · 30 fps"},
+        {"idle", 0, false, 60, false, "Selected window only · 60 fps"},
+        {"busy", 0, true, 30, false, "Capture in progress"},
+        {"recording", 0, true, 30, false, "Display + visible controls · 30 fps"},
+        {"idle", 1, true, 30, false, "PNG · Auto-save + clipboard"},
+        {"idle", 1, true, 30, true, "Choose what to capture…"},
+    };
+    for (const Case& c : cases) {
+        enter(c.state);
+        menu.setTab(c.tab);
+        recorder.setCaptureDisplay(c.display);
+        recorder.setFps(c.fps);
+        screenshots.set(screenshots.capturing, c.capturing);
+        EXPECT_EQ(text("contextText"), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(RecorderViewTest, TheContextButtonOffersTheShortcutOrTheLastVideo) {
+    menu.setTab(1);
+    EXPECT_TRUE(shown(item("shortcutButton")));
+    EXPECT_EQ(accessibleName(item("shortcutButton")), u"Enable Alt × 3");
+    accessiblePress(item("shortcutButton"));
+    EXPECT_EQ(screenshots.shortcutRequests, 1);
+    screenshots.set(screenshots.shortcutReady, true);
+    screenshots.set(screenshots.mode, 2);
+    EXPECT_EQ(accessibleName(item("shortcutButton")), u"Alt × 3  Area");
+    EXPECT_EQ(accessibleDescription(item("shortcutButton")), u"Select a screenshot area");
+    accessiblePress(item("shortcutButton"));
+    EXPECT_EQ(screenshots.mode, 0);
+    EXPECT_EQ(screenshots.captures, 1);
+
+    menu.setTab(0);
+    EXPECT_FALSE(shown(item("shortcutButton")));
+    EXPECT_FALSE(shown(item("lastVideoButton")));
+    recorder.setLastSaved(QStringLiteral("/home/me/Videos/Talk.mp4"));
+    EXPECT_TRUE(shown(item("lastVideoButton")));
+    QSignalSpy reveal(view, SIGNAL(revealRequested(QString)));
+    accessiblePress(item("lastVideoButton"));
+    ASSERT_EQ(reveal.size(), 1);
+    EXPECT_EQ(reveal.at(0).at(0).toString(), u"/home/me/Videos/Talk.mp4");
+    recorder.setBusy(true);
+    EXPECT_FALSE(shown(item("lastVideoButton")));
+    recorder.setBusy(false);
+    menu.setTab(1);
+    EXPECT_FALSE(shown(item("lastVideoButton")));
+}
+
+TEST_F(RecorderViewTest, OneFeedbackAtATimeFirstMatchWins) {
+    struct Case {
+        int tab;
+        const char* error;
+        bool needsPermission;
+        const char* lastURL;
+        const char* banner; // text of the red banner, or null
+        bool result;
+    } cases[] = {
+        {0, "", false, "", nullptr, false},
+        {0, "Camera permission was denied.", false, "", "Camera permission was denied.", false},
+        {1, "Camera permission was denied.", false, "", nullptr, false},
+        {1, "", true, "/p/Shot.png", "Capture failed: no display", false},
+        {1, "", false, "/p/Shot.png", nullptr, true},
+        {0, "", false, "/p/Shot.png", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        menu.setTab(c.tab);
+        recorder.setError(QLatin1String(c.error));
+        screenshots.set(screenshots.needsPermission, c.needsPermission);
+        screenshots.set(screenshots.lastURL, QString::fromLatin1(c.lastURL));
+        screenshots.set(screenshots.message,
+                        QString::fromLatin1(c.needsPermission
+                                                ? "Capture failed: no display"
+                                                : "Saved to Pictures and copied to clipboard"));
+        EXPECT_EQ(shown(item("errorBanner")), c.banner != nullptr) << c.tab << c.error;
+        if (c.banner) {
+            EXPECT_EQ(text("bannerText"), QLatin1String(c.banner));
+        }
+        EXPECT_EQ(shown(item("resultRow")), c.result) << c.tab << c.lastURL;
+    }
+    QSignalSpy reveal(view, SIGNAL(revealRequested(QString)));
+    accessiblePress(item("showInFolderButton"));
+    ASSERT_EQ(reveal.size(), 1);
+    EXPECT_EQ(reveal.at(0).at(0).toString(), u"/p/Shot.png");
+}
+
+TEST_F(RecorderViewTest, TheSourceMenuAndScreenshotModesWriteTheirChoice) {
+    EXPECT_EQ(accessibleName(item("sourceMenu")), u"Record source: Display");
+    recorder.setCaptureDisplay(false);
+    EXPECT_EQ(accessibleName(item("sourceMenu")), u"Record source: Window");
+
+    menu.setTab(1);
+    accessiblePress(item("modeWindow"));
+    EXPECT_EQ(screenshots.mode, 1);
+    EXPECT_EQ(accessibleDescription(item("modeWindow")), u"Selected");
+    EXPECT_EQ(accessibleDescription(item("modeArea")), u"");
+}
+
+TEST_F(RecorderViewTest, TheOptionsButtonExpandsTheOptions) {
+    QQuickItem* button = item("optionsButton");
+    EXPECT_EQ(accessibleDescription(button), u"Collapsed");
+    EXPECT_FALSE(shown(item("options")));
+    qml.render(); // lays the column out
+    const qreal collapsed = view->implicitHeight();
+    accessiblePress(button);
+    EXPECT_TRUE(menu.settings());
+    EXPECT_TRUE(shown(item("options")));
+    EXPECT_EQ(accessibleDescription(button), u"Expanded");
+    qml.render();
+    EXPECT_GT(view->implicitHeight(), collapsed + 100);
+    accessiblePress(button);
+    EXPECT_FALSE(menu.settings());
+    qml.render();
+    EXPECT_EQ(view->implicitHeight(), collapsed);
+}
+
+TEST_F(RecorderViewTest, TheCursorSwitchWritesOnlyChangesAndSwitchesLiveWhileRecording) {
+    openOptions();
+    QQuickItem* cursor = item("cursorSwitch");
+    EXPECT_EQ(accessibleName(cursor), u"Show cursor");
+    ASSERT_TRUE(recorder.cursor());
+    QMetaObject::invokeMethod(view, "liveWrite", Q_ARG(QVariant, QStringLiteral("cursor")),
+                              Q_ARG(QVariant, 3), Q_ARG(QVariant, true));
+    EXPECT_TRUE(recorder.cursor());
+    accessiblePress(cursor);
+    EXPECT_FALSE(recorder.cursor());
+    EXPECT_FALSE(cursor->property("checked").toBool());
+
+    enter("recording");
+    menu.setSettings(true);
+    accessiblePress(cursor);
+    EXPECT_FALSE(recorder.cursor()); // the recorder decides, live
+    ASSERT_EQ(recorder.toggles.size(), 1);
+    EXPECT_EQ(recorder.toggles.first(), CaptureInput::cursor);
+}
+
+TEST_F(RecorderViewTest, OptionsFollowTheTabAndTheRecording) {
+    openOptions();
+    EXPECT_EQ(text("optionsHeader"), u"Recording options");
+    EXPECT_FALSE(shown(item("liveNote")));
+    EXPECT_EQ(text("recordingNote"),
+              u"Drawing tools use 60 fps for smoother motion. Inputs reset after saving.");
+    EXPECT_FALSE(shown(item("micPicker")));
+    EXPECT_FALSE(shown(item("cameraPicker")));
+    accessiblePress(item("fps60"));
+    EXPECT_EQ(recorder.fps(), 60);
+    EXPECT_EQ(accessibleName(item("frameRate")), u"Frame rate");
+
+    platform.microphoneList = {
+        {QStringLiteral("alsa_input.usb"), QStringLiteral("USB Microphone")}};
+    recorder.setMicrophone(true);
+    EXPECT_TRUE(shown(item("micPicker")));
+    EXPECT_EQ(accessibleName(item("micPicker")), u"Microphone");
+    EXPECT_EQ(accessibleDescription(item("micPicker")), u"Default microphone");
+    recorder.setMicID(QStringLiteral("alsa_input.usb"));
+    EXPECT_EQ(accessibleDescription(item("micPicker")), u"USB Microphone");
+    recorder.setCamera(true);
+    EXPECT_EQ(accessibleDescription(item("cameraPicker")), u"Default camera");
+
+    enter("recording");
+    menu.setSettings(true);
+    EXPECT_TRUE(shown(item("liveNote")));
+    EXPECT_EQ(text("recordingNote"), u"Source, devices, and frame rate stay fixed until you stop.");
+
+    enter("idle");
+    menu.setTab(1);
+    EXPECT_EQ(text("optionsHeader"), u"Screenshot options");
+    EXPECT_TRUE(shown(item("enableShortcutButton")));
+    EXPECT_FALSE(shown(item("shortcutEnabled")));
+    accessiblePress(item("enableShortcutButton"));
+    EXPECT_EQ(screenshots.shortcutRequests, 1);
+    screenshots.set(screenshots.shortcutReady, true);
+    EXPECT_FALSE(shown(item("enableShortcutButton")));
+    EXPECT_TRUE(shown(item("shortcutEnabled")));
+
+    QSignalSpy quit(view, SIGNAL(quitRequested()));
+    accessiblePress(item("quitButton"));
+    EXPECT_EQ(quit.size(), 1);
+}

@@ -1,0 +1,331 @@
+#include "MovieProbe.h"
+#include "TestSamples.h"
+#include "capture/StreamMovieWriter.h"
+#include "platform/ffmpeg/FFmpegMedia.h"
+#include "platform/ffmpeg/FFmpegMovieFileWriter.h"
+#include "support/RunTask.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace quillet;
+using namespace quillet::test;
+
+namespace {
+
+// Passes everything to the real writer and keeps its inputs, so a test that
+// feeds faster than real time can wait for room as a live stream never does.
+struct ObservedFileWriter : MovieFileWriter {
+    std::unique_ptr<MovieFileWriter> inner;
+    std::vector<std::shared_ptr<MovieWriterInput>> inputs;
+
+    explicit ObservedFileWriter(std::unique_ptr<MovieFileWriter> w)
+        : inner(std::move(w)) {}
+    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
+        inputs.push_back(inner->makeVideoInput(s));
+        return inputs.back();
+    }
+    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
+        inputs.push_back(inner->makeAudioInput(s));
+        return inputs.back();
+    }
+    bool canAddInput(const MovieWriterInput& i) const override { return inner->canAddInput(i); }
+    void addInput(std::shared_ptr<MovieWriterInput> i) override { inner->addInput(std::move(i)); }
+    bool startWriting() override { return inner->startWriting(); }
+    void startSession(MediaTime t) override { inner->startSession(t); }
+    void endSession(MediaTime t) override { inner->endSession(t); }
+    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
+    void cancelWriting() override { inner->cancelWriting(); }
+    MovieWriterStatus status() const override { return inner->status(); }
+    std::optional<Error> error() const override { return inner->error(); }
+};
+
+// Records through the real FFmpeg writer with a host clock the test sets, so
+// frame times are taken as host times without sleeping.
+struct Recording : ::testing::Test {
+    QTemporaryDir dir;
+    QString path;
+    std::atomic<double> clock{100.0};
+    std::vector<double> starts;
+    std::vector<Error> failures;
+    std::shared_ptr<StreamMovieWriter> writer;
+    ObservedFileWriter* file = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("Screen.mp4"));
+    }
+
+    void start(int width = 320, int height = 240, int fps = 30,
+               ffmpeg::FFmpegWriterOptions options = {}) {
+        writer = StreamMovieWriter::create(
+            path, width, height, fps, {},
+            [this](StreamMovieWriter*, double h) { starts.push_back(h); },
+            [this](StreamMovieWriter*, const Error& e) { failures.push_back(e); },
+            [this, options](const QString& p) {
+                auto w = std::make_unique<ObservedFileWriter>(
+                    std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p, options));
+                file = w.get();
+                return w;
+            },
+            [this] { return clock.load(); });
+    }
+
+    void feed(const SampleBuffer& s) {
+        writer->queue().sync([&] { writer->consume(s, s.type); });
+    }
+
+    void feedWhenReady(const SampleBuffer& s) {
+        size_t index = s.type == StreamOutputType::screen  ? 0
+                       : s.type == StreamOutputType::audio ? 1
+                                                           : 2;
+        while (!file->inputs[index]->isReadyForMoreMediaData()) {
+            std::this_thread::yield();
+        }
+        feed(s);
+    }
+};
+
+// Colours chosen far apart; the decoded centre must be within this of them.
+bool near(QColor a, QColor b, int tolerance = 12) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string describe(QColor c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," +
+           std::to_string(c.blue());
+}
+
+TEST_F(Recording, StartsAtTheFirstCompleteFrameAndKeepsEveryFrameAtItsTime) {
+    start();
+    // Before the movie starts: frames still starting up, and loud low sound.
+    feed(screenFrame(99.90, Qt::white, 320, 240, FrameStatus::started));
+    feed(tone(StreamOutputType::audio, 99.95, 2400, 300, 0.9f, 2));
+    const std::vector<std::pair<double, QColor>> frames = {
+        {100.00, QColor(220, 30, 30)},
+        {100.50, QColor(30, 200, 40)},
+        {101.25, QColor(40, 50, 210)},
+        {102.00, QColor(230, 220, 40)},
+    };
+    double t = 100.0;
+    size_t next = 0;
+    int64_t first = 0;
+    // Sound and pictures arrive interleaved, as from a stream; idle frames
+    // in between are never written.
+    for (; t < 103.0 - 1e-9; t += 0.01, first += 480) {
+        if (next < frames.size() && frames[next].first <= t + 1e-9) {
+            // The second frame comes at another size and is scaled.
+            int w = next == 1 ? 640 : 320;
+            int h = next == 1 ? 480 : 240;
+            feedWhenReady(screenFrame(frames[next].first, frames[next].second, w, h));
+            ++next;
+        } else if (static_cast<int>(std::lround(t * 100)) % 3 == 0) {
+            feed(idleFrame(t));
+        }
+        feedWhenReady(tone(StreamOutputType::audio, t, 480, 440, 0.25f, 2, 48000, first));
+    }
+    runTask(writer->finish(103.0));
+    ASSERT_TRUE(failures.empty()) << failures[0].description().toStdString();
+    ASSERT_EQ(starts, (std::vector<double>{100.0}));
+
+    auto streams = MovieProbe::streams(path);
+    ASSERT_EQ(streams.size(), 2u) << "the microphone never spoke, so it has no track";
+    const ProbedStream& v = streams[0];
+    EXPECT_EQ(v.type, "video");
+    EXPECT_EQ(v.codec, "h264");
+    EXPECT_EQ(v.profile, "High");
+    EXPECT_EQ(v.pixelFormat, "yuv420p");
+    EXPECT_EQ(v.width, 320);
+    EXPECT_EQ(v.height, 240);
+    EXPECT_EQ(v.colorSpace, "bt709");
+    EXPECT_EQ(v.colorPrimaries, "bt709");
+    EXPECT_EQ(v.colorTransfer, "bt709");
+    EXPECT_EQ(v.colorRange, "tv");
+    EXPECT_TRUE(v.isDefault);
+    const ProbedStream& a = streams[1];
+    EXPECT_EQ(a.type, "audio");
+    EXPECT_EQ(a.codec, "aac");
+    EXPECT_EQ(a.sampleRate, 48000);
+    EXPECT_EQ(a.channels, 2);
+    EXPECT_TRUE(a.isDefault);
+    EXPECT_EQ(a.handler, "System audio");
+
+    std::string settings = MovieProbe::encoderSettings(path);
+    EXPECT_NE(settings.find("bitrate=8000 "), std::string::npos) << settings;
+    EXPECT_NE(settings.find("keyint=60 "), std::string::npos) << settings;
+    EXPECT_NE(settings.find("bframes=0 "), std::string::npos) << settings;
+
+    auto decoded = MovieProbe::videoFrames(path);
+    ASSERT_EQ(decoded.size(), 5u) << "four frames and the last one held until the stop";
+    const double expectedTimes[] = {0.0, 0.5, 1.25, 2.0, 3.0 - 1.0 / 30};
+    const QColor expectedColours[] = {frames[0].second, frames[1].second, frames[2].second,
+                                      frames[3].second, frames[3].second};
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        EXPECT_NEAR(decoded[i].time, expectedTimes[i], 1.0 / 90000) << i;
+        EXPECT_TRUE(near(decoded[i].centre, expectedColours[i]))
+            << i << ": " << describe(decoded[i].centre);
+    }
+    EXPECT_NEAR(MovieProbe::duration(path), 3.0, 0.03);
+    EXPECT_NEAR(ffmpeg::movieDuration(path), 3.0, 0.03);
+
+    int rate = 0;
+    auto sound = MovieProbe::audio(path, 1, &rate);
+    // The loud 300 Hz sound from before the first frame is gone; the 440 Hz
+    // tone starts at once.
+    EXPECT_LT(toneLevel(sound, rate, 0.0, 0.2, 300), 0.01);
+    EXPECT_NEAR(toneLevel(sound, rate, 0.02, 0.2, 440), 0.25, 0.02);
+    EXPECT_NEAR(toneLevel(sound, rate, 0.5, 2.9, 440), 0.25, 0.02);
+
+    // An ordinary MPEG-4 with its index in front.
+    auto boxes = MovieProbe::topLevelBoxes(path);
+    auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    EXPECT_TRUE(moov < mdat);
+    EXPECT_EQ(std::find(boxes.begin(), boxes.end(), "moof"), boxes.end());
+    EXPECT_FALSE(QFile::exists(path + ".finishing"));
+}
+
+TEST_F(Recording, AStillScreenLastsUntilTheStopShowingTheLastFrame) {
+    clock = 0.0;
+    start();
+    for (int i = 0; i < 30; ++i) {
+        feedWhenReady(screenFrame(i / 30.0, QColor(8 * i, 255 - 8 * i, 100)));
+    }
+    // Twenty still seconds: the stream delivers only idle frames.
+    for (double t = 1.0; t < 21.0; t += 0.5) {
+        feed(idleFrame(t));
+    }
+    runTask(writer->finish(21.0));
+    auto decoded = MovieProbe::videoFrames(path);
+    ASSERT_EQ(decoded.size(), 31u);
+    EXPECT_NEAR(decoded.back().time, 21.0 - 1.0 / 30, 1e-4);
+    EXPECT_TRUE(near(decoded.back().centre, QColor(8 * 29, 255 - 8 * 29, 100)))
+        << describe(decoded.back().centre);
+    EXPECT_NEAR(MovieProbe::duration(path), 21.0, 0.01);
+    auto keys = MovieProbe::streams(path)[0];
+    EXPECT_LE(keys.longestKeyInterval, 60);
+}
+
+// Fragments are cut by the clock, wherever the frames happen to be; a pause in
+// the picture that spans a cut must not pull the next frame earlier.
+TEST_F(Recording, FramesKeepTheirTimesAcrossFragments) {
+    clock = 0.0;
+    ffmpeg::FFmpegWriterOptions everyFrame;
+    everyFrame.fragmentEveryFrame = true;
+    start(320, 240, 30, everyFrame);
+    const std::vector<double> times = {0.0, 1.0 / 30, 2.0, 2.5};
+    for (double t : times) {
+        feedWhenReady(screenFrame(t, QColor(200, 40, 40)));
+    }
+    runTask(writer->finish(3.0));
+    auto decoded = MovieProbe::videoFrames(path);
+    ASSERT_EQ(decoded.size(), times.size() + 1);
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(decoded[i].time, times[i], 1e-3) << "frame " << i;
+    }
+    EXPECT_NEAR(decoded.back().time, 3.0 - 1.0 / 30, 1e-3);
+}
+
+TEST_F(Recording, AStopBeforeAnyCompleteFrameLeavesNoFile) {
+    start();
+    feed(screenFrame(100.0, Qt::red, 320, 240, FrameStatus::started));
+    feed(tone(StreamOutputType::audio, 100.0, 480, 440, 0.5f, 2));
+    try {
+        runTask(writer->finish(101.0));
+        FAIL() << "finished";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("The recording contains no video frames."));
+        EXPECT_EQ(e.domain(), QStringLiteral("VeskMovieWriter"));
+    }
+    writer.reset();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(Recording, GapsStaySilentAndBothInputsAreHeardInTheDefaultTrack) {
+    start();
+    // System audio: 440 Hz for 2 s, nothing for 3 s (the input switched
+    // off), then 880 Hz from 5 s. Microphone: 1000 Hz for 1 s, off, and a
+    // 600 Hz word from 3 s to 4 s.
+    int64_t sys = 0, mic = 0;
+    for (int step = 0; step < 700; ++step) {
+        double t = 100.0 + step * 0.01;
+        double m = step * 0.01;
+        if (step % 10 == 0) {
+            feedWhenReady(screenFrame(t, QColor(step % 256, 80, 160)));
+        }
+        if (m < 2.0 - 1e-9) {
+            feedWhenReady(tone(StreamOutputType::audio, t, 480, 440, 0.3f, 2, 48000, sys));
+        } else if (m >= 5.0 - 1e-9) {
+            feedWhenReady(tone(StreamOutputType::audio, t, 480, 880, 0.3f, 2, 48000, sys));
+        }
+        sys += 480;
+        if (m < 1.0 - 1e-9 || (m >= 3.0 - 1e-9 && m < 4.0 - 1e-9)) {
+            // The microphone delivers 44.1 kHz stereo; the track is 48 kHz mono.
+            feedWhenReady(tone(StreamOutputType::microphone, t, 441, m < 1.0 ? 1000 : 600, 0.3f, 2,
+                               44100, mic));
+        }
+        mic += 441;
+    }
+    runTask(writer->finish(107.0));
+
+    auto streams = MovieProbe::streams(path);
+    ASSERT_EQ(streams.size(), 4u);
+    EXPECT_EQ(streams[1].handler, "System audio and microphone");
+    EXPECT_EQ(streams[2].handler, "System audio");
+    EXPECT_EQ(streams[3].handler, "Microphone");
+    EXPECT_EQ(streams[3].channels, 1);
+    // Players that play one track take the default: the mix.
+    EXPECT_TRUE(streams[1].isDefault);
+    EXPECT_FALSE(streams[2].isDefault);
+    EXPECT_FALSE(streams[3].isDefault);
+    // Editors find the separate tracks, alternatives of the mix.
+    auto headers = MovieProbe::trackHeaders(path);
+    ASSERT_EQ(headers.size(), 4u);
+    EXPECT_TRUE(headers[1].enabled);
+    EXPECT_FALSE(headers[2].enabled);
+    EXPECT_FALSE(headers[3].enabled);
+    EXPECT_NE(headers[1].alternateGroup, 0);
+    EXPECT_EQ(headers[1].alternateGroup, headers[2].alternateGroup);
+    EXPECT_EQ(headers[1].alternateGroup, headers[3].alternateGroup);
+    EXPECT_NE(headers[0].alternateGroup, headers[1].alternateGroup);
+
+    int rate = 0;
+    auto system = MovieProbe::audio(path, 2, &rate);
+    EXPECT_NEAR(toneLevel(system, rate, 0.1, 1.9, 440), 0.3, 0.03);
+    EXPECT_LT(rms(system, rate, 2.05, 4.95), 0.005) << "the gap is silence";
+    EXPECT_NEAR(toneLevel(system, rate, 5.1, 6.9, 880), 0.3, 0.03);
+    // Later sound was not pulled into the gap: it starts at 5 s.
+    auto onset = std::find_if(system.begin() + 3 * rate, system.end(),
+                              [](float s) { return std::abs(s) > 0.05f; });
+    EXPECT_NEAR(static_cast<double>(onset - system.begin()) / rate, 5.0, 1.0 / 60);
+
+    auto microphone = MovieProbe::audio(path, 3);
+    EXPECT_NEAR(toneLevel(microphone, rate, 0.1, 0.9, 1000), 0.3, 0.03);
+    EXPECT_LT(rms(microphone, rate, 1.05, 2.95), 0.005);
+    EXPECT_NEAR(toneLevel(microphone, rate, 3.1, 3.9, 600), 0.3, 0.03);
+
+    auto mix = MovieProbe::audio(path, 1);
+    EXPECT_NEAR(toneLevel(mix, rate, 0.1, 0.9, 440), 0.3, 0.03);
+    EXPECT_NEAR(toneLevel(mix, rate, 0.1, 0.9, 1000), 0.3, 0.03);
+    EXPECT_NEAR(toneLevel(mix, rate, 3.1, 3.9, 600), 0.3, 0.03);
+    EXPECT_LT(rms(mix, rate, 2.05, 2.95), 0.005);
+    EXPECT_NEAR(toneLevel(mix, rate, 5.1, 6.9, 880), 0.3, 0.03);
+}
+
+TEST_F(Recording, MovieDurationFailsClearlyOnAMissingFile) {
+    try {
+        ffmpeg::movieDuration(dir.filePath(QStringLiteral("missing.mp4")));
+        FAIL() << "read";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Could not read the movie")))
+            << e.description().toStdString();
+    }
+}
+
+} // namespace

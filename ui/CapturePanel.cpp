@@ -1,0 +1,128 @@
+#include "CapturePanel.h"
+
+#include "CaptureMenuState.h"
+#include "FileManager.h"
+#include "PanelPlacement.h"
+#include "QuilletQml.h"
+#include "VeskDesign.h"
+#include "X11Desktop.h"
+#include "app/Recorder.h"
+#include "screenshots/ScreenshotService.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegion>
+#include <QTimer>
+
+namespace quillet {
+
+CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
+                           CaptureMenuState& menuState) {
+    configureQuilletQml(*engine());
+    setTitle(QStringLiteral("VESK"));
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QSurfaceFormat surface = format();
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
+    setColor(Qt::transparent);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    resize(panelWidth, panelPlacement::minimumHeight);
+    setInitialProperties(
+        {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(&recorder)},
+         {QStringLiteral("screenshots"), QVariant::fromValue<QObject*>(&screenshots)},
+         {QStringLiteral("menuState"), QVariant::fromValue<QObject*>(&menuState)}});
+    setSource(QUrl(QStringLiteral("qrc:/quillet/ui/qml/CapturePanelContent.qml")));
+    if (status() == QQuickView::Error) {
+        for (const auto& error : errors()) {
+            qWarning("%s", qPrintable(error.toString()));
+        }
+        return;
+    }
+    QQuickItem* root = rootObject();
+    connect(root, &QQuickItem::implicitHeightChanged, this, &CapturePanel::contentHeightChanged);
+    if (QObject* view = recorderView()) {
+        connect(view, SIGNAL(revealRequested(QString)), this, SLOT(reveal(QString)));
+        connect(view, SIGNAL(quitRequested()), this, SLOT(quit()));
+    }
+    contentHeightChanged();
+    if (VeskDesign* vesk = design()) {
+        connect(vesk, &VeskDesign::appearanceChanged, this, &CapturePanel::updateSurface);
+    }
+    updateSurface();
+}
+
+CapturePanel::~CapturePanel() = default;
+
+QQuickItem* CapturePanel::recorderView() const {
+    QQuickItem* root = rootObject();
+    return root ? root->findChild<QQuickItem*>(QStringLiteral("recorderView")) : nullptr;
+}
+
+VeskDesign* CapturePanel::design() {
+    return engine()->singletonInstance<VeskDesign*>(qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+}
+
+void CapturePanel::present() {
+    if (VeskDesign* vesk = design()) {
+        vesk->refresh();
+    }
+    show();
+    raise();
+    requestActivate();
+    x11::pinToAllDesktops(*this);
+}
+
+void CapturePanel::reveal(const QString& path) {
+    revealInFileManager(path);
+}
+
+void CapturePanel::quit() {
+    QCoreApplication::quit();
+}
+
+void CapturePanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        event->accept();
+        return;
+    }
+    QQuickView::keyPressEvent(event);
+}
+
+void CapturePanel::resizeEvent(QResizeEvent* event) {
+    QQuickView::resizeEvent(event);
+    updateSurface();
+}
+
+void CapturePanel::contentHeightChanged() {
+    // After the layout pass that reported the height.
+    QTimer::singleShot(0, this, [this] {
+        QQuickItem* root = rootObject();
+        if (!root) {
+            return;
+        }
+        if (auto h = panelPlacement::adjustedHeight(root->implicitHeight(), height())) {
+            // Top-left origin: keeping y keeps the top edge, so it grows downwards.
+            setGeometry(x(), y(), panelWidth, *h);
+        }
+    });
+}
+
+void CapturePanel::updateSurface() {
+    // Without a compositing manager the transparent corners would draw black:
+    // shape the window to the rounded surface instead.
+    if (x11::compositingManagerRunning()) {
+        setMask(QRegion());
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, QQuickView::width(), QQuickView::height()), cornerRadius,
+                        cornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+} // namespace quillet

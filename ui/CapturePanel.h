@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QQuickView>
+
+namespace quillet {
+
+class CaptureMenuState;
+class Recorder;
+class ScreenshotService;
+class VeskDesign;
+
+// The floating panel under the tray icon that hosts RecorderView: frameless,
+// above other windows, on every desktop, 540 wide, translucent where a
+// compositing manager blends it and solid (with shaped corners) where none
+// runs. It takes keyboard focus; Escape hides it.
+class CapturePanel : public QQuickView {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 540;
+    static constexpr int cornerRadius = 28;
+
+    CapturePanel(Recorder& recorder, ScreenshotService& screenshots, CaptureMenuState& menuState);
+    ~CapturePanel() override;
+
+    // Shows, raises and focuses the panel at its current place.
+    void present();
+    // The root RecorderView, for tests and the controller.
+    QQuickItem* recorderView() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void reveal(const QString& path);
+    void quit();
+
+private:
+    VeskDesign* design();
+    void contentHeightChanged();
+    void updateSurface();
+};
+
+} // namespace quillet

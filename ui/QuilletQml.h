@@ -1,0 +1,12 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace quillet {
+
+// Makes the interface's QML available to an engine: the Quillet.Ui types
+// (VeskDesign, CaptureMenuState, VeskMenu), the "vesk" icon images and the
+// files under qrc:/quillet/ui/qml.
+void configureQuilletQml(QQmlEngine& engine);
+
+} // namespace quillet

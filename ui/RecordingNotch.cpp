@@ -1,0 +1,129 @@
+#include "RecordingNotch.h"
+
+#include "QuilletQml.h"
+#include "X11Desktop.h"
+
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+namespace quillet {
+
+RecordingNotch::RecordingNotch(Recorder& recorder)
+    : m_recorder(&recorder) {
+    auto* app = qGuiApp;
+    m_screenObservers << connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        watchScreen(s);
+        configure();
+    });
+    m_screenObservers << connect(app, &QGuiApplication::screenRemoved, this,
+                                 [this] { configure(); });
+    m_screenObservers << connect(app, &QGuiApplication::primaryScreenChanged, this,
+                                 [this] { configure(); });
+    for (QScreen* s : QGuiApplication::screens()) {
+        watchScreen(s);
+    }
+    configure();
+}
+
+RecordingNotch::~RecordingNotch() {
+    close();
+}
+
+Recorder::IndicatorFactory RecordingNotch::factory() {
+    return [](Recorder& recorder) -> std::unique_ptr<RecordingIndicator> {
+        return std::make_unique<RecordingNotch>(recorder);
+    };
+}
+
+QRect RecordingNotch::frameOn(const QRect& screenGeometry, int notchWidth) {
+    const int width = notchWidth + 2 * sideWidth;
+    const int centre = screenGeometry.x() + screenGeometry.width() / 2;
+    return QRect(centre - width / 2, screenGeometry.y(), width, barHeight);
+}
+
+void RecordingNotch::watchScreen(QScreen* screen) {
+    m_screenObservers << connect(screen, &QScreen::geometryChanged, this, [this] { configure(); });
+}
+
+void RecordingNotch::configure() {
+    if (!m_recorder) {
+        return;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect frame = frameOn(screen->geometry());
+    // A fresh view each time, as on every screen change.
+    auto view = std::make_unique<QQuickView>();
+    configureQuilletQml(*view->engine());
+    view->setTitle(QStringLiteral("VESK recording"));
+    view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowDoesNotAcceptFocus);
+    // Shown without being activated (no user time on X11).
+    view->setProperty("_q_showWithoutActivating", true);
+    const bool translucent = x11::compositingManagerRunning();
+    if (translucent) {
+        QSurfaceFormat surface = view->format();
+        surface.setAlphaBufferSize(8);
+        view->setFormat(surface);
+        view->setColor(Qt::transparent);
+    } else {
+        view->setColor(Qt::black);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, -cornerRadius, frame.width(), frame.height() + cornerRadius),
+                            cornerRadius, cornerRadius);
+        view->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setInitialProperties(
+        {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(m_recorder.data())},
+         {QStringLiteral("notchWidth"), 0},
+         {QStringLiteral("barHeight"), barHeight}});
+    view->setSource(QUrl(QStringLiteral("qrc:/quillet/ui/qml/RecordingNotchView.qml")));
+    for (const auto& error : view->errors()) {
+        qWarning("%s", qPrintable(error.toString()));
+    }
+    view->setScreen(screen);
+    view->setGeometry(frame);
+    dropView();
+    m_view = std::move(view);
+    if (m_shown) {
+        orderFrontRegardless();
+    }
+}
+
+void RecordingNotch::orderFrontRegardless() {
+    if (!m_view) {
+        return;
+    }
+    m_shown = true;
+    m_view->show();
+    m_view->raise();
+    x11::pinToAllDesktops(*m_view);
+}
+
+void RecordingNotch::close() {
+    for (const auto& c : m_screenObservers) {
+        disconnect(c);
+    }
+    m_screenObservers.clear();
+    m_shown = false;
+    dropView();
+}
+
+void RecordingNotch::dropView() {
+    if (!m_view) {
+        return;
+    }
+    // The stop button's own click may be what closes us: the view goes once
+    // that handler has returned.
+    m_view->hide();
+    m_view.release()->deleteLater();
+}
+
+} // namespace quillet

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "DesktopPreferences.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+
+class QQuickItem;
+
+namespace quillet {
+
+// The shared values of the Vesk components, one per QML engine: semantic
+// colours from the platform palette (primary = the palette's text colour,
+// accent = its highlight), the recording red, and the desktop's accessibility
+// settings. Exposed to QML as the singleton VeskDesign.
+class VeskDesign : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QColor recording READ recording CONSTANT)
+    Q_PROPERTY(QColor primary READ primary NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY appearanceChanged)
+    Q_PROPERTY(bool dark READ dark NOTIFY appearanceChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY appearanceChanged)
+    Q_PROPERTY(bool reduceTransparency READ reduceTransparency NOTIFY appearanceChanged)
+    Q_PROPERTY(bool increaseContrast READ increaseContrast NOTIFY appearanceChanged)
+    Q_PROPERTY(bool compositing READ compositing NOTIFY appearanceChanged)
+    Q_PROPERTY(QString monospaceFamily READ monospaceFamily CONSTANT)
+
+public:
+    explicit VeskDesign(QObject* parent = nullptr);
+
+    // Linux palettes carry no red, so the recording red is ours; it reads on
+    // light and dark backgrounds and carries white text.
+    static QColor recordingColor() { return QColor(0xE5, 0x3A, 0x30); }
+    // The tray mark in 18 x 18 logical pixels, in one colour.
+    static QImage menuBarImage(const QColor& color, qreal devicePixelRatio = 1.0);
+    // The palette in force: the application's, or a dark one when the desktop
+    // prefers dark and the application's palette is light.
+    QPalette palette() const;
+
+    QColor recording() const { return recordingColor(); }
+    QColor primary() const;
+    QColor accent() const;
+    QColor windowBackground() const;
+    bool dark() const;
+    bool reduceMotion() const { return m_preferences.reduceMotion(); }
+    bool reduceTransparency() const { return m_preferences.reduceTransparency(); }
+    bool increaseContrast() const { return m_preferences.increaseContrast(); }
+    bool compositing() const { return m_compositing; }
+    QString monospaceFamily() const;
+
+    // "image://vesk/<symbol>/<colour>" for an Image.
+    Q_INVOKABLE QString icon(const QString& symbol, const QColor& color) const;
+    Q_INVOKABLE QColor withAlpha(const QColor& color, qreal alpha) const;
+    // Tool tips live in their own window, so they are not clipped by a small panel.
+    Q_INVOKABLE void showToolTip(QQuickItem* item, const QString& text);
+    Q_INVOKABLE void hideToolTip(QQuickItem* item);
+
+    // Reads the desktop settings and the compositing manager again.
+    Q_INVOKABLE void refresh();
+
+signals:
+    void appearanceChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DesktopPreferences m_preferences;
+    bool m_compositing = false;
+    QPointer<QQuickItem> m_toolTipOwner;
+};
+
+} // namespace quillet

@@ -1,0 +1,27 @@
+import QtQuick
+import Quillet.Ui
+
+// The capture panel's window content: RecorderView on the floating surface.
+Item {
+    id: content
+
+    property var recorder
+    property var screenshots
+    property CaptureMenuState menuState
+
+    implicitWidth: 540
+    implicitHeight: surface.implicitHeight
+
+    VeskFloatingSurface {
+        id: surface
+        width: parent.width
+        height: parent.height
+        cornerRadius: 28
+
+        RecorderView {
+            recorder: content.recorder
+            screenshots: content.screenshots
+            ui: content.menuState
+        }
+    }
+}

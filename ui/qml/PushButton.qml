@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quillet.Ui
+
+// A small bordered push button ("Enable shortcut").
+T.Button {
+    id: control
+
+    focusPolicy: Qt.StrongFocus
+    leftPadding: 10
+    rightPadding: 10
+    implicitWidth: label.implicitWidth + leftPadding + rightPadding
+    implicitHeight: 22
+    opacity: enabled ? 1 : 0.4
+
+    contentItem: Text {
+        id: label
+        text: control.text
+        color: VeskDesign.primary
+        font.pixelSize: 11
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.ignored: true
+    }
+    background: Rectangle {
+        radius: 6
+        color: VeskDesign.withAlpha(VeskDesign.primary, control.pressed ? 0.14 : 0.06)
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? VeskDesign.accent : VeskDesign.withAlpha(VeskDesign.primary, 0.18)
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) control.clicked()
+}

@@ -1,0 +1,243 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillet.Ui
+
+// The expandable options of the capture panel: the settings of the current
+// capture type, the device choices and the footer.
+ColumnLayout {
+    id: options
+
+    required property Item view
+    readonly property var recorder: view.recorder
+    readonly property var screenshots: view.screenshots
+    readonly property bool screenshotTab: view.ui.tab === 1
+    readonly property color secondary: view.secondary
+
+    function deviceName(devices, id, fallback) {
+        for (let i = 0; i < devices.length; ++i) {
+            if (devices[i].id === id)
+                return devices[i].name
+        }
+        return fallback
+    }
+
+    function deviceEntries(devices, fallback) {
+        let entries = [{ text: fallback, value: "" }]
+        for (let i = 0; i < devices.length; ++i)
+            entries.push({ text: devices[i].name, value: devices[i].id })
+        return entries
+    }
+
+    spacing: 14
+
+    RowLayout {
+        Layout.fillWidth: true
+        VeskText {
+            objectName: "optionsHeader"
+            text: options.screenshotTab ? "Screenshot options" : "Recording options"
+            color: VeskDesign.primary
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+        Item { Layout.fillWidth: true }
+        VeskText {
+            objectName: "liveNote"
+            visible: options.recorder.recording
+            text: "Inputs can change live"
+            color: options.secondary
+            font.pixelSize: 10
+        }
+    }
+
+    // Screenshot tab
+    RowLayout {
+        visible: options.screenshotTab
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "keyboard"
+            text: "Triple Alt selects an area"
+        }
+        Item { Layout.fillWidth: true }
+        SymbolLabel {
+            objectName: "shortcutEnabled"
+            visible: options.screenshots.shortcutReady
+            symbol: "checkmark"
+            text: "Enabled"
+            color: options.secondary
+        }
+        PushButton {
+            objectName: "enableShortcutButton"
+            visible: !options.screenshots.shortcutReady
+            text: "Enable shortcut"
+            onClicked: options.screenshots.enableShortcut()
+        }
+    }
+    VeskText {
+        visible: options.screenshotTab
+        Layout.fillWidth: true
+        text: "Screenshots save to Pictures / Quillet and copy to your clipboard."
+        color: options.secondary
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+
+    // Record tab
+    RowLayout {
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "cursorarrow"
+            text: "Show cursor"
+        }
+        Item { Layout.fillWidth: true }
+        VeskSwitch {
+            objectName: "cursorSwitch"
+            title: "Show cursor"
+            checked: options.recorder.cursor
+            enabled: !options.recorder.changingControls
+                     && !(options.recorder.busy && !options.recorder.recording)
+            onToggleRequested: (value) => options.view.liveWrite("cursor", 3, value)
+        }
+    }
+    RowLayout {
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        VeskText {
+            text: "Frame rate"
+            color: VeskDesign.primary
+            font.pixelSize: 12
+        }
+        Item { Layout.fillWidth: true }
+        Row {
+            objectName: "frameRate"
+            spacing: 2
+            enabled: !options.recorder.busy
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Frame rate"
+            Repeater {
+                model: [30, 60]
+                VeskChoiceButton {
+                    required property int modelData
+                    objectName: "fps" + modelData
+                    title: modelData + " fps"
+                    selected: options.recorder.fps === modelData
+                    onClicked: options.recorder.fps = modelData
+                }
+            }
+        }
+    }
+    RowLayout {
+        visible: !options.screenshotTab && options.recorder.microphone
+        Layout.fillWidth: true
+        Text {
+            text: "Microphone"
+            color: VeskDesign.primary
+            font.pixelSize: 12
+            Accessible.ignored: true
+        }
+        Item { Layout.fillWidth: true }
+        MenuButton {
+            id: micPicker
+            objectName: "micPicker"
+            Layout.maximumWidth: 300
+            enabled: !options.recorder.busy
+            text: options.visible && options.recorder.microphone
+                  ? options.deviceName(options.recorder.mics(), options.recorder.micID, "Default microphone")
+                  : "Default microphone"
+            Accessible.name: "Microphone"
+            Accessible.description: text
+            onClicked: micMenu.popup(micPicker,
+                                     options.deviceEntries(options.recorder.mics(), "Default microphone"),
+                                     options.recorder.micID)
+            VeskMenu {
+                id: micMenu
+                title: "Microphone"
+                checkable: true
+                onTriggered: (value) => options.recorder.micID = value
+            }
+        }
+    }
+    RowLayout {
+        visible: !options.screenshotTab && options.recorder.camera
+        Layout.fillWidth: true
+        Text {
+            text: "Camera"
+            color: VeskDesign.primary
+            font.pixelSize: 12
+            Accessible.ignored: true
+        }
+        Item { Layout.fillWidth: true }
+        MenuButton {
+            id: cameraPicker
+            objectName: "cameraPicker"
+            Layout.maximumWidth: 300
+            enabled: !options.recorder.busy
+            text: options.visible && options.recorder.camera
+                  ? options.deviceName(options.recorder.cameras(), options.recorder.cameraID, "Default camera")
+                  : "Default camera"
+            Accessible.name: "Camera"
+            Accessible.description: text
+            onClicked: cameraMenu.popup(cameraPicker,
+                                        options.deviceEntries(options.recorder.cameras(), "Default camera"),
+                                        options.recorder.cameraID)
+            VeskMenu {
+                id: cameraMenu
+                title: "Camera"
+                checkable: true
+                onTriggered: (value) => options.recorder.cameraID = value
+            }
+        }
+    }
+    VeskText {
+        objectName: "recordingNote"
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        text: options.recorder.recording ? "Source, devices, and frame rate stay fixed until you stop."
+                                         : "Drawing tools use 60 fps for smoother motion. Inputs reset after saving."
+        color: options.secondary
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        height: 1
+        color: VeskDesign.withAlpha(VeskDesign.primary, 0.1)
+    }
+
+    // Footer
+    RowLayout {
+        Layout.fillWidth: true
+        MenuButton {
+            id: permissions
+            objectName: "permissionsMenu"
+            text: "Permissions"
+            leadingSymbol: "lock"
+            color: options.secondary
+            pixelSize: 11
+            weight: Font.Normal
+            onClicked: permissionsMenu.popup(permissions,
+                                             [{ text: "Camera…", value: "Camera" },
+                                              { text: "Microphone…", value: "Microphone" },
+                                              { text: "Optional keyboard shortcut…", value: "shortcut" }])
+            VeskMenu {
+                id: permissionsMenu
+                title: "Permissions"
+                onTriggered: (value) => {
+                    if (value === "shortcut")
+                        options.screenshots.enableShortcut()
+                    else
+                        options.recorder.openPrivacy(value)
+                }
+            }
+        }
+        Item { Layout.fillWidth: true }
+        BorderlessButton {
+            objectName: "quitButton"
+            text: "Quit VESK"
+            color: options.secondary
+            enabled: !options.recorder.busy && !options.screenshots.capturing
+            onClicked: options.view.quitRequested()
+        }
+    }
+}

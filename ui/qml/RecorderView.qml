@@ -1,0 +1,537 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillet.Ui
+
+// The capture panel's content: the control row, the context strip, the
+// feedback banner and, when expanded, the options.
+Item {
+    id: view
+    objectName: "recorderView"
+
+    property var recorder
+    property var screenshots
+    property CaptureMenuState ui: CaptureMenuState {}
+
+    signal revealRequested(string path)
+    signal quitRequested()
+
+    // Which part fills the middle of the control row, first match wins.
+    readonly property string middle: recorder.recording ? "recording"
+                                     : recorder.busy ? "busy"
+                                     : ui.tab === 1 ? "screenshotModes"
+                                     : "sources"
+    readonly property bool inputsEnabled: !recorder.changingControls
+                                          && !(recorder.busy && !recorder.recording)
+    readonly property string context: {
+        if (ui.tab === 1)
+            return screenshots.capturing ? "Choose what to capture…" : "PNG · Auto-save + clipboard"
+        if (recorder.busy && !recorder.recording)
+            return "Capture in progress"
+        return (recorder.captureDisplay ? "Display + visible controls" : "Selected window only")
+               + " · " + recorder.fps + " fps"
+    }
+    // The one feedback shown under the context strip, or "".
+    readonly property string feedback: ui.tab === 0 && recorder.error !== "" ? "error"
+                                       : ui.tab === 1 && screenshots.needsPermission ? "permission"
+                                       : ui.tab === 1 && screenshots.lastURL !== "" ? "result"
+                                       : ""
+    readonly property color secondary: VeskDesign.withAlpha(VeskDesign.primary, 0.55)
+    readonly property color tertiary: VeskDesign.withAlpha(VeskDesign.primary, 0.3)
+
+    // Flips an input for the next recording, or switches it live while recording.
+    function pressInput(property, input) {
+        if (recorder.recording)
+            recorder.toggleInputTask(input)
+        else
+            recorder[property] = !recorder[property]
+    }
+
+    // The write side of a control that sets a value rather than flips it.
+    function liveWrite(property, input, value) {
+        if (recorder[property] === value)
+            return
+        if (recorder.recording)
+            recorder.toggleInputTask(input)
+        else
+            recorder[property] = value
+    }
+
+    function pressCapture() {
+        if (recorder.recording)
+            recorder.stopTask()
+        else if (ui.tab === 1)
+            screenshots.capture()
+        else
+            recorder.startTask()
+    }
+
+    function toggleOptions() {
+        ui.settings = !ui.settings
+        if (ui.settings && !VeskDesign.reduceMotion)
+            optionsReveal.restart()
+    }
+
+    width: 540
+    implicitWidth: 540
+    implicitHeight: column.implicitHeight
+
+    Connections {
+        target: view.recorder
+        function onPresentationChanged() {
+            if (view.recorder.presentation && !view.recorder.busy)
+                view.recorder.fps = 60
+        }
+        function onRecordingChanged() {
+            if (view.recorder.recording) {
+                view.ui.tab = 0
+                view.ui.settings = false
+            }
+        }
+        function onCameraChanged() { view.recorder.updatePreviewTask() }
+        function onCameraIDChanged() { view.recorder.updatePreviewTask() }
+    }
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        // controls
+        Item {
+            width: parent.width
+            height: 36 + 14
+
+            RowLayout {
+                id: controls
+                objectName: "controls"
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                anchors.topMargin: 14
+                spacing: 8
+
+                Row {
+                    id: captureType
+                    objectName: "captureType"
+                    spacing: 2
+                    enabled: !view.recorder.busy && !view.screenshots.capturing
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "Capture type"
+
+                    VeskToolButton {
+                        objectName: "recordVideoTab"
+                        title: "Record video"
+                        symbol: "record.circle"
+                        selected: view.ui.tab === 0
+                        onClicked: view.ui.tab = 0
+                    }
+                    VeskToolButton {
+                        objectName: "screenshotTab"
+                        title: "Screenshot"
+                        symbol: "camera"
+                        selected: view.ui.tab === 1
+                        onClicked: view.ui.tab = 1
+                    }
+                }
+
+                // Recording: the running time.
+                Item {
+                    id: recordingIndicator
+                    objectName: "recordingIndicator"
+                    visible: view.middle === "recording"
+                    Layout.preferredWidth: 68
+                    Layout.preferredHeight: 20
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "Recording, " + view.recorder.elapsed
+
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 6
+                            height: 6
+                            radius: 3
+                            color: VeskDesign.recording
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: view.recorder.elapsed
+                            color: VeskDesign.primary
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            font.family: VeskDesign.monospaceFamily
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+
+                // Busy: what the recorder is doing.
+                RowLayout {
+                    id: busyStatus
+                    objectName: "busyStatus"
+                    visible: view.middle === "busy"
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    ProgressSpinner {
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        running: busyStatus.visible
+                    }
+                    VeskText {
+                        objectName: "statusText"
+                        Layout.fillWidth: true
+                        text: view.recorder.status
+                        color: VeskDesign.primary
+                        font.pixelSize: 12
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                    }
+                }
+
+                // Screenshot tab: what to capture.
+                Row {
+                    id: screenshotModes
+                    objectName: "screenshotModes"
+                    visible: view.middle === "screenshotModes"
+                    spacing: 2
+                    enabled: !view.screenshots.capturing
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "Screenshot mode"
+
+                    Repeater {
+                        model: [{ title: "Area", mode: 0 }, { title: "Window", mode: 1 },
+                                { title: "Screen", mode: 2 }]
+                        VeskChoiceButton {
+                            required property var modelData
+                            objectName: "mode" + modelData.title
+                            title: modelData.title
+                            selected: Number(view.screenshots.mode) === modelData.mode
+                            onClicked: view.screenshots.mode = modelData.mode
+                        }
+                    }
+                }
+
+                // Record tab, idle: the source menu.
+                MenuButton {
+                    id: sourceMenu
+                    objectName: "sourceMenu"
+                    visible: view.middle === "sources"
+                    Layout.preferredWidth: 84
+                    Layout.preferredHeight: 32
+                    text: view.recorder.captureDisplay ? "Display" : "Window"
+                    Accessible.name: "Record source: " + text
+                    onClicked: sourcePicker.popup(sourceMenu,
+                                                  [{ text: "Display", value: true },
+                                                   { text: "Window", value: false }],
+                                                  view.recorder.captureDisplay)
+                    VeskMenu {
+                        id: sourcePicker
+                        title: "Record source"
+                        checkable: true
+                        onTriggered: (value) => view.recorder.captureDisplay = value
+                    }
+                }
+
+                Row {
+                    id: inputControls
+                    objectName: "inputControls"
+                    visible: view.middle === "recording" || view.middle === "sources"
+                    spacing: 3
+
+                    VeskToolButton {
+                        objectName: "inputSystemAudio"
+                        title: "System sound"
+                        symbol: view.recorder.systemAudio ? "speaker.wave.2.fill" : "speaker.slash"
+                        selected: view.recorder.systemAudio
+                        stateText: view.recorder.systemAudio ? "On" : "Off"
+                        enabled: view.inputsEnabled
+                        onClicked: view.pressInput("systemAudio", 0)
+                    }
+                    VeskToolButton {
+                        objectName: "inputMicrophone"
+                        title: "Microphone"
+                        symbol: view.recorder.microphone ? "mic.fill" : "mic.slash"
+                        selected: view.recorder.microphone
+                        stateText: view.recorder.microphone ? "On" : "Off"
+                        enabled: view.inputsEnabled
+                        onClicked: view.pressInput("microphone", 1)
+                    }
+                    VeskToolButton {
+                        objectName: "inputCamera"
+                        title: "Camera"
+                        symbol: view.recorder.camera ? "video.fill" : "video.slash"
+                        selected: view.recorder.camera
+                        stateText: view.recorder.camera ? "On" : "Off"
+                        enabled: view.inputsEnabled
+                        onClicked: view.pressInput("camera", 2)
+                    }
+                    VeskToolDivider {
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    VeskToolButton {
+                        objectName: "inputPresentation"
+                        title: "Drawing tools"
+                        symbol: "pencil.tip"
+                        selected: view.recorder.presentation
+                        stateText: view.recorder.presentation ? "On" : "Off"
+                        enabled: view.inputsEnabled
+                        onClicked: view.pressInput("presentation", 4)
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: !busyStatus.visible
+                    Layout.minimumWidth: 0
+                }
+
+                VeskToolButton {
+                    objectName: "optionsButton"
+                    title: "Capture options"
+                    symbol: "slider.horizontal.3"
+                    selected: view.ui.settings
+                    stateText: view.ui.settings ? "Expanded" : "Collapsed"
+                    onClicked: view.toggleOptions()
+                }
+
+                VeskPrimaryAction {
+                    id: captureButton
+                    objectName: "captureButton"
+                    Layout.preferredWidth: 82
+                    Layout.preferredHeight: 32
+                    recording: view.recorder.recording
+                    enabled: !view.screenshots.capturing
+                             && (!view.recorder.busy || view.recorder.recording)
+                    text: view.recorder.recording ? "Stop" : view.ui.tab === 1 ? "Capture" : "Record"
+                    toolTipText: view.recorder.recording ? "Stop recording and save"
+                                 : view.ui.tab === 1 ? "Take a screenshot"
+                                 : "Choose a source and start recording"
+                    Accessible.name: text
+                    onClicked: view.pressCapture()
+
+                    contentItem: Item {
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            VeskIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: view.recorder.recording
+                                symbol: "stop.fill"
+                                color: captureButton.labelColor
+                                size: 10
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: captureButton.text
+                                color: captureButton.labelColor
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                Accessible.ignored: true
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // contextLine
+        Item {
+            width: parent.width
+            // One 14-point line: the collapsed panel is then exactly its
+            // 88-point minimum and can shrink back to it.
+            height: Math.max(14, contextLine.implicitHeight) + 10 + 14
+
+            RowLayout {
+                id: contextLine
+                objectName: "contextLine"
+                readonly property color foreground: VeskDesign.withAlpha(VeskDesign.primary, 0.68)
+                anchors.fill: parent
+                anchors.leftMargin: 18
+                anchors.rightMargin: 18
+                anchors.topMargin: 10
+                anchors.bottomMargin: 14
+                spacing: 8
+
+                VeskWordmark {
+                    color: contextLine.foreground
+                }
+                Text {
+                    text: "·"
+                    color: view.tertiary
+                    font.pixelSize: 11
+                    Accessible.ignored: true
+                }
+                VeskText {
+                    objectName: "contextText"
+                    Layout.fillWidth: true
+                    text: view.context
+                    color: contextLine.foreground
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                BorderlessButton {
+                    objectName: "shortcutButton"
+                    visible: view.ui.tab === 1
+                    enabled: !view.screenshots.capturing
+                    text: view.screenshots.shortcutReady ? "Alt × 3  Area" : "Enable Alt × 3"
+                    toolTipText: view.screenshots.shortcutReady ? "Select a screenshot area"
+                                                                : "Enable the optional triple Alt shortcut"
+                    color: contextLine.foreground
+                    pixelSize: 10
+                    weight: Font.Medium
+                    family: VeskDesign.monospaceFamily
+                    onClicked: {
+                        if (view.screenshots.shortcutReady) {
+                            view.screenshots.mode = 0
+                            view.screenshots.capture()
+                        } else {
+                            view.screenshots.enableShortcut()
+                        }
+                    }
+                }
+                BorderlessButton {
+                    objectName: "lastVideoButton"
+                    visible: view.ui.tab === 0 && view.recorder.lastSaved !== "" && !view.recorder.busy
+                    text: "Last video"
+                    symbol: "arrow.up.right"
+                    symbolTrailing: true
+                    symbolSize: 10
+                    color: contextLine.foreground
+                    onClicked: view.revealRequested(view.recorder.lastSaved)
+                }
+            }
+        }
+
+        // feedback: the red banner for an error or a missing permission
+        Item {
+            id: errorBanner
+            objectName: "errorBanner"
+            visible: view.feedback === "error" || view.feedback === "permission"
+            width: parent.width
+            height: visible ? bannerBox.height + 14 : 0
+            readonly property string message: view.feedback === "error" ? view.recorder.error
+                                                                        : view.screenshots.message
+
+            Rectangle {
+                id: bannerBox
+                x: 14
+                width: parent.width - 28
+                height: bannerRow.implicitHeight + 24
+                radius: 10
+                color: VeskDesign.withAlpha(VeskDesign.recording, 0.06)
+
+                RowLayout {
+                    id: bannerRow
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 6
+                    VeskIcon {
+                        Layout.alignment: Qt.AlignTop
+                        symbol: "exclamationmark.circle.fill"
+                        color: VeskDesign.recording
+                        size: 13
+                    }
+                    TextEdit {
+                        objectName: "bannerText"
+                        Layout.fillWidth: true
+                        text: errorBanner.message
+                        color: VeskDesign.recording
+                        font.pixelSize: 11
+                        wrapMode: TextEdit.Wrap
+                        readOnly: true
+                        selectByMouse: true
+                        selectionColor: VeskDesign.accent
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+
+        // feedback: the last screenshot
+        Item {
+            id: resultRow
+            objectName: "resultRow"
+            visible: view.feedback === "result"
+            width: parent.width
+            height: visible ? resultBox.height + 14 : 0
+
+            Rectangle {
+                id: resultBox
+                x: 14
+                width: parent.width - 28
+                height: Math.max(resultLayout.implicitHeight, 16) + 24
+                radius: 10
+                color: VeskDesign.withAlpha(VeskDesign.primary, 0.04)
+
+                RowLayout {
+                    id: resultLayout
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 10
+                    VeskIcon {
+                        Layout.alignment: Qt.AlignTop
+                        symbol: "checkmark.circle"
+                        color: view.secondary
+                        size: 13
+                    }
+                    VeskText {
+                        objectName: "resultText"
+                        Layout.fillWidth: true
+                        text: view.screenshots.message
+                        color: view.secondary
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    BorderlessButton {
+                        objectName: "showInFolderButton"
+                        text: "Show in Folder"
+                        color: view.secondary
+                        onClicked: view.revealRequested(view.screenshots.lastURL)
+                    }
+                }
+            }
+        }
+
+        // options
+        Item {
+            visible: view.ui.settings
+            width: parent.width
+            height: visible ? 1 : 0
+            Rectangle {
+                x: 18
+                width: parent.width - 36
+                height: 1
+                color: VeskDesign.withAlpha(VeskDesign.primary, 0.1)
+            }
+        }
+        Item {
+            id: optionsBox
+            visible: view.ui.settings
+            width: parent.width
+            height: visible ? options.implicitHeight + 36 : 0
+
+            RecorderOptions {
+                id: options
+                objectName: "options"
+                x: 18
+                y: 18
+                width: parent.width - 36
+                view: view
+            }
+            NumberAnimation {
+                id: optionsReveal
+                target: options
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 160
+                easing.type: Easing.InOutQuad
+            }
+        }
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import Quillet.Ui
+
+// The recording indicator: "REC" left, the time and the stop button right,
+// black with rounded bottom corners.
+Item {
+    id: notch
+
+    property var recorder
+    property real notchWidth: 0
+    property real barHeight: 28
+
+    implicitWidth: 102 + notchWidth + 102
+    implicitHeight: barHeight
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Screen recording controls"
+
+    // Rounded bottom corners, square top ones.
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: "black"
+    }
+    Rectangle {
+        width: parent.width
+        height: Math.min(12, parent.height)
+        color: "black"
+    }
+
+    Row {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            width: 102
+            height: parent.height
+            Row {
+                anchors.centerIn: parent
+                spacing: 7
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: VeskDesign.recording
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "REC"
+                    color: "white"
+                    font.pixelSize: 10
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: 1
+                }
+            }
+        }
+        Item {
+            width: notch.notchWidth
+            height: parent.height
+        }
+        Item {
+            width: 102
+            height: parent.height
+            Row {
+                anchors.centerIn: parent
+                spacing: 10
+                Text {
+                    objectName: "elapsed"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: notch.recorder ? notch.recorder.elapsed : ""
+                    color: Qt.rgba(1, 1, 1, 0.85)
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    font.family: VeskDesign.monospaceFamily
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "Recording duration " + text
+                }
+                StopButton {
+                    objectName: "stopButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: if (notch.recorder) notch.recorder.stopTask()
+                }
+            }
+        }
+    }
+}

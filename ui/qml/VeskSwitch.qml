@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quillet.Ui
+
+// A mini switch that only asks for a change: the owner decides, and
+// `checked` follows the owner's value.
+T.AbstractButton {
+    id: control
+
+    property string title
+    signal toggleRequested(bool value)
+
+    // `checked` shows the owner's value; a click never flips it by itself.
+    checkable: false
+
+    focusPolicy: Qt.StrongFocus
+    implicitWidth: 26
+    implicitHeight: 15
+    opacity: enabled ? 1 : 0.4
+    onClicked: toggleRequested(!checked)
+
+    contentItem: Item {}
+    background: Rectangle {
+        radius: height / 2
+        color: control.checked ? VeskDesign.accent : VeskDesign.withAlpha(VeskDesign.primary, 0.18)
+        border.width: control.visualFocus ? 2 : VeskDesign.increaseContrast ? 1 : 0
+        border.color: control.visualFocus ? VeskDesign.withAlpha(VeskDesign.accent, 0.6)
+                                          : VeskDesign.withAlpha(VeskDesign.primary, 0.5)
+        Rectangle {
+            width: parent.height - 2
+            height: width
+            radius: width / 2
+            y: 1
+            x: control.checked ? parent.width - width - 1 : 1
+            color: "white"
+            border.width: 1
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+            Behavior on x {
+                enabled: !VeskDesign.reduceMotion
+                NumberAnimation { duration: 120; easing.type: Easing.OutQuad }
+            }
+        }
+    }
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: title
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.onPressAction: if (enabled) control.clicked()
+    Accessible.onToggleAction: if (enabled) control.clicked()
+}
