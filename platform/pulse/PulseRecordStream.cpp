@@ -23,14 +23,14 @@ PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString&
     , m_channels(channels)
     , m_samples(std::move(samples))
     , m_failed(std::move(failed)) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate),
-                              static_cast<uint8_t>(channels)};
-    if (!pa_sample_spec_valid(&spec)) {
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate),
+                                static_cast<uint8_t>(channels)};
+    if (!pa_sample_spec_valid(&format)) {
         throw pulseError(
             QStringLiteral("%1 Hz with %2 channels cannot be recorded.").arg(rate).arg(channels));
     }
     PulseConnection::Lock lock(connection);
-    m_stream.reset(pa_stream_new(connection.context(), name, &spec, nullptr));
+    m_stream.reset(pa_stream_new(connection.context(), name, &format, nullptr));
     if (!m_stream) {
         throw pulseError(connection.lastError());
     }
@@ -38,7 +38,7 @@ PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString&
     pa_stream_set_read_callback(m_stream.get(), &PulseRecordStream::readable, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(fragmentMs * 1000, &spec));
+    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(fragmentMs * 1000, &format));
     const QByteArray sourceName = source.toUtf8();
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
