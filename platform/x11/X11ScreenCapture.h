@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ScreenMapping.h"
+#include "WakeEvent.h"
 #include "base/Error.h"
 #include "base/MediaTime.h"
 #include "capture/SampleBuffer.h"
 
 #include <QRect>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,11 +36,13 @@ struct ScreenSettings {
     bool operator==(const ScreenSettings&) const = default;
 };
 
-// The capture thread of one stream's screen part. At most once per frame
-// interval it delivers a frame of exactly the configured size: complete (with
-// pixels) when something changed since the last frame delivered, idle (no
-// pixels) otherwise; an unmapped window gives blank frames with a rectangle of
-// zero size. It has a connection of its own, so it never waits for Qt.
+// The capture thread of one stream's screen part. It delivers frames of
+// exactly the configured size, pictures at most once per frame interval:
+// complete (with pixels) when something changed since the last frame
+// delivered, idle (no pixels) once per interval while nothing does; an
+// unmapped window gives blank frames with a rectangle of zero size. A change
+// after a still moment is taken as soon as it is allowed rather than at the
+// next tick. It has a connection of its own, so it never waits for Qt.
 class X11ScreenCapture {
 public:
     // Returns false when the receiver cannot take the frame now; the change it
@@ -72,7 +74,7 @@ private:
     FailureHandler m_failed;
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    WakeEvent m_wake;
     ScreenSettings m_settings;
     bool m_stopping = false;
 

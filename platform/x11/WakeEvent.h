@@ -1,0 +1,21 @@
+#pragma once
+
+namespace quillet::x11 {
+
+// An eventfd that another thread signals to end a poll() early.
+class WakeEvent {
+public:
+    WakeEvent();
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+
+    int fd() const { return m_fd; }
+    void signal();
+    void clear();
+
+private:
+    int m_fd;
+};
+
+} // namespace quillet::x11
