@@ -17,6 +17,9 @@ struct FFmpegWriterOptions {
     // Rewrite the recording file as a plain MPEG-4 with its index at the
     // front when finishing. Off, the file stays fragmented.
     bool finalize = true;
+    // Encode a picture that stays on screen once more at a finer quantiser,
+    // so a still screen is sharp. Tests of exact frame lists turn it off.
+    bool refineStillPictures = true;
     // Cut a fragment after every video frame: the hardest case for keeping
     // frame times across fragments, for tests.
     bool fragmentEveryFrame = false;

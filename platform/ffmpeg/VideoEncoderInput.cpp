@@ -9,6 +9,7 @@
 #include <string>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/opt.h>
 }
 
@@ -25,6 +26,14 @@ constexpr size_t kQueueCapacity = 4;
 // end.
 constexpr auto kIdleBeforeDrain = std::chrono::milliseconds(500);
 constexpr auto kLongestEncoderWait = std::chrono::milliseconds(1400);
+// Rate control gives every frame the same share of the bit rate, which
+// leaves a still screen as coarse as a moving one; peers sharpen it by
+// encoding the same picture again every frame. A picture that stays up this
+// many frame intervals is encoded once more, with a finer quantiser, at that
+// time after it appeared: a still screen then costs one extra frame.
+constexpr int kRefineAfterFrames = 2;
+// How much finer, as a share of x264's quantiser range (about 12 steps).
+constexpr AVRational kRefineOffset{-6, 25};
 // Each x264 frame thread holds a frame back; more than this many buys no
 // speed at screen sizes and only adds delay.
 constexpr int kMaxEncoderThreads = 6;
@@ -193,14 +202,10 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
     if (pts <= m_lastPts) {
         pts = m_lastPts + 1;
     }
-    try {
-        if (!m_encoder) {
-            m_encoder = openEncoder();
-        }
-    } catch (const Error& e) {
-        m_shared->fail(e);
+    if (!ensureEncoder()) {
         return;
     }
+    refineLastPicture(pts);
     int ret = av_frame_make_writable(m_frame.get());
     if (ret < 0) {
         m_shared->fail(mediaError(QStringLiteral("Could not encode a screen frame"), ret));
@@ -211,17 +216,59 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
     bgraToI420Bt709(bgra, stride, m_frame->data[0], m_frame->linesize[0], m_frame->data[1],
                     m_frame->linesize[1], m_frame->data[2], m_frame->linesize[2], m_width,
                     m_height);
+    if (sendFrame(pts)) {
+        m_hasSamples = true;
+        m_refined = false;
+    }
+}
+
+bool VideoEncoderInput::ensureEncoder() {
+    try {
+        if (!m_encoder) {
+            m_encoder = openEncoder();
+        }
+        return true;
+    } catch (const Error& e) {
+        m_shared->fail(e);
+        return false;
+    }
+}
+
+bool VideoEncoderInput::sendFrame(int64_t pts) {
     m_frame->pts = pts;
     m_lastPts = pts;
-    ret = avcodec_send_frame(m_encoder.get(), m_frame.get());
+    int ret = avcodec_send_frame(m_encoder.get(), m_frame.get());
     if (ret < 0) {
         m_shared->fail(mediaError(QStringLiteral("Could not encode a screen frame"), ret));
-        return;
+        return false;
     }
-    m_hasSamples = true;
     m_pending.push_back(std::chrono::steady_clock::now());
     receivePackets();
     m_shared->clock().observe(static_cast<double>(pts) / kTimeBase.den);
+    return true;
+}
+
+// The frame still holds the last picture: x264 copies what it is given.
+void VideoEncoderInput::refineLastPicture(int64_t nextPts) {
+    if (!m_options.refineStillPictures || m_refined || m_lastPts == INT64_MIN) {
+        return;
+    }
+    const int64_t at = m_lastPts + kRefineAfterFrames * m_frameTicks;
+    // A picture replaced within a frame of that point was not still.
+    if (nextPts < at + m_frameTicks) {
+        return;
+    }
+    m_refined = true;
+    AVFrameSideData* data = av_frame_new_side_data(m_frame.get(), AV_FRAME_DATA_REGIONS_OF_INTEREST,
+                                                   sizeof(AVRegionOfInterest));
+    if (!data) {
+        return;
+    }
+    auto* region = reinterpret_cast<AVRegionOfInterest*>(data->data);
+    *region =
+        AVRegionOfInterest{sizeof(AVRegionOfInterest), 0, m_height, 0, m_width, kRefineOffset};
+    sendFrame(at);
+    av_frame_remove_side_data(m_frame.get(), AV_FRAME_DATA_REGIONS_OF_INTEREST);
 }
 
 void VideoEncoderInput::receivePackets() {

@@ -34,6 +34,9 @@ private:
 
     CodecContextPtr openEncoder() const;
     void encode(const SampleBuffer& sample);
+    bool ensureEncoder();
+    bool sendFrame(int64_t pts);
+    void refineLastPicture(int64_t nextPts);
     void drainEncoder();
     void receivePackets();
     const uint8_t* pixelsAtEncoderSize(const PixelBuffer& pixels, int& stride);
@@ -49,6 +52,8 @@ private:
     PacketPtr m_packet;
     std::vector<uint8_t> m_scaled;
     int64_t m_lastPts = INT64_MIN;
+    // The last picture has had its still-screen refinement (or none is due).
+    bool m_refined = true;
     // When each frame still inside the encoder was handed to it.
     std::deque<std::chrono::steady_clock::time_point> m_pending;
     std::chrono::steady_clock::time_point m_lastFrameAt;

@@ -102,8 +102,15 @@ std::string describe(QColor c) {
            std::to_string(c.blue());
 }
 
+// Exact frame lists: without the extra encode that sharpens a still picture.
+ffmpeg::FFmpegWriterOptions unrefined() {
+    ffmpeg::FFmpegWriterOptions options;
+    options.refineStillPictures = false;
+    return options;
+}
+
 TEST_F(Recording, StartsAtTheFirstCompleteFrameAndKeepsEveryFrameAtItsTime) {
-    start();
+    start(320, 240, 30, unrefined());
     // Before the movie starts: frames still starting up, and loud low sound.
     feed(screenFrame(99.90, Qt::white, 320, 240, FrameStatus::started));
     feed(tone(StreamOutputType::audio, 99.95, 2400, 300, 0.9f, 2));
@@ -203,10 +210,14 @@ TEST_F(Recording, AStillScreenLastsUntilTheStopShowingTheLastFrame) {
     }
     runTask(writer->finish(21.0));
     auto decoded = MovieProbe::videoFrames(path);
-    ASSERT_EQ(decoded.size(), 31u);
+    // The thirty frames, the still picture sharpened two frames after it
+    // appeared, and the same picture held until the stop.
+    ASSERT_EQ(decoded.size(), 32u);
+    const QColor last(8 * 29, 255 - 8 * 29, 100);
+    EXPECT_NEAR(decoded[30].time, 31.0 / 30, 1e-4);
+    EXPECT_TRUE(near(decoded[30].centre, last)) << describe(decoded[30].centre);
     EXPECT_NEAR(decoded.back().time, 21.0 - 1.0 / 30, 1e-4);
-    EXPECT_TRUE(near(decoded.back().centre, QColor(8 * 29, 255 - 8 * 29, 100)))
-        << describe(decoded.back().centre);
+    EXPECT_TRUE(near(decoded.back().centre, last)) << describe(decoded.back().centre);
     EXPECT_NEAR(MovieProbe::duration(path), 21.0, 0.01);
     auto keys = MovieProbe::streams(path)[0];
     EXPECT_LE(keys.longestKeyInterval, 60);
@@ -216,7 +227,7 @@ TEST_F(Recording, AStillScreenLastsUntilTheStopShowingTheLastFrame) {
 // the picture that spans a cut must not pull the next frame earlier.
 TEST_F(Recording, FramesKeepTheirTimesAcrossFragments) {
     clock = 0.0;
-    ffmpeg::FFmpegWriterOptions everyFrame;
+    ffmpeg::FFmpegWriterOptions everyFrame = unrefined();
     everyFrame.fragmentEveryFrame = true;
     start(320, 240, 30, everyFrame);
     const std::vector<double> times = {0.0, 1.0 / 30, 2.0, 2.5};
