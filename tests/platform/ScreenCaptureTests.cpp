@@ -103,6 +103,22 @@ TEST_F(ScreenCapture, WindowFramesFollowMovesResizesAndUnmapping) {
         return samples.size() > seen && frameStatus(samples.back()) == complete;
     })) << "mapped again, it is captured again";
     EXPECT_TRUE(capture.collector->errors().empty());
+
+    // Never faster than the configured rate: pictures, and the blank frames
+    // of the unmapped window, are each at least a frame interval apart.
+    for (int status : {complete, blank}) {
+        double previous = -1;
+        for (const auto& f : capture.collector->samples()) {
+            if (frameStatus(f) != status) {
+                continue;
+            }
+            const double t = f.presentationTime.seconds();
+            if (previous >= 0) {
+                EXPECT_GE(t - previous, 0.9 / 30) << "status " << status;
+            }
+            previous = t;
+        }
+    }
 }
 
 TEST_F(ScreenCapture, AStaticScreenGivesIdleFramesOnly) {
