@@ -146,8 +146,9 @@ TEST_P(FinishFlow, EndsIdleWithTheRecordingSafe) {
     EXPECT_FALSE(recorder->hasMovieWriter());
     EXPECT_FALSE(recorder->streamConfiguration());
     EXPECT_FALSE(platform.scriptedPicker().isActive());
+    // The writer lets its file go on its own queue, just after the flow ends.
+    EXPECT_TRUE(waitUntil([this] { return platform.liveFileWriters() == 0; }));
     EXPECT_EQ(platform.liveStreams(), 0);
-    EXPECT_EQ(platform.liveFileWriters(), 0);
     EXPECT_EQ(indicators, 0);
     // Only a save resets the switches.
     EXPECT_EQ(recorder->systemAudio(), !c.saved);

@@ -43,7 +43,12 @@ protected:
             [this](SaveLocationRequest request) { return prompt(std::move(request)); });
     }
 
-    void TearDown() override { recorder.reset(); }
+    // A writer may still be letting go of its file on its own queue; the
+    // scripted platform must outlive it.
+    void TearDown() override {
+        recorder.reset();
+        waitUntil([this] { return platform.liveFileWriters() == 0; });
+    }
 
     Task<std::optional<QString>> prompt(SaveLocationRequest request) {
         prompts.push_back(request);

@@ -110,8 +110,9 @@ TEST_P(SetUpFailure, ReturnsToIdleKeepingTheFolder) {
     EXPECT_FALSE(recorder->hasMovieWriter());
     EXPECT_FALSE(recorder->hasIndicator());
     EXPECT_FALSE(platform.scriptedPicker().isActive());
+    // The writer lets its file go on its own queue, just after the flow ends.
+    EXPECT_TRUE(waitUntil([this] { return platform.liveFileWriters() == 0; }));
     EXPECT_EQ(platform.liveStreams(), 0);
-    EXPECT_EQ(platform.liveFileWriters(), 0);
     EXPECT_EQ(indicators, 0);
     if (c.folderMade) {
         ASSERT_TRUE(recorder->directory());
