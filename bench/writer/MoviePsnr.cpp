@@ -1,5 +1,7 @@
 #include "MoviePsnr.h"
 
+#include "platform/ffmpeg/FFmpegHandles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -13,23 +15,11 @@ extern "C" {
 
 namespace quillet::bench {
 
-namespace {
-struct InputClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-} // namespace
+using ffmpeg::CodecContextPtr;
+using ffmpeg::FramePtr;
+using ffmpeg::InputFormatPtr;
+using ffmpeg::PacketPtr;
+using ffmpeg::SwsPtr;
 
 PsnrResult moviePsnr(const QString& path, const ScreenContent& content, bool still) {
     PsnrResult result;
@@ -37,7 +27,7 @@ PsnrResult moviePsnr(const QString& path, const ScreenContent& content, bool sti
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
         return result;
     }
-    std::unique_ptr<AVFormatContext, InputClose> in(raw);
+    InputFormatPtr in(raw);
     avformat_find_stream_info(in.get(), nullptr);
     int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) {
@@ -45,15 +35,15 @@ PsnrResult moviePsnr(const QString& path, const ScreenContent& content, bool sti
     }
     const AVCodecParameters* par = in->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    std::unique_ptr<AVCodecContext, CodecFree> dec(avcodec_alloc_context3(codec));
+    CodecContextPtr dec(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(dec.get(), par);
     dec->thread_count = 0;
     if (avcodec_open2(dec.get(), codec, nullptr) < 0) {
         return result;
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<SwsContext, SwsFree> sws;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    SwsPtr sws;
     const int w = content.width(), h = content.height();
     std::vector<uint8_t> decoded(static_cast<size_t>(w) * h * 4);
     std::vector<uint8_t> reference(decoded.size());

@@ -1,5 +1,7 @@
 #include "MovieProbe.h"
 
+#include "platform/ffmpeg/FFmpegHandles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,22 +19,10 @@ namespace quillet::test {
 
 namespace {
 
-struct InputClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputClose>;
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using Input = ffmpeg::InputFormatPtr;
+using Codec = ffmpeg::CodecContextPtr;
+using Frame = ffmpeg::FramePtr;
+using Packet = ffmpeg::PacketPtr;
 
 Input open(const QString& path) {
     AVFormatContext* raw = nullptr;
