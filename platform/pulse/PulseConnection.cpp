@@ -128,37 +128,35 @@ struct ServerQuery {
     QString defaultSource;
     QString monitor;
 };
-} // namespace
 
-QString PulseConnection::defaultSourceName() {
-    ServerQuery query{this, {}, {}, {}};
-    Lock lock(*this);
-    await(pa_context_get_server_info(
-        m_context.get(),
+// Under the lock: the server's default sink and source.
+ServerQuery serverDefaults(PulseConnection& connection) {
+    ServerQuery query{&connection, {}, {}, {}};
+    connection.await(pa_context_get_server_info(
+        connection.context(),
         [](pa_context*, const pa_server_info* info, void* data) {
             auto* q = static_cast<ServerQuery*>(data);
+            if (info && info->default_sink_name) {
+                q->defaultSink = QString::fromUtf8(info->default_sink_name);
+            }
             if (info && info->default_source_name) {
                 q->defaultSource = QString::fromUtf8(info->default_source_name);
             }
             q->connection->signal();
         },
         &query));
-    return query.defaultSource;
+    return query;
+}
+} // namespace
+
+QString PulseConnection::defaultSourceName() {
+    Lock lock(*this);
+    return serverDefaults(*this).defaultSource;
 }
 
 QString PulseConnection::defaultSinkMonitor() {
-    ServerQuery query{this, {}, {}, {}};
     Lock lock(*this);
-    await(pa_context_get_server_info(
-        m_context.get(),
-        [](pa_context*, const pa_server_info* info, void* data) {
-            auto* q = static_cast<ServerQuery*>(data);
-            if (info && info->default_sink_name) {
-                q->defaultSink = QString::fromUtf8(info->default_sink_name);
-            }
-            q->connection->signal();
-        },
-        &query));
+    ServerQuery query = serverDefaults(*this);
     if (query.defaultSink.isEmpty()) {
         return {};
     }
