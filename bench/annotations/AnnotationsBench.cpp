@@ -1,6 +1,5 @@
 #include "annotations/Annotations.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <random>
@@ -80,13 +79,3 @@ void BM_EncodeDocument(benchmark::State& state) {
 BENCHMARK(BM_EncodeDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // QPainter on QImage needs a Gui application but no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 #include "ScreenContent.h"
 #include "platform/ffmpeg/BgraToI420.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_from_argb.h>
 
@@ -157,12 +156,3 @@ BENCHMARK(SwscaleFastBilinear)->Unit(benchmark::kMillisecond);
 BENCHMARK(SwscalePoint)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 // every frame (a scrolling page with a window moving over it) and a still
 // screen (one complete frame, then only idle ones), each with system audio
 // and a microphone running.
+#include "CountingFileWriter.h"
 #include "MoviePsnr.h"
 #include "ScreenContent.h"
 #include "base/HostClock.h"
@@ -12,7 +13,6 @@
 #include "support/RunTask.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -57,58 +57,6 @@ double cpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// Counts the frames the writer took, to tell what it dropped.
-struct CountingWriter : MovieFileWriter {
-    struct Input : MovieWriterInput {
-        std::shared_ptr<MovieWriterInput> inner;
-        std::atomic<int>* taken;
-        void setExpectsMediaDataInRealTime(bool r) override {
-            inner->setExpectsMediaDataInRealTime(r);
-        }
-        bool isReadyForMoreMediaData() const override { return inner->isReadyForMoreMediaData(); }
-        bool append(const SampleBuffer& s) override {
-            if (taken) {
-                ++*taken;
-            }
-            return inner->append(s);
-        }
-        void markAsFinished() override { inner->markAsFinished(); }
-    };
-    std::unique_ptr<MovieFileWriter> inner;
-    std::atomic<int> videoTaken{0};
-    std::vector<std::shared_ptr<Input>> inputs;
-
-    std::shared_ptr<MovieWriterInput> wrap(std::shared_ptr<MovieWriterInput> i, bool video) {
-        auto w = std::make_shared<Input>();
-        w->inner = std::move(i);
-        w->taken = video ? &videoTaken : nullptr;
-        inputs.push_back(w);
-        return w;
-    }
-    MovieWriterInput& unwrap(const MovieWriterInput& i) const {
-        return *static_cast<const Input&>(i).inner;
-    }
-    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
-        return wrap(inner->makeVideoInput(s), true);
-    }
-    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
-        return wrap(inner->makeAudioInput(s), false);
-    }
-    bool canAddInput(const MovieWriterInput& i) const override {
-        return inner->canAddInput(unwrap(i));
-    }
-    void addInput(std::shared_ptr<MovieWriterInput> i) override {
-        inner->addInput(std::static_pointer_cast<Input>(i)->inner);
-    }
-    bool startWriting() override { return inner->startWriting(); }
-    void startSession(MediaTime t) override { inner->startSession(t); }
-    void endSession(MediaTime t) override { inner->endSession(t); }
-    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
-    void cancelWriting() override { inner->cancelWriting(); }
-    MovieWriterStatus status() const override { return inner->status(); }
-    std::optional<Error> error() const override { return inner->error(); }
-};
-
 SampleBuffer screenSample(double at, int64_t index, bool complete) {
     SampleBuffer s;
     s.type = StreamOutputType::screen;
@@ -149,13 +97,13 @@ void Record(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
         QString path = dir.filePath(QStringLiteral("Screen.mp4"));
-        CountingWriter* counting = nullptr;
+        bench::CountingFileWriter* counting = nullptr;
         auto writer = StreamMovieWriter::create(
             path, kWidth, kHeight, fps, {}, {}, {}, [&](const QString& p) {
-                auto w = std::make_unique<CountingWriter>();
                 ffmpeg::FFmpegWriterOptions options;
                 options.preset = preset;
-                w->inner = std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p, options);
+                auto w = std::make_unique<bench::CountingFileWriter>(
+                    std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p, options));
                 counting = w.get();
                 return w;
             });
@@ -211,12 +159,3 @@ BENCHMARK(Record)
     ->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

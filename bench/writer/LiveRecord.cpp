@@ -4,6 +4,7 @@
 // prints "cpu_s_per_s=… delivered=… written=… dropped=…" where delivered
 // counts complete frames the capture handed over and dropped those the
 // writer could not take.
+#include "CountingFileWriter.h"
 #include "base/HostClock.h"
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
@@ -67,52 +68,6 @@ struct Tap : CaptureStream {
     }
 };
 
-// Counts what the writer's video input took.
-struct CountingFile : MovieFileWriter {
-    struct Input : MovieWriterInput {
-        std::shared_ptr<MovieWriterInput> inner;
-        std::atomic<int64_t>* taken = nullptr;
-        void setExpectsMediaDataInRealTime(bool r) override {
-            inner->setExpectsMediaDataInRealTime(r);
-        }
-        bool isReadyForMoreMediaData() const override { return inner->isReadyForMoreMediaData(); }
-        bool append(const SampleBuffer& s) override {
-            if (taken) {
-                ++*taken;
-            }
-            return inner->append(s);
-        }
-        void markAsFinished() override { inner->markAsFinished(); }
-    };
-    std::unique_ptr<MovieFileWriter> inner;
-    std::atomic<int64_t> written{0};
-    std::shared_ptr<MovieWriterInput> wrap(std::shared_ptr<MovieWriterInput> i, bool video) {
-        auto w = std::make_shared<Input>();
-        w->inner = std::move(i);
-        w->taken = video ? &written : nullptr;
-        return w;
-    }
-    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
-        return wrap(inner->makeVideoInput(s), true);
-    }
-    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
-        return wrap(inner->makeAudioInput(s), false);
-    }
-    bool canAddInput(const MovieWriterInput& i) const override {
-        return inner->canAddInput(*static_cast<const Input&>(i).inner);
-    }
-    void addInput(std::shared_ptr<MovieWriterInput> i) override {
-        inner->addInput(std::static_pointer_cast<Input>(i)->inner);
-    }
-    bool startWriting() override { return inner->startWriting(); }
-    void startSession(MediaTime t) override { inner->startSession(t); }
-    void endSession(MediaTime t) override { inner->endSession(t); }
-    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
-    void cancelWriting() override { inner->cancelWriting(); }
-    MovieWriterStatus status() const override { return inner->status(); }
-    std::optional<Error> error() const override { return inner->error(); }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,12 +96,12 @@ int main(int argc, char** argv) {
         configuration.height = static_cast<int>(filter.contentRect.height()) & ~1;
         configuration.minimumFrameInterval = MediaTime(1, fps);
         configuration.showsCursor = false;
-        CountingFile* file = nullptr;
+        bench::CountingFileWriter* file = nullptr;
         auto writer =
             StreamMovieWriter::create(QString::fromLocal8Bit(argv[1]), configuration.width,
                                       configuration.height, fps, {}, {}, {}, [&](const QString& p) {
-                                          auto f = std::make_unique<CountingFile>();
-                                          f->inner = ffmpeg::makeMovieFileWriter(p);
+                                          auto f = std::make_unique<bench::CountingFileWriter>(
+                                              ffmpeg::makeMovieFileWriter(p));
                                           file = f.get();
                                           return f;
                                       });
@@ -161,7 +116,7 @@ int main(int argc, char** argv) {
         test::runTask(writer->finish(stopAt), 120000);
         const double cpu = cpuSeconds() - cpu0;
         const int64_t delivered = tap.screen->complete.load();
-        const int64_t written = file->written.load();
+        const int64_t written = file->videoTaken.load();
         std::printf("cpu_s_per_s=%.3f delivered=%lld written=%lld dropped=%lld\n", cpu / seconds,
                     static_cast<long long>(delivered), static_cast<long long>(written),
                     static_cast<long long>(delivered - std::min(delivered, written)));
