@@ -142,13 +142,7 @@ void MarkRaster::addSegment(QPointF a, QPointF b, double radius) {
     rasterize(m_grid, enter > 0 ? a + enter * delta : a, leave < 1 ? a + leave * delta : b, radius);
 }
 
-// Built twice on x86-64: the baseline and a copy for CPUs with AVX2 and FMA,
-// chosen when the program loads; the newer instructions make it about twice
-// as fast.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
-void MarkRaster::rasterize(Grid& grid, QPointF a, QPointF b, double radius) {
+MARK_RASTER_AVX2_COPY void MarkRaster::rasterize(Grid& grid, QPointF a, QPointF b, double radius) {
     // Coverage falls from 1 to 0 over the pixel either side of the edge.
     const double reach = radius + 0.5;
     const double reach2 = reach * reach;
@@ -248,10 +242,8 @@ void MarkRaster::rasterize(Grid& grid, QPointF a, QPointF b, double radius) {
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
-void MarkRaster::writeTo(QImage& target, QPoint origin, QRgb premultipliedColour) const {
+MARK_RASTER_AVX2_COPY void MarkRaster::writeTo(QImage& target, QPoint origin,
+                                               QRgb premultipliedColour) const {
     const QRect area = bounds() & QRect(origin, target.size());
     if (area.isEmpty()) {
         return;

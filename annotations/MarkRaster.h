@@ -10,6 +10,24 @@
 #include <memory>
 #include <vector>
 
+// The hot loops are built twice on x86-64: the baseline and a copy for CPUs
+// with AVX2 and FMA, chosen when the program loads; the newer instructions
+// make them about twice as fast. Clang wants that on every declaration, GCC
+// only on the definition.
+#if defined(__x86_64__) && defined(__clang__)
+// Clang's loader check knows CPU features, not the x86-64-v3 level.
+#define MARK_RASTER_AVX2_COPY __attribute__((target_clones("avx2", "default")))
+#elif defined(__x86_64__) && defined(__GNUC__)
+#define MARK_RASTER_AVX2_COPY __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define MARK_RASTER_AVX2_COPY
+#endif
+#if defined(__x86_64__) && defined(__clang__)
+#define MARK_RASTER_AVX2_DECLARATION MARK_RASTER_AVX2_COPY
+#else
+#define MARK_RASTER_AVX2_DECLARATION
+#endif
+
 namespace quillet {
 
 // Antialiased coverage of round-capped strokes on a pixel grid, for marks
@@ -38,7 +56,8 @@ public:
     // Writes colour × coverage into target, whose pixel (0, 0) corresponds to
     // grid pixel `origin`. target must be Format_ARGB32_Premultiplied; pixels
     // near the strokes are overwritten, the rest are left alone.
-    void writeTo(QImage& target, QPoint origin, QRgb premultipliedColour) const;
+    MARK_RASTER_AVX2_DECLARATION void writeTo(QImage& target, QPoint origin,
+                                              QRgb premultipliedColour) const;
 
 private:
     // Touched pixels are tracked in runs of this many per row.
@@ -73,7 +92,8 @@ private:
         }
     };
 
-    static void rasterize(Grid& grid, QPointF a, QPointF b, double radius);
+    MARK_RASTER_AVX2_DECLARATION static void rasterize(Grid& grid, QPointF a, QPointF b,
+                                                       double radius);
 
     // calloc'd: the pages of a large grid that no stroke reaches are never
     // written.
