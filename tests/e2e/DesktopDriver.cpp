@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QProcess>
+#include <QWindow>
 #include <QRandomGenerator>
 #include <cmath>
 #include <cstring>
@@ -165,6 +166,11 @@ void ColourWindow::paintNow(QColor colour) {
 void ColourWindow::paintNoise() {
     m_noise = true;
     repaint();
+}
+
+bool ColourWindow::showAndWait() {
+    show();
+    return waitUntil([this] { return windowHandle() && windowHandle()->isExposed(); }, 5000);
 }
 
 void ColourWindow::paintEvent(QPaintEvent*) {

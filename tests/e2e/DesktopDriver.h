@@ -67,6 +67,8 @@ public:
     void paintNow(QColor colour);
     // Fills with fresh noise (for recordings that must be large).
     void paintNoise();
+    // Shows the window and waits until the X server has it on screen.
+    bool showAndWait();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -88,9 +88,7 @@ protected:
 
 TEST_F(DisplayRecording, SavesAMovieThatDecodesAtTheDisplaysSize) {
     ColourWindow window(QRect(200, 200, 400, 300), Qt::black);
-    window.show();
-    ASSERT_TRUE(waitUntil(
-        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(window.showAndWait());
     TonePlayer tone;
     ASSERT_TRUE(tone.ok());
     ASSERT_TRUE(waitUntil([&] { return tone.steady(); }, 10000));
@@ -152,9 +150,7 @@ TEST_F(DisplayRecording, SavesAMovieThatDecodesAtTheDisplaysSize) {
 // movie the first white frame and the tone's onset are under a frame apart.
 TEST_F(DisplayRecording, PictureAndSoundStayInStep) {
     ColourWindow window(QRect(200, 200, 400, 300), Qt::black);
-    window.show();
-    ASSERT_TRUE(waitUntil(
-        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(window.showAndWait());
     TonePlayer tone;
     ASSERT_TRUE(tone.ok());
     ASSERT_TRUE(waitUntil([&] { return tone.steady(); }, 10000));
@@ -213,9 +209,7 @@ TEST_F(DisplayRecording, AFullDiskKeepsWhatWasWritten) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
     }
     ColourWindow window(QRect(100, 100, 1280, 720), Qt::black);
-    window.show();
-    ASSERT_TRUE(waitUntil(
-        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(window.showAndWait());
 
     startRecording();
     const QString folder = *recorder->directory();
@@ -254,9 +248,7 @@ TEST_F(DisplayRecording, AFullTargetKeepsTheRecording) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
     }
     ColourWindow window(QRect(100, 100, 1280, 720), Qt::black);
-    window.show();
-    ASSERT_TRUE(waitUntil(
-        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(window.showAndWait());
 
     startRecording();
     const QString folder = *recorder->directory();
