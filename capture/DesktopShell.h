@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+namespace quillet {
+
+// Reports left and right presses anywhere on the desktop, in other
+// applications' windows as well as ours, without taking them from anyone.
+// Lives on the main thread; `pressed` is emitted there.
+class PressMonitor : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // False when the desktop offers no way to watch presses.
+    virtual bool active() const = 0;
+
+signals:
+    void pressed(QPoint globalPosition);
+};
+
+// The few window-manager conventions Qt has no portable call for. Every call
+// is made on the main thread, for windows of this process; where the desktop
+// has no such thing the call does nothing and the query answers "unknown".
+class DesktopShell {
+public:
+    virtual ~DesktopShell() = default;
+
+    // A compositing manager runs: translucent windows blend with what is
+    // below them.
+    virtual bool compositingManagerRunning() = 0;
+    // Shows the window on every virtual desktop and keeps it out of the
+    // taskbar, the pager and window cycling. Call after the window is shown.
+    virtual void keepOnAllDesktops(QWindow& window) = 0;
+    // While on, presses, moves and wheel turns over the window reach the
+    // windows below it instead. The window must be shown.
+    virtual void setClickThrough(QWindow& window, bool clickThrough) = 0;
+    // The foreground colour the tray asks its icons to use, when it says one.
+    virtual std::optional<QColor> trayForegroundColor() = 0;
+    // The average colour of the screen just around `rect` (the tray behind
+    // the icon).
+    virtual std::optional<QColor> colorAround(const QRect& rect) = 0;
+    // A new watcher of presses anywhere; it stops when destroyed.
+    virtual std::unique_ptr<PressMonitor> watchPresses() = 0;
+};
+
+} // namespace quillet
