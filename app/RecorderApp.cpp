@@ -1,13 +1,14 @@
 #include "RecorderApp.h"
 
 #include "Recorder.h"
+#include "capture/DesktopPlatform.h"
 #include "screenshots/ScreenshotService.h"
 #include "ui/CaptureStatusController.h"
 #include "ui/RecordingNotch.h"
 
 namespace quillet {
 
-RecorderApp::RecorderApp(CapturePlatform& platform, QStringList arguments, QObject* parent)
+RecorderApp::RecorderApp(DesktopPlatform& platform, QStringList arguments, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_arguments(std::move(arguments)) {}
@@ -19,10 +20,11 @@ RecorderApp::~RecorderApp() {
 }
 
 void RecorderApp::applicationDidFinishLaunching() {
-    m_recorder = std::make_unique<Recorder>(m_platform);
-    m_recorder->setIndicatorFactory(RecordingNotch::factory());
-    m_screenshots = std::make_unique<ScreenshotService>();
-    m_controls = std::make_unique<CaptureStatusController>(*m_recorder, *m_screenshots);
+    m_recorder = std::make_unique<Recorder>(m_platform.capture());
+    m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
+    m_screenshots = std::make_unique<ScreenshotService>(m_platform.screenshotTool());
+    m_controls =
+        std::make_unique<CaptureStatusController>(*m_recorder, *m_screenshots, m_platform.shell());
 
     const LaunchPlan plan = planLaunch(m_arguments);
     for (SelfCheck check : plan.selfChecks) {

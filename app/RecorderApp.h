@@ -8,7 +8,7 @@
 
 namespace quillet {
 
-class CapturePlatform;
+class DesktopPlatform;
 class CaptureStatusController;
 class Recorder;
 class ScreenshotService;
@@ -19,7 +19,7 @@ class ScreenshotService;
 class RecorderApp : public QObject {
     Q_OBJECT
 public:
-    RecorderApp(CapturePlatform& platform, QStringList arguments, QObject* parent = nullptr);
+    RecorderApp(DesktopPlatform& platform, QStringList arguments, QObject* parent = nullptr);
     ~RecorderApp() override;
 
     void applicationDidFinishLaunching();
@@ -33,7 +33,7 @@ public:
 private:
     void startSelfCheck(SelfCheck check);
 
-    CapturePlatform& m_platform;
+    DesktopPlatform& m_platform;
     QStringList m_arguments;
     // Held for the life of the process; the controller goes first.
     std::unique_ptr<Recorder> m_recorder;

@@ -1,12 +1,9 @@
 #include "RecorderApp.h"
 #include "SingleInstance.h"
+#include "platform/linux/PlatformLoader.h"
 
 #include <QApplication>
 #include <QTimer>
-
-#if QUILLET_HAS_LINUX_PLATFORM
-#include "platform/linux/LinuxCapturePlatform.h"
-#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -21,18 +18,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-#if QUILLET_HAS_LINUX_PLATFORM
-    quillet::LinuxCapturePlatform platform;
-    quillet::RecorderApp delegate(platform, QApplication::arguments());
+    const std::unique_ptr<quillet::DesktopPlatform> platform = quillet::loadPlatform();
+    quillet::RecorderApp delegate(*platform, QApplication::arguments());
     QObject::connect(&instance, &quillet::SingleInstance::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     QApplication::exec();
-#else
-    qCritical("quillet: built without a capture platform");
-    return 1;
-#endif
     return 0;
 }

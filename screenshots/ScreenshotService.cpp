@@ -1,9 +1,8 @@
 #include "ScreenshotService.h"
 
 #include "ScreenshotFileName.h"
-#include "ScreenshotTool.h"
-#include "ToolProcess.h"
 #include "base/Awaitables.h"
+#include "capture/ScreenshotTool.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -17,7 +16,6 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QUuid>
 #include <QWindow>
 #include <filesystem>
 #include <system_error>
@@ -28,14 +26,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString selectionPrompt =
-    QStringLiteral("Drag to select. Click selects a window. Escape cancels.");
 const QString failedPrefix = QStringLiteral("Screenshot failed: ");
+constexpr qsizetype errorTextLimit = 240;
 
-QString temporaryPictureFile() {
-    const QString name = QStringLiteral("quillet-screenshot-%1.png")
-                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
+QString firstCharacters(const QString& text, qsizetype count) {
+    if (text.size() <= count) {
+        return text;
+    }
+    // Never split a surrogate pair.
+    if (text.at(count - 1).isHighSurrogate()) {
+        --count;
+    }
+    return text.left(count);
 }
 
 QString screenshotFolder() {
@@ -117,17 +119,16 @@ bool copyToClipboard(const QImage& picture) {
 
 } // namespace
 
-ScreenshotService::ScreenshotService(QObject* parent)
-    : QObject(parent) {
+ScreenshotService::ScreenshotService(ScreenshotTool& tool, QObject* parent)
+    : QObject(parent)
+    , m_tool(tool) {
     // The triple-Alt shortcut is armed here, and re-armed every two seconds,
     // once its key recogniser exists.
 }
 
 ScreenshotService::~ScreenshotService() {
-    // End the tool first, so that it cannot write the file after it is gone.
-    m_captureProcess.reset();
-    if (!m_temporaryFile.isEmpty()) {
-        QFile::remove(m_temporaryFile);
+    if (m_capturing) {
+        m_tool.cancel();
     }
 }
 
@@ -144,7 +145,7 @@ void ScreenshotService::capture() {
     }
     setCapturing(true);
     setNeedsPermission(false);
-    setMessage(selectionPrompt);
+    setMessage(m_tool.selectionPrompt());
     const ScreenshotMode mode = m_mode;
     // The panel must not be in the picture.
     if (QWindow* window = QGuiApplication::focusWindow()) {
@@ -162,51 +163,29 @@ Task<void> ScreenshotService::takeScreenshot(ScreenshotMode mode) {
     // the screen before the tool looks at it.
     co_await delay(200ms);
 
-    const QString temporaryFile = temporaryPictureFile();
-    ScreenshotToolCommand command;
+    ScreenshotToolResult result;
     try {
-        command = screenshotToolCommand(mode, temporaryFile);
-    } catch (const Error& error) {
-        fail(error);
-        co_return;
-    }
-
-    m_temporaryFile = temporaryFile;
-    ToolProcess::Ending ending;
-    try {
-        // The tool's own thread reads its error output; the rest goes on here,
-        // and not at all once the service is gone.
-        ending = co_await withContinuation<ToolProcess::Ending>(
-            [this, &command](Resumer<ToolProcess::Ending> resumer) {
-                m_captureProcess = std::make_unique<ToolProcess>(
-                    command.program, command.arguments,
-                    [resumer](ToolProcess::Ending e) { resumer.resume(std::move(e)); });
-            });
+        result = co_await m_tool.take(mode);
     } catch (...) {
-        ending.started = false;
-        ending.launchError = Error::from(std::current_exception()).description();
-    }
-    m_captureProcess.reset();
-    m_temporaryFile.clear();
-
-    const QImage picture = ending.started ? QImage(temporaryFile) : QImage();
-    QFile::remove(temporaryFile);
-
-    if (!ending.started) {
-        fail(screenshotToolLaunchError(
-            QStringLiteral("The screenshot tool %1 could not be started: %2.")
-                .arg(command.program, ending.launchError)));
+        fail(Error::from(std::current_exception()));
         co_return;
     }
-    if (picture.isNull()) {
-        const ScreenshotToolOutcome outcome =
-            outcomeWithoutPicture(ending.crashed, ending.exitCode, ending.errorText);
-        setNeedsPermission(outcome.needsPermission);
-        setMessage(outcome.message);
+    switch (result.kind) {
+    case ScreenshotToolResult::Kind::picture:
+        save(result.picture);
+        break;
+    case ScreenshotToolResult::Kind::cancelled:
+        setNeedsPermission(false);
+        setMessage(QStringLiteral("Screenshot canceled"));
         setCapturing(false);
-        co_return;
+        break;
+    case ScreenshotToolResult::Kind::failed:
+        setNeedsPermission(true);
+        setMessage(QStringLiteral("Capture failed: ") +
+                   firstCharacters(result.reason.trimmed(), errorTextLimit));
+        setCapturing(false);
+        break;
     }
-    save(picture);
 }
 
 void ScreenshotService::save(const QImage& picture) {
@@ -216,7 +195,8 @@ void ScreenshotService::save(const QImage& picture) {
         const bool copied = copyToClipboard(picture);
         setLastURL(path);
         setMessage(copied ? QStringLiteral("Saved to Pictures and copied to clipboard")
-                          : QStringLiteral("Saved to Pictures; clipboard unavailable"));
+                          : QStringLiteral("Saved to Pictures; clipboard unavailable"),
+                   true);
         setCapturing(false);
     } catch (const Error& error) {
         fail(error);
@@ -224,15 +204,18 @@ void ScreenshotService::save(const QImage& picture) {
 }
 
 void ScreenshotService::fail(const Error& error) {
-    m_captureProcess.reset();
     setMessage(failedPrefix + error.description());
     setCapturing(false);
 }
 
-void ScreenshotService::setMessage(const QString& message) {
+void ScreenshotService::setMessage(const QString& message, bool result) {
     if (m_message != message) {
         m_message = message;
         emit messageChanged();
+    }
+    if (m_showsResult != result) {
+        m_showsResult = result;
+        emit showsResultChanged();
     }
 }
 

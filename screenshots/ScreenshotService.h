@@ -12,7 +12,7 @@ class QImage;
 
 namespace quillet {
 
-class ToolProcess;
+class ScreenshotTool;
 
 // Takes screenshots of an area, a window or the screen with the system
 // screenshot tool, saves them as PNG under Pictures and copies them.
@@ -25,9 +25,13 @@ class ScreenshotService : public QObject {
     Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY needsPermissionChanged)
     Q_PROPERTY(quillet::ScreenshotMode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(bool shortcutReady READ shortcutReady NOTIFY shortcutReadyChanged)
+    // The message reports the picture at lastURL, rather than a cancel or a
+    // failure that came after it.
+    Q_PROPERTY(bool showsResult READ showsResult NOTIFY showsResultChanged)
 
 public:
-    explicit ScreenshotService(QObject* parent = nullptr);
+    // The tool must outlive the service.
+    explicit ScreenshotService(ScreenshotTool& tool, QObject* parent = nullptr);
     ~ScreenshotService() override;
 
     QString message() const { return m_message; }
@@ -37,6 +41,7 @@ public:
     ScreenshotMode mode() const { return m_mode; }
     void setMode(ScreenshotMode mode);
     bool shortcutReady() const { return m_shortcutReady; }
+    bool showsResult() const { return m_showsResult; }
 
     // Takes one screenshot in the current mode; ignored while one is under way.
     Q_INVOKABLE void capture();
@@ -49,13 +54,15 @@ signals:
     void needsPermissionChanged();
     void modeChanged();
     void shortcutReadyChanged();
+    void showsResultChanged();
 
 private:
     Task<void> takeScreenshot(ScreenshotMode mode);
     void save(const QImage& picture);
     void fail(const Error& error);
 
-    void setMessage(const QString& message);
+    // `result`: the message reports a saved picture.
+    void setMessage(const QString& message, bool result = false);
     void setCapturing(bool capturing);
     void setLastURL(const QString& lastURL);
     void setNeedsPermission(bool needsPermission);
@@ -67,9 +74,8 @@ private:
     ScreenshotMode m_mode = ScreenshotMode::area;
     bool m_shortcutReady = false;
 
-    // The screenshot tool while it runs, and the file it writes.
-    std::unique_ptr<ToolProcess> m_captureProcess;
-    QString m_temporaryFile;
+    bool m_showsResult = false;
+    ScreenshotTool& m_tool;
 };
 
 } // namespace quillet

@@ -5,8 +5,8 @@
 #include "PanelPlacement.h"
 #include "QuilletQml.h"
 #include "VeskDesign.h"
-#include "X11Desktop.h"
 #include "app/Recorder.h"
+#include "capture/DesktopShell.h"
 #include "screenshots/ScreenshotService.h"
 
 #include <QApplication>
@@ -21,7 +21,8 @@
 namespace quillet {
 
 CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
-                           CaptureMenuState& menuState) {
+                           CaptureMenuState& menuState, DesktopShell& shell)
+    : m_shell(shell) {
     configureQuilletQml(*engine());
     setTitle(QStringLiteral("VESK"));
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -50,6 +51,7 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
     }
     contentHeightChanged();
     if (VeskDesign* vesk = design()) {
+        vesk->setCompositing(m_shell.compositingManagerRunning());
         connect(vesk, &VeskDesign::appearanceChanged, this, &CapturePanel::updateSurface);
     }
     updateSurface();
@@ -63,17 +65,18 @@ QQuickItem* CapturePanel::recorderView() const {
 }
 
 VeskDesign* CapturePanel::design() {
-    return engine()->singletonInstance<VeskDesign*>(qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+    return veskDesign(*engine());
 }
 
 void CapturePanel::present() {
     if (VeskDesign* vesk = design()) {
         vesk->refresh();
+        vesk->setCompositing(m_shell.compositingManagerRunning());
     }
     show();
     raise();
     requestActivate();
-    x11::pinToAllDesktops(*this);
+    m_shell.keepOnAllDesktops(*this);
 }
 
 void CapturePanel::reveal(const QString& path) {
@@ -115,7 +118,7 @@ void CapturePanel::contentHeightChanged() {
 void CapturePanel::updateSurface() {
     // Without a compositing manager the transparent corners would draw black:
     // shape the window to the rounded surface instead.
-    if (x11::compositingManagerRunning()) {
+    if (VeskDesign* vesk = design(); vesk && vesk->compositing()) {
         setMask(QRegion());
         return;
     }

@@ -5,6 +5,7 @@
 namespace quillet {
 
 class CaptureMenuState;
+class DesktopShell;
 class Recorder;
 class ScreenshotService;
 class VeskDesign;
@@ -19,7 +20,8 @@ public:
     static constexpr int panelWidth = 540;
     static constexpr int cornerRadius = 28;
 
-    CapturePanel(Recorder& recorder, ScreenshotService& screenshots, CaptureMenuState& menuState);
+    CapturePanel(Recorder& recorder, ScreenshotService& screenshots, CaptureMenuState& menuState,
+                 DesktopShell& shell);
     ~CapturePanel() override;
 
     // Shows, raises and focuses the panel at its current place.
@@ -39,6 +41,8 @@ private:
     VeskDesign* design();
     void contentHeightChanged();
     void updateSurface();
+
+    DesktopShell& m_shell;
 };
 
 } // namespace quillet

@@ -2,10 +2,10 @@
 
 #include "CaptureMenuState.h"
 #include "CapturePanel.h"
-#include "OutsideClickMonitor.h"
 #include "PanelPlacement.h"
 #include "TrayIcon.h"
 #include "app/Recorder.h"
+#include "capture/DesktopShell.h"
 #include "screenshots/ScreenshotService.h"
 
 #include <QGuiApplication>
@@ -15,12 +15,12 @@
 namespace quillet {
 
 CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots,
-                                                 QObject* parent)
+                                                 DesktopShell& shell, QObject* parent)
     : QObject(parent)
     , m_recorder(&recorder)
     , m_menuState(std::make_unique<CaptureMenuState>())
-    , m_panel(std::make_unique<CapturePanel>(recorder, screenshots, *m_menuState))
-    , m_tray(std::make_unique<TrayIcon>()) {
+    , m_panel(std::make_unique<CapturePanel>(recorder, screenshots, *m_menuState, shell))
+    , m_tray(std::make_unique<TrayIcon>(shell)) {
     connect(m_tray.get(), &TrayIcon::clicked, this, &CaptureStatusController::toggle);
     // Shown before the tray said where the icon is: move under it now.
     connect(m_tray.get(), &TrayIcon::placedChanged, this, &CaptureStatusController::screensChanged);
@@ -44,8 +44,8 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
                               });
     updateTray();
 
-    m_outsideClick = std::make_unique<OutsideClickMonitor>();
-    connect(m_outsideClick.get(), &OutsideClickMonitor::pressed, this,
+    m_outsideClick = shell.watchPresses();
+    connect(m_outsideClick.get(), &PressMonitor::pressed, this,
             &CaptureStatusController::outsideClick);
 
     auto* app = qGuiApp;

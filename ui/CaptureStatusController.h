@@ -11,7 +11,8 @@ namespace quillet {
 
 class CaptureMenuState;
 class CapturePanel;
-class OutsideClickMonitor;
+class DesktopShell;
+class PressMonitor;
 class Recorder;
 class ScreenshotService;
 class TrayIcon;
@@ -22,7 +23,7 @@ class TrayIcon;
 class CaptureStatusController : public QObject {
     Q_OBJECT
 public:
-    CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots,
+    CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots, DesktopShell& shell,
                             QObject* parent = nullptr);
     ~CaptureStatusController() override;
 
@@ -48,7 +49,7 @@ private:
     std::unique_ptr<CaptureMenuState> m_menuState;
     std::unique_ptr<CapturePanel> m_panel;
     std::unique_ptr<TrayIcon> m_tray;
-    std::unique_ptr<OutsideClickMonitor> m_outsideClick;
+    std::unique_ptr<PressMonitor> m_outsideClick;
     QList<QMetaObject::Connection> m_subscription;
     QList<QMetaObject::Connection> m_screenObservers;
 };

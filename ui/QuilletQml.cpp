@@ -28,4 +28,8 @@ void configureQuilletQml(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("vesk"), new VeskIconProvider);
 }
 
+VeskDesign* veskDesign(QQmlEngine& engine) {
+    return engine.singletonInstance<VeskDesign*>(qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+}
+
 } // namespace quillet

@@ -1,7 +1,8 @@
 #include "RecordingNotch.h"
 
 #include "QuilletQml.h"
-#include "X11Desktop.h"
+#include "VeskDesign.h"
+#include "capture/DesktopShell.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -12,8 +13,9 @@
 
 namespace quillet {
 
-RecordingNotch::RecordingNotch(Recorder& recorder)
-    : m_recorder(&recorder) {
+RecordingNotch::RecordingNotch(Recorder& recorder, DesktopShell& shell)
+    : m_recorder(&recorder)
+    , m_shell(shell) {
     auto* app = qGuiApp;
     m_screenObservers << connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
         watchScreen(s);
@@ -33,9 +35,9 @@ RecordingNotch::~RecordingNotch() {
     close();
 }
 
-Recorder::IndicatorFactory RecordingNotch::factory() {
-    return [](Recorder& recorder) -> std::unique_ptr<RecordingIndicator> {
-        return std::make_unique<RecordingNotch>(recorder);
+Recorder::IndicatorFactory RecordingNotch::factory(DesktopShell& shell) {
+    return [&shell](Recorder& recorder) -> std::unique_ptr<RecordingIndicator> {
+        return std::make_unique<RecordingNotch>(recorder, shell);
     };
 }
 
@@ -66,7 +68,10 @@ void RecordingNotch::configure() {
                    Qt::WindowDoesNotAcceptFocus);
     // Shown without being activated (no user time on X11).
     view->setProperty("_q_showWithoutActivating", true);
-    const bool translucent = x11::compositingManagerRunning();
+    const bool translucent = m_shell.compositingManagerRunning();
+    if (VeskDesign* vesk = veskDesign(*view->engine())) {
+        vesk->setCompositing(translucent);
+    }
     if (translucent) {
         QSurfaceFormat surface = view->format();
         surface.setAlphaBufferSize(8);
@@ -104,7 +109,7 @@ void RecordingNotch::orderFrontRegardless() {
     m_shown = true;
     m_view->show();
     m_view->raise();
-    x11::pinToAllDesktops(*m_view);
+    m_shell.keepOnAllDesktops(*m_view);
 }
 
 void RecordingNotch::close() {

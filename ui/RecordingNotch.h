@@ -13,6 +13,8 @@ class QScreen;
 
 namespace quillet {
 
+class DesktopShell;
+
 // The black tab under the top edge of the primary screen while recording:
 // "REC", the elapsed time and a stop button. Linux screens have no camera
 // housing, so it always takes its 204 x 28 form. It never takes focus, shows
@@ -24,11 +26,11 @@ public:
     static constexpr int barHeight = 28;
     static constexpr int cornerRadius = 12;
 
-    explicit RecordingNotch(Recorder& recorder);
+    RecordingNotch(Recorder& recorder, DesktopShell& shell);
     ~RecordingNotch() override;
 
     // What the application hands to Recorder::setIndicatorFactory.
-    static Recorder::IndicatorFactory factory();
+    static Recorder::IndicatorFactory factory(DesktopShell& shell);
 
     // The frame on a screen without a housing: centred, touching the top edge.
     static QRect frameOn(const QRect& screenGeometry, int notchWidth = 0);
@@ -45,6 +47,7 @@ private:
     void watchScreen(QScreen* screen);
 
     QPointer<Recorder> m_recorder;
+    DesktopShell& m_shell;
     std::unique_ptr<QQuickView> m_view;
     QList<QMetaObject::Connection> m_screenObservers;
     bool m_shown = false;

@@ -1,7 +1,7 @@
 #include "TrayIcon.h"
 
 #include "VeskDesign.h"
-#include "X11Desktop.h"
+#include "capture/DesktopShell.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -33,8 +33,9 @@ QWidget* trayWidget() {
 }
 } // namespace
 
-TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent) {
+TrayIcon::TrayIcon(DesktopShell& shell, QObject* parent)
+    : QObject(parent)
+    , m_shell(shell) {
     m_idleColor = idleColor();
     m_icon.setIcon(iconIn(m_idleColor));
     m_icon.setToolTip(kIdleToolTip);
@@ -81,10 +82,10 @@ QColor TrayIcon::foregroundFor(const QColor& background) {
 }
 
 QColor TrayIcon::idleColor() const {
-    if (auto color = x11::trayForegroundColor()) {
+    if (auto color = m_shell.trayForegroundColor()) {
         return *color;
     }
-    if (auto background = x11::colorAround(geometry())) {
+    if (auto background = m_shell.colorAround(geometry())) {
         return foregroundFor(*background);
     }
     return QGuiApplication::palette().color(QPalette::WindowText);

@@ -8,13 +8,15 @@
 
 namespace quillet {
 
+class DesktopShell;
+
 // Quillet's tray icon: the mark in the tray's own light or dark colour, red
 // while recording. Tray protocols show no text beside an icon, so the
 // recording time goes into the tool tip and the accessible label.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    explicit TrayIcon(QObject* parent = nullptr);
+    explicit TrayIcon(DesktopShell& shell, QObject* parent = nullptr);
     ~TrayIcon() override;
 
     void showIdle();
@@ -42,6 +44,7 @@ private:
     void updateIdleColor();
     QColor idleColor() const;
 
+    DesktopShell& m_shell;
     QSystemTrayIcon m_icon;
     bool m_recording = false;
     QString m_accessibleLabel;

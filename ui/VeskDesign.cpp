@@ -1,7 +1,5 @@
 #include "VeskDesign.h"
 
-#include "X11Desktop.h"
-
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -40,7 +38,6 @@ QPalette darkVariant(const QPalette& light) {
 
 VeskDesign::VeskDesign(QObject* parent)
     : QObject(parent) {
-    m_compositing = x11::compositingManagerRunning();
     connect(&m_preferences, &DesktopPreferences::changed, this, &VeskDesign::appearanceChanged);
     if (qApp) {
         qApp->installEventFilter(this);
@@ -111,7 +108,9 @@ void VeskDesign::hideToolTip(QQuickItem* item) {
 
 void VeskDesign::refresh() {
     m_preferences.refresh();
-    const bool compositing = x11::compositingManagerRunning();
+}
+
+void VeskDesign::setCompositing(bool compositing) {
     if (compositing != m_compositing) {
         m_compositing = compositing;
         emit appearanceChanged();

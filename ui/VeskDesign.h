@@ -59,8 +59,11 @@ public:
     Q_INVOKABLE void showToolTip(QQuickItem* item, const QString& text);
     Q_INVOKABLE void hideToolTip(QQuickItem* item);
 
-    // Reads the desktop settings and the compositing manager again.
+    // Reads the desktop settings again.
     Q_INVOKABLE void refresh();
+    // Whether a compositing manager blends translucent windows; told by the
+    // window that hosts the engine, which asks the desktop shell.
+    void setCompositing(bool compositing);
 
 signals:
     void appearanceChanged();

@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxCaptureStream.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ContentFilters.h"
+#include "platform/x11/X11ScreenCapture.h"
 #include "tests/support/RunTask.h"
 
 #include <QCoreApplication>
@@ -98,7 +99,9 @@ void captureScreen(benchmark::State& state) {
     for (auto _ : state) {
         auto counter = std::make_shared<FrameCounter>();
         SerialQueue queue("capture-bench");
-        LinuxCaptureStream stream(filter, configuration, counter.get());
+        LinuxCaptureStream stream(
+            x11::X11ScreenCapture::forFilter(filter, ScreenSettings::from(configuration)),
+            configuration, counter.get());
         stream.addStreamOutput(counter, StreamOutputType::screen, queue);
         test::runTask(stream.startCapture());
         // Past the first frames and any start-up work.

@@ -13,6 +13,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ContentFilters.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/X11ScreenCapture.h"
 #include "support/RunTask.h"
 
 #include <QGuiApplication>
@@ -105,7 +106,9 @@ int main(int argc, char** argv) {
                                           file = f.get();
                                           return f;
                                       });
-        LinuxCaptureStream stream(filter, configuration, nullptr);
+        LinuxCaptureStream stream(
+            x11::X11ScreenCapture::forFilter(filter, ScreenSettings::from(configuration)),
+            configuration, nullptr);
         Tap tap(stream);
         writer->attach(tap);
         const double cpu0 = cpuSeconds();

@@ -1,12 +1,9 @@
 #include "LinuxCapturePlatform.h"
 
-#include "LinuxCaptureStream.h"
 #include "base/Awaitables.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
 #include "platform/pulse/PulseDevices.h"
 #include "platform/v4l2/V4L2Devices.h"
-#include "platform/x11/X11ContentFilters.h"
-#include "platform/x11/X11Windows.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,17 +27,6 @@ Task<bool> accessInBackground(MediaType type) {
 LinuxCapturePlatform::LinuxCapturePlatform() = default;
 LinuxCapturePlatform::~LinuxCapturePlatform() = default;
 
-ContentFilter LinuxCapturePlatform::displayFilter(const CaptureDisplay& display) {
-    return x11::wholeDisplayFilter(display);
-}
-
-std::unique_ptr<CaptureStream>
-LinuxCapturePlatform::makeStream(const ContentFilter& filter,
-                                 const StreamConfiguration& configuration,
-                                 StreamDelegate* delegate) {
-    return std::make_unique<LinuxCaptureStream>(filter, configuration, delegate);
-}
-
 std::unique_ptr<MovieFileWriter> LinuxCapturePlatform::makeMovieFileWriter(const QString& path) {
     return ffmpeg::makeMovieFileWriter(path);
 }
@@ -59,15 +45,6 @@ std::vector<CaptureDevice> LinuxCapturePlatform::microphones() {
 
 std::vector<CaptureDevice> LinuxCapturePlatform::cameras() {
     return v4l2::cameras();
-}
-
-bool LinuxCapturePlatform::supportsDrawingTools() {
-    try {
-        auto connection = x11::X11Connection::open();
-        return x11::compositingManagerRunning(*connection);
-    } catch (const Error&) {
-        return false;
-    }
 }
 
 void LinuxCapturePlatform::openPrivacyPane(const QString& anchor) {

@@ -2,10 +2,6 @@
 
 #include "base/Awaitables.h"
 #include "platform/pulse/PulseAudioCapture.h"
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11Displays.h"
-#include "platform/x11/X11ScreenCapture.h"
-#include "platform/x11/X11Session.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,10 +20,6 @@ Error streamError(const QString& description) {
 // A screen sample waits on its queue at most this long behind the capture;
 // later frames wait for the receiver instead of piling up.
 constexpr int maxPendingFrames = 3;
-
-x11::ScreenSettings screenSettings(const StreamConfiguration& c) {
-    return {c.width, c.height, c.minimumFrameInterval, c.showsCursor};
-}
 
 pulse::SoundSettings soundSettings(const StreamConfiguration& c) {
     return {c.capturesAudio, c.captureMicrophone, c.microphoneCaptureDeviceID, c.sampleRate,
@@ -147,9 +139,9 @@ private:
 // stop it, so that none of them depends on the stream object still existing.
 class LinuxCaptureStream::Engine {
 public:
-    Engine(x11::ScreenSource source, StreamConfiguration configuration,
+    Engine(std::unique_ptr<ScreenSource> screen, StreamConfiguration configuration,
            std::shared_ptr<Delivery> delivery)
-        : m_source(std::move(source))
+        : m_screen(std::move(screen))
         , m_configuration(std::move(configuration))
         , m_delivery(std::move(delivery)) {}
 
@@ -174,24 +166,22 @@ public:
                 }
             },
             failed);
-        auto screen = std::make_unique<x11::X11ScreenCapture>(
-            m_source, screenSettings(m_configuration),
-            [weak](SampleBuffer&& frame) {
-                auto d = weak.lock();
-                return !d || d->deliver(StreamOutputType::screen, std::move(frame));
-            },
-            failed);
         m_delivery->setDelivering(true);
         try {
             sound->apply(soundSettings(m_configuration));
-            screen->start();
+            m_screen->start(
+                [weak](SampleBuffer&& frame) {
+                    auto d = weak.lock();
+                    return !d || d->deliver(StreamOutputType::screen, std::move(frame));
+                },
+                failed);
         } catch (...) {
             m_delivery->setDelivering(false);
             sound->stop();
+            m_state = State::stopped;
             throw;
         }
         m_sound = std::move(sound);
-        m_screen = std::move(screen);
         m_state = State::running;
     }
 
@@ -203,7 +193,7 @@ public:
         if (m_state == State::running) {
             // The sound may refuse; the screen part cannot.
             m_sound->apply(soundSettings(configuration));
-            m_screen->update(screenSettings(configuration));
+            m_screen->update(ScreenSettings::from(configuration));
         }
         m_configuration = configuration;
     }
@@ -211,13 +201,10 @@ public:
     void stop() {
         std::lock_guard lock(m_control);
         m_delivery->setDelivering(false);
-        if (m_screen) {
-            m_screen->stop();
-        }
+        m_screen->stop();
         if (m_sound) {
             m_sound->stop();
         }
-        m_screen.reset();
         m_sound.reset();
         // Also from idle: a start job still waiting to run must not begin a
         // capture nobody will stop.
@@ -227,11 +214,10 @@ public:
 private:
     enum class State { idle, running, stopped };
     std::mutex m_control;
-    x11::ScreenSource m_source;
+    std::unique_ptr<ScreenSource> m_screen;
     StreamConfiguration m_configuration;
     std::shared_ptr<Delivery> m_delivery;
     State m_state = State::idle;
-    std::unique_ptr<x11::X11ScreenCapture> m_screen;
     std::unique_ptr<pulse::PulseAudioCapture> m_sound;
 };
 
@@ -252,43 +238,15 @@ void LinuxCaptureStream::validate(const StreamConfiguration& c) {
     }
 }
 
-LinuxCaptureStream::LinuxCaptureStream(const ContentFilter& filter,
+LinuxCaptureStream::LinuxCaptureStream(std::unique_ptr<ScreenSource> screen,
                                        const StreamConfiguration& configuration,
                                        StreamDelegate* delegate) {
     validate(configuration);
-    std::unique_ptr<x11::X11Connection> connection;
-    try {
-        connection = x11::X11Connection::open();
-    } catch (const Error&) {
-    }
-    if (auto reason = x11::x11CaptureUnavailable(connection.get())) {
-        throw streamError(*reason);
-    }
-    x11::ScreenSource source;
-    const auto displays = x11::listDisplays(*connection);
-    source.mapping = x11::ScreenMapping::current(displays);
-    if (filter.kind == ContentFilter::Kind::window) {
-        if (filter.includedWindows.empty() || filter.includedWindows.front().id == 0) {
-            throw streamError(QStringLiteral("The content filter names no window."));
-        }
-        source.kind = x11::ScreenSource::Kind::window;
-        source.window = filter.includedWindows.front().id;
-    } else {
-        source.kind = x11::ScreenSource::Kind::display;
-        QRectF frame = filter.contentRect;
-        if (!filter.includedDisplays.empty()) {
-            const CaptureDisplay& d = filter.includedDisplays.front();
-            source.crtc = d.id;
-            source.displayName = d.name;
-            frame = d.frame;
-        }
-        source.displayGeometry = source.mapping.toDevice(frame);
-        if (source.displayGeometry.isEmpty()) {
-            throw streamError(QStringLiteral("The content filter names no display."));
-        }
+    if (!screen) {
+        throw streamError(QStringLiteral("The stream has no screen to capture."));
     }
     m_delivery = Delivery::make(this, delegate);
-    m_engine = std::make_shared<Engine>(std::move(source), configuration, m_delivery);
+    m_engine = std::make_shared<Engine>(std::move(screen), configuration, m_delivery);
 }
 
 LinuxCaptureStream::~LinuxCaptureStream() {

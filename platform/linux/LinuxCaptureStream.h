@@ -1,23 +1,23 @@
 #pragma once
 
 #include "capture/CaptureStream.h"
-#include "capture/ContentFilter.h"
+#include "capture/ScreenSource.h"
 
 #include <memory>
 
 namespace quillet {
 
-// A capture stream on X11 and PulseAudio: a capture thread for the screen
-// part and the sound server's thread for system audio and the microphone.
+// A capture stream of a Linux desktop: a screen source (X11, PipeWire) on
+// its own thread and PulseAudio's thread for system audio and the
+// microphone, delivered, paced and held back alike whatever the source.
 // Samples are posted to the queue their output was added with; the queue must
 // outlive the capture (until stopCapture() has completed or the stream is
 // destroyed). The delegate is told on one of those threads.
 class LinuxCaptureStream : public CaptureStream {
 public:
-    // Main thread. Throws Error when the filter or the configuration cannot
-    // be captured (no X11 session, no window, an empty picture).
-    LinuxCaptureStream(const ContentFilter& filter, const StreamConfiguration& configuration,
-                       StreamDelegate* delegate);
+    // Main thread. Throws Error when the configuration cannot be captured.
+    LinuxCaptureStream(std::unique_ptr<ScreenSource> screen,
+                       const StreamConfiguration& configuration, StreamDelegate* delegate);
     // Stops the capture and waits for its threads (a frame at most).
     ~LinuxCaptureStream() override;
 

@@ -4,7 +4,9 @@
 #include "WakeEvent.h"
 #include "base/Error.h"
 #include "base/MediaTime.h"
+#include "capture/ContentFilter.h"
 #include "capture/SampleBuffer.h"
+#include "capture/ScreenSource.h"
 
 #include <QRect>
 #include <atomic>
@@ -16,8 +18,8 @@
 
 namespace quillet::x11 {
 
-// What the screen part of a stream records.
-struct ScreenSource {
+// What the screen part of a stream records on X11.
+struct CaptureTarget {
     enum class Kind { display, window };
     Kind kind = Kind::display;
     uint32_t crtc = 0;       // display: the RandR CRTC
@@ -27,49 +29,37 @@ struct ScreenSource {
     ScreenMapping mapping;   // for the frames' rectangles in logical pixels
 };
 
-struct ScreenSettings {
-    int width = 0;
-    int height = 0;
-    MediaTime frameInterval = MediaTime(1, 60);
-    bool showsCursor = true;
-
-    bool operator==(const ScreenSettings&) const = default;
-};
-
-// The capture thread of one stream's screen part. It delivers frames of
-// exactly the configured size, pictures at most once per frame interval:
-// complete (with pixels) when something changed since the last frame
-// delivered, idle (no pixels) once per interval while nothing does; an
-// unmapped window gives blank frames with a rectangle of zero size. A change
-// after a still moment is taken as soon as it is allowed rather than at the
-// next tick. It has a connection of its own, so it never waits for Qt.
-class X11ScreenCapture {
+// The capture thread of one stream's screen part on X11: MIT-SHM grabs of a
+// display's region, or XComposite of one window following its moves and
+// resizes; XDamage tells complete frames from idle ones, and the XFixes
+// cursor is blended in. A change after a still moment is taken as soon as it
+// is allowed rather than at the next tick. It has a connection of its own, so
+// it never waits for Qt.
+class X11ScreenCapture final : public ScreenSource {
 public:
-    // Returns false when the receiver cannot take the frame now; the change it
-    // carried is then delivered with a later frame.
-    using FrameHandler = std::function<bool(SampleBuffer&& frame)>;
-    // Called once, on the capture thread, when the capture ends by itself.
-    using FailureHandler = std::function<void(const Error& error)>;
-
-    X11ScreenCapture(ScreenSource source, ScreenSettings settings, FrameHandler frames,
-                     FailureHandler failed);
-    ~X11ScreenCapture();
+    X11ScreenCapture(CaptureTarget target, ScreenSettings settings);
+    ~X11ScreenCapture() override;
     X11ScreenCapture(const X11ScreenCapture&) = delete;
     X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
-    // Connects, prepares the source and starts the thread. Blocks for a few
-    // round trips: call it off the main thread. Throws Error.
-    void start();
-    // Joins the thread; no frame is delivered after it returns.
-    void stop();
-    // Holds from the next frame on.
-    void update(const ScreenSettings& settings);
+    // What a content filter asks to record, checked against this session.
+    // Main thread. Throws Error (no X11 session, no such window or display).
+    static CaptureTarget targetFor(const ContentFilter& filter);
+    // The source for that filter. Main thread. Throws Error as targetFor().
+    static std::unique_ptr<X11ScreenCapture> forFilter(const ContentFilter& filter,
+                                                       const ScreenSettings& settings) {
+        return std::make_unique<X11ScreenCapture>(targetFor(filter), settings);
+    }
+
+    void start(FrameHandler frames, FailureHandler failed) override;
+    void stop() override;
+    void update(const ScreenSettings& settings) override;
 
 private:
     struct Session;
     void run(Session& session);
 
-    ScreenSource m_source;
+    CaptureTarget m_source;
     FrameHandler m_frames;
     FailureHandler m_failed;
 

@@ -5,7 +5,7 @@
 #include "DesktopDriver.h"
 #include "app/Recorder.h"
 #include "base/HostClock.h"
-#include "platform/linux/LinuxCapturePlatform.h"
+#include "platform/linux/PlatformLoader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,8 +31,9 @@ protected:
         if (qEnvironmentVariableIsEmpty("QUILLET_DESKTOP")) {
             GTEST_SKIP() << "needs the headless desktop (scripts/desktop run)";
         }
-        platform = std::make_unique<LinuxCapturePlatform>();
-        recorder = std::make_unique<Recorder>(*platform);
+        platform = loadPlatform();
+        ASSERT_EQ(platform->name(), u"x11");
+        recorder = std::make_unique<Recorder>(platform->capture());
         screen = QGuiApplication::primaryScreen()->geometry();
     }
     void TearDown() override {
@@ -80,7 +81,7 @@ protected:
         return true;
     }
 
-    std::unique_ptr<LinuxCapturePlatform> platform;
+    std::unique_ptr<DesktopPlatform> platform;
     std::unique_ptr<Recorder> recorder;
     QRect screen;
     QStringList mounted;

@@ -1,5 +1,6 @@
 #include "QtPrinting.h"
 #include "ScreenshotFolders.h"
+#include "platform/x11/MaimScreenshotTool.h"
 #include "screenshots/ScreenshotService.h"
 
 #include <QGuiApplication>
@@ -199,7 +200,9 @@ TEST_F(ScreenshotDesktop, ScreenCaptureShowsTheScreenWithoutThePanel) {
     const auto panel = showWindow(panelColour, QRect(700, 300, 200, 150), true);
     ASSERT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
 
-    ScreenshotService service;
+    x11::MaimScreenshotTool tool;
+
+    ScreenshotService service(tool);
     service.setMode(ScreenshotMode::screen);
     service.capture();
     EXPECT_EQ(service.message(), "Drag to select. Click selects a window. Escape cancels.");
@@ -245,7 +248,8 @@ TEST_F(ScreenshotDesktop, SelectionsTakeTheDraggedAreaOrTheClickedWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScreenshotService service;
+        x11::MaimScreenshotTool tool;
+        ScreenshotService service(tool);
         service.setMode(c.mode);
         captureWithInput(service, c.input);
         const QImage picture = savedPicture(service);
@@ -266,7 +270,8 @@ TEST_F(ScreenshotDesktop, CancelledSelectionLeavesNoFile) {
     for (const Case& c : {Case{"Escape", key(QStringLiteral("Escape"))},
                           Case{"right click", click(QPoint(1000, 600), 3)}}) {
         SCOPED_TRACE(c.name);
-        ScreenshotService service;
+        x11::MaimScreenshotTool tool;
+        ScreenshotService service(tool);
         captureWithInput(service, c.input);
         EXPECT_EQ(service.message(), "Screenshot canceled");
         EXPECT_FALSE(service.needsPermission());
@@ -277,7 +282,8 @@ TEST_F(ScreenshotDesktop, CancelledSelectionLeavesNoFile) {
 }
 
 TEST_F(ScreenshotDesktop, RepeatedCapturesRunTheToolOnceEachAndKeepEveryPicture) {
-    ScreenshotService service;
+    x11::MaimScreenshotTool tool;
+    ScreenshotService service(tool);
     service.setMode(ScreenshotMode::screen);
     QSignalSpy capturing(&service, &ScreenshotService::capturingChanged);
     service.capture();
@@ -295,7 +301,8 @@ TEST_F(ScreenshotDesktop, RepeatedCapturesRunTheToolOnceEachAndKeepEveryPicture)
 
 TEST_F(ScreenshotDesktop, SelectionThatCannotGrabThePointerIsACaptureFailure) {
     ASSERT_TRUE(m_other.grabPointer());
-    ScreenshotService service;
+    x11::MaimScreenshotTool tool;
+    ScreenshotService service(tool);
     captureAndWait(service);
     m_other.ungrabPointer();
     EXPECT_THAT(service.message().toStdString(), StartsWith("Capture failed: "));

@@ -1,5 +1,6 @@
 #include "QtPrinting.h"
 #include "ScreenshotFolders.h"
+#include "platform/x11/MaimScreenshotTool.h"
 #include "screenshots/ScreenshotFileName.h"
 #include "screenshots/ScreenshotService.h"
 
@@ -132,7 +133,8 @@ TEST(ScreenshotFileName, SameSecondGivesDifferentNames) {
 }
 
 TEST(ScreenshotService, StartsIdle) {
-    ScreenshotService service;
+    x11::MaimScreenshotTool tool;
+    ScreenshotService service(tool);
     EXPECT_EQ(service.message(), "Press Alt three times to select an area");
     EXPECT_FALSE(service.capturing());
     EXPECT_TRUE(service.lastURL().isEmpty());
@@ -179,7 +181,8 @@ TEST(ScreenshotService, ToolEndingsWithoutAPicture) {
         } else {
             folders.hideSystemTools();
         }
-        ScreenshotService service;
+        x11::MaimScreenshotTool tool;
+        ScreenshotService service(tool);
         QSignalSpy capturing(&service, &ScreenshotService::capturingChanged);
         captureAndWait(service);
         EXPECT_THAT(text(service.message()), c.message);
@@ -200,7 +203,9 @@ TEST(ScreenshotService, SavesTheDecodedPictureAsANewPngAndCopiesIt) {
     ASSERT_TRUE(picture.save(source, "PNG"));
     folders.installTool(QStringLiteral("maim"), copyingTool(source, log));
 
-    ScreenshotService service;
+    x11::MaimScreenshotTool tool;
+
+    ScreenshotService service(tool);
     captureAndWait(service);
 
     EXPECT_EQ(service.message(), "Saved to Pictures and copied to clipboard");
@@ -256,7 +261,9 @@ TEST(ScreenshotService, UnwritablePicturesFolderFailsAndLeavesNothing) {
             GTEST_SKIP() << "cannot make a folder unwritable here";
         }
 
-        ScreenshotService service;
+        x11::MaimScreenshotTool tool;
+
+        ScreenshotService service(tool);
         captureAndWait(service);
 
         EXPECT_THAT(text(service.message()), StartsWith("Screenshot failed: "));
@@ -278,7 +285,8 @@ TEST(ScreenshotService, GoingAwayEndsARunningToolAndItsFile) {
                         "for last; do :; done\ncp '" + QFile::encodeName(source) +
                             "' \"$last\"\necho $$ > '" + QFile::encodeName(pidFile) +
                             "'\nexec sleep 60");
-    auto service = std::make_unique<ScreenshotService>();
+    x11::MaimScreenshotTool maim;
+    auto service = std::make_unique<ScreenshotService>(maim);
     service->capture();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; },
                                 captureTimeoutMs));

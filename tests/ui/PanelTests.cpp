@@ -1,6 +1,8 @@
 #include "FakeScreenshots.h"
 #include "QmlHarness.h"
 #include "UiTestRecorder.h"
+#include "platform/x11/MaimScreenshotTool.h"
+#include "platform/x11/X11DesktopShell.h"
 #include "screenshots/ScreenshotService.h"
 #include "ui/CaptureMenuState.h"
 #include "ui/CapturePanel.h"
@@ -68,6 +70,7 @@ class NotchTest : public ::testing::Test {
 protected:
     QuietPlatform platform;
     DrivenRecorder recorder{platform};
+    x11::X11DesktopShell shell;
 };
 } // namespace
 
@@ -75,7 +78,7 @@ TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
     if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
-    auto notch = RecordingNotch::factory()(recorder);
+    auto notch = RecordingNotch::factory(shell)(recorder);
     auto* window = static_cast<RecordingNotch*>(notch.get())->window();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->flags() & Qt::WindowDoesNotAcceptFocus);
@@ -108,12 +111,14 @@ protected:
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         }
         qputenv("QUILLET_COLOR_SCHEME", "light");
-        controller = std::make_unique<CaptureStatusController>(recorder, screenshots);
+        controller = std::make_unique<CaptureStatusController>(recorder, screenshots, shell);
     }
 
     QuietPlatform platform;
     DrivenRecorder recorder{platform};
-    ScreenshotService screenshots;
+    x11::X11DesktopShell shell;
+    x11::MaimScreenshotTool tool;
+    ScreenshotService screenshots{tool};
     std::unique_ptr<CaptureStatusController> controller;
 };
 } // namespace

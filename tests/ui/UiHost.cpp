@@ -7,6 +7,8 @@
 // It prints "calls: ..." lines for what the interface asked of the recorder.
 #include "FakeScreenshots.h"
 #include "UiTestRecorder.h"
+#include "platform/x11/MaimScreenshotTool.h"
+#include "platform/x11/X11DesktopShell.h"
 #include "screenshots/ScreenshotService.h"
 #include "ui/CaptureMenuState.h"
 #include "ui/CaptureStatusController.h"
@@ -49,8 +51,10 @@ int main(int argc, char** argv) {
     platform.microphoneList = {
         {QStringLiteral("virtual_mic"), QStringLiteral("Virtual Microphone")}};
     HostRecorder recorder(platform);
-    ScreenshotService screenshots;
-    CaptureStatusController controller(recorder, screenshots);
+    x11::X11DesktopShell shell;
+    x11::MaimScreenshotTool tool;
+    ScreenshotService screenshots(tool);
+    CaptureStatusController controller(recorder, screenshots, shell);
     QObject::connect(&recorder, &Recorder::systemAudioChanged,
                      [&] { HostRecorder::say("systemAudio"); });
     QObject::connect(&recorder, &Recorder::captureDisplayChanged,
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
             recorder.setRecording(true);
             recorder.setElapsed(rest);
             if (!recorder.notch) {
-                recorder.notch = RecordingNotch::factory()(recorder);
+                recorder.notch = RecordingNotch::factory(shell)(recorder);
                 recorder.notch->orderFrontRegardless();
             }
         } else if (command == u"error") {

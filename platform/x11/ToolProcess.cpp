@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-namespace quillet {
+namespace quillet::x11 {
 
 namespace {
 
@@ -74,4 +74,4 @@ ToolProcess::~ToolProcess() {
     m_thread.wait();
 }
 
-} // namespace quillet
+} // namespace quillet::x11

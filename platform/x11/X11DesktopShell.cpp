@@ -1,47 +1,27 @@
-#include "X11Desktop.h"
+#include "X11DesktopShell.h"
+
+#include "X11PressMonitor.h"
+#include "X11Windows.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWindow>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <xcb/xcb.h>
+#include <xcb/shape.h>
 
 namespace quillet::x11 {
 
 namespace {
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_connection_t* connection() {
+xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t rootWindow(xcb_connection_t* c) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    return xcb_setup_roots_iterator(setup).data->root;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_window_t selectionOwner(xcb_connection_t* c, const char* selection) {
-    const xcb_atom_t a = atom(c, selection);
-    if (a == XCB_ATOM_NONE) {
-        return XCB_WINDOW_NONE;
-    }
-    Reply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr));
-    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
@@ -55,29 +35,48 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
     for (uint32_t value : data) {
         event.data.data32[i++] = value;
     }
-    xcb_send_event(c, 0, rootWindow(c),
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
 }
+
 } // namespace
 
-bool compositingManagerRunning() {
-    xcb_connection_t* c = connection();
-    return c && selectionOwner(c, "_NET_WM_CM_S0") != XCB_WINDOW_NONE;
+X11DesktopShell::X11DesktopShell() = default;
+X11DesktopShell::~X11DesktopShell() = default;
+
+X11Connection* X11DesktopShell::queries() {
+    if (m_queries && m_queries->hasError()) {
+        m_queries.reset();
+    }
+    if (!m_queries) {
+        try {
+            m_queries = X11Connection::open();
+        } catch (const Error&) {
+            return nullptr;
+        }
+    }
+    return m_queries.get();
 }
 
-void pinToAllDesktops(QWindow& window) {
-    xcb_connection_t* c = connection();
+bool X11DesktopShell::compositingManagerRunning() {
+    X11Connection* c = queries();
+    return c && x11::compositingManagerRunning(*c);
+}
+
+void X11DesktopShell::keepOnAllDesktops(QWindow& window) {
+    xcb_connection_t* c = qtConnection();
     if (!c) {
         return;
     }
     const auto id = xcb_window_t(window.winId());
     const uint32_t allDesktops = 0xFFFFFFFF;
-    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
-    const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = atom(c, "_NET_WM_STATE_SKIP_PAGER");
+    const xcb_atom_t desktop = internAtom(c, "_NET_WM_DESKTOP");
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t sticky = internAtom(c, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t skipTaskbar = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = internAtom(c, "_NET_WM_STATE_SKIP_PAGER");
     // The property serves a window manager that reads it at map time, the
     // messages one that manages the window already.
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1,
@@ -90,18 +89,41 @@ void pinToAllDesktops(QWindow& window) {
     xcb_flush(c);
 }
 
-std::optional<QColor> trayForegroundColor() {
-    xcb_connection_t* c = connection();
+void X11DesktopShell::setClickThrough(QWindow& window, bool clickThrough) {
+    xcb_connection_t* c = qtConnection();
+    if (!c) {
+        return;
+    }
+    const auto id = xcb_window_t(window.winId());
+    // An empty input region sends every pointer event to the window below;
+    // no region at all restores the window's own shape.
+    if (clickThrough) {
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             id, 0, 0, 0, nullptr);
+    } else {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
+    }
+    xcb_flush(c);
+}
+
+std::optional<QColor> X11DesktopShell::trayForegroundColor() {
+    X11Connection* c = queries();
     if (!c) {
         return std::nullopt;
     }
-    const xcb_window_t tray = selectionOwner(c, "_NET_SYSTEM_TRAY_S0");
-    const xcb_atom_t colors = atom(c, "_NET_SYSTEM_TRAY_COLORS");
-    if (tray == XCB_WINDOW_NONE || colors == XCB_ATOM_NONE) {
+    const xcb_atom_t selection = c->atom("_NET_SYSTEM_TRAY_S" + std::to_string(c->screenNumber()));
+    const xcb_atom_t colors = c->atom("_NET_SYSTEM_TRAY_COLORS");
+    if (selection == XCB_ATOM_NONE || colors == XCB_ATOM_NONE) {
         return std::nullopt;
     }
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, tray, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr));
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        c->get(), xcb_get_selection_owner(c->get(), selection), nullptr));
+    if (!owner || owner->owner == XCB_NONE) {
+        return std::nullopt;
+    }
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c->get(), xcb_get_property(c->get(), 0, owner->owner, colors, XCB_ATOM_CARDINAL, 0, 12),
+        nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 12) {
         return std::nullopt;
     }
@@ -110,9 +132,9 @@ std::optional<QColor> trayForegroundColor() {
     return QColor::fromRgb(int(v[0] >> 8), int(v[1] >> 8), int(v[2] >> 8));
 }
 
-std::optional<QColor> colorAround(const QRect& rect) {
+std::optional<QColor> X11DesktopShell::colorAround(const QRect& rect) {
     QScreen* screen = QGuiApplication::screenAt(rect.center());
-    if (!screen || rect.isEmpty() || !connection()) {
+    if (!screen || rect.isEmpty()) {
         return std::nullopt;
     }
     const QRect area = rect.adjusted(-2, -2, 2, 2).translated(-screen->geometry().topLeft());
@@ -141,6 +163,10 @@ std::optional<QColor> colorAround(const QRect& rect) {
         return std::nullopt;
     }
     return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+std::unique_ptr<PressMonitor> X11DesktopShell::watchPresses() {
+    return std::make_unique<X11PressMonitor>();
 }
 
 } // namespace quillet::x11

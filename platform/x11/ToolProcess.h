@@ -7,7 +7,7 @@
 
 class QProcess;
 
-namespace quillet {
+namespace quillet::x11 {
 
 // One run of a command-line tool on a thread of its own, so that waiting for
 // the tool and reading its error output never hold up the main thread.
@@ -39,4 +39,4 @@ private:
     QProcess* m_process;
 };
 
-} // namespace quillet
+} // namespace quillet::x11
