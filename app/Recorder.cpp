@@ -1,7 +1,10 @@
 #include "Recorder.h"
 
+#include "base/Attempt.h"
 #include "base/HostClock.h"
 #include "capture/CapturePlatform.h"
+#include "capture/CaptureStream.h"
+#include "capture/ContentPicking.h"
 #include "capture/StreamMovieWriter.h"
 #include "presentation/PresentationSession.h"
 
@@ -35,12 +38,7 @@ Recorder::Recorder(CapturePlatform& platform, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &Recorder::tick);
 }
 
-Recorder::~Recorder() {
-    m_platform.picker().removeObserver(this);
-    // The stream goes before the writer it feeds.
-    m_stream.reset();
-    m_movieWriter.reset();
-}
+Recorder::~Recorder() = default;
 
 void Recorder::setCaptureDisplay(bool v) {
     assign(this, m_captureDisplay, v, &Recorder::captureDisplayChanged);
@@ -109,12 +107,9 @@ Task<void> Recorder::start() {
     m_pickerPending = true;
 
     ContentPicker& picker = m_platform.picker();
-    picker.removeObserver(this);
-    picker.addObserver(this);
-
+    const PickerMode mode = m_captureDisplay ? PickerMode::singleDisplay : PickerMode::singleWindow;
     PickerConfiguration configuration;
-    configuration.allowedModes = {m_captureDisplay ? PickerMode::singleDisplay
-                                                   : PickerMode::singleWindow};
+    configuration.allowedModes = {mode};
     const QString ownID = QGuiApplication::desktopFileName().isEmpty()
                               ? QCoreApplication::applicationName()
                               : QGuiApplication::desktopFileName();
@@ -124,18 +119,36 @@ Task<void> Recorder::start() {
     configuration.allowsChangingSelectedContent = false;
     picker.setDefaultConfiguration(configuration);
     picker.setActive(true);
-
     orderOutKeyWindow();
-    picker.present(m_captureDisplay ? PickerMode::singleDisplay : PickerMode::singleWindow);
+
+    // Only this presentation's first answer is heard: a later update or
+    // cancel cannot reach a capture that is already running.
+    const PickerAnswer answer = co_await pickContent(picker, mode);
+    m_pickerPending = false;
+    switch (answer.kind) {
+    case PickerAnswer::Kind::cancelled:
+        setBusy(false);
+        picker.setActive(false);
+        co_return;
+    case PickerAnswer::Kind::failed:
+        setBusy(false);
+        setError(QStringLiteral("Could not open capture picker: ") + answer.error->description());
+        picker.setActive(false);
+        co_return;
+    case PickerAnswer::Kind::picked:
+        break;
+    }
+    co_await beginCapture(answer.filter);
 }
 
 Task<void> Recorder::stop() {
-    if (!m_recording) {
+    if (!m_recording || !m_current) {
         co_return;
     }
-    m_recordingStopHostTime = HostClock::now();
-    m_cameraClipEnd = mediaTime(*m_recordingStopHostTime);
-    m_annotationTimeline = m_presenter->finish();
+    Recording& recording = *m_current;
+    recording.recordingStopHostTime = HostClock::now();
+    recording.cameraClipEnd = recording.mediaTime(*recording.recordingStopHostTime);
+    recording.annotationTimeline = m_presenter->finish();
 
     setRecording(false);
     m_timer.stop();
@@ -146,17 +159,11 @@ Task<void> Recorder::stop() {
     if (movieOutput) {
         stopCameraMovieOutput();
     }
-    shutDownCamera(!movieOutput || m_cameraFinished);
+    shutDownCamera(!movieOutput || recording.cameraFinished);
 
-    if (const CaptureHold hold = holdCapture(); hold.stream) {
-        std::optional<Error> stopError;
-        try {
-            co_await hold.stream->stopCapture();
-        } catch (...) {
-            stopError = Error::from(std::current_exception());
-        }
-        if (stopError) {
-            setError(stopError->description());
+    if (const Recording::CaptureHold hold = recording.holdCapture(); hold.stream) {
+        if (auto failed = co_await failureOf(hold.stream->stopCapture())) {
+            setError(failed->description());
         }
     }
     co_await finish();
@@ -182,7 +189,9 @@ void Recorder::updatePreviewTask() {
 void Recorder::resetAfterSave() {
     setPresentation(false);
     m_presenter->close();
-    m_annotationTimeline = {};
+    if (m_current) {
+        m_current->annotationTimeline = {};
+    }
     setCamera(false);
     setMicrophone(false);
     setSystemAudio(false);
@@ -193,7 +202,9 @@ void Recorder::resetAfterSave() {
     setCaptureDisplay(true);
     // The camera panel, the camera session and the bubble's move observer
     // arrive with the camera; there is nothing of theirs to close yet.
-    m_placements.clear();
+    if (m_current) {
+        m_current->placements.clear();
+    }
     setError(QString());
 }
 
@@ -230,21 +241,17 @@ QString Recorder::elapsedText(int64_t seconds) {
 }
 
 void Recorder::tick() {
-    const double seconds = std::trunc(HostClock::now() - m_started);
+    if (!m_current) {
+        return;
+    }
+    const double seconds = std::trunc(HostClock::now() - m_current->started);
     setElapsed(elapsedText(static_cast<int64_t>(seconds)));
 }
 
-std::optional<double> Recorder::mediaTime(double hostTime) const {
-    if (!m_annotationClock) {
-        return std::nullopt;
-    }
-    return m_annotationClock->mediaTime(hostTime);
-}
-
 void Recorder::closeIndicator() {
-    if (m_notch) {
-        m_notch->close();
-        m_notch.reset();
+    if (m_current && m_current->notch) {
+        m_current->notch->close();
+        m_current->notch.reset();
     }
 }
 
@@ -267,8 +274,9 @@ void Recorder::orderOutKeyWindow() {
 }
 
 void Recorder::startPresentationIfReady() {
-    if (!m_recording || !m_captureStarted || !m_presentation || !m_annotationClock ||
-        !m_directory) {
+    const Recording* recording = m_current.get();
+    if (!m_recording || !recording || !recording->captureStarted || !m_presentation ||
+        !recording->annotationClock || !recording->directory) {
         return;
     }
     if (m_presenter->hasCanvas()) {
@@ -281,8 +289,9 @@ void Recorder::startPresentationIfReady() {
             self->stopTask();
         }
     };
-    const AnnotationClock clock = *m_annotationClock;
-    m_presenter->start(m_captureRect, *m_directory + QStringLiteral("/Annotations.json"), true,
+    const AnnotationClock clock = *recording->annotationClock;
+    m_presenter->start(recording->captureRect,
+                       *recording->directory + QStringLiteral("/Annotations.json"), true,
                        [clock](double host) { return clock.mediaTime(host); });
 }
 

@@ -1,17 +1,12 @@
 #pragma once
 
 #include "CaptureInput.h"
+#include "Recording.h"
 #include "RecordingIndicator.h"
 #include "SaveLocationPrompt.h"
-#include "annotations/AnnotationClock.h"
-#include "annotations/AnnotationTimeline.h"
 #include "base/Error.h"
 #include "base/Task.h"
-#include "camera/CameraPlacement.h"
-#include "camera/RecordedCameraClip.h"
 #include "capture/ContentFilter.h"
-#include "capture/ContentPicker.h"
-#include "capture/StreamConfiguration.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,8 +29,10 @@ class StreamMovieWriter;
 
 // The one controller of a recording. The panel, the tray icon and the
 // recording indicator observe its properties and call start(), stop() and
-// toggleInput().
-class Recorder : public QObject, private PickerObserver {
+// toggleInput(). What lives for one recording is in its Recording; the
+// recorder lives as long as the application. Main thread only: every
+// platform callback is handed to the main thread before it touches anything.
+class Recorder : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool captureDisplay READ captureDisplay WRITE setCaptureDisplay NOTIFY
                    captureDisplayChanged)
@@ -120,22 +117,32 @@ public:
     Q_INVOKABLE QVariantList mics() const;
     Q_INVOKABLE QVariantList cameras() const;
 
-    // What a recording is made of, for the self-checks and the tests.
+    // What a recording is made of, for the self-checks and the tests: the
+    // current recording's, until the next capture begins.
     bool pickerPending() const { return m_pickerPending; }
-    bool captureStarted() const { return m_captureStarted; }
-    bool finishing() const { return m_finishing; }
-    bool recordingDisplay() const { return m_recordingDisplay; }
-    const std::optional<QString>& directory() const { return m_directory; }
-    const std::optional<StreamConfiguration>& streamConfiguration() const {
-        return m_streamConfiguration;
+    const Recording* currentRecording() const { return m_current.get(); }
+    bool captureStarted() const { return m_current && m_current->captureStarted; }
+    bool finishing() const { return m_current && m_current->finishing; }
+    bool recordingDisplay() const { return m_current && m_current->recordingDisplay; }
+    std::optional<QString> directory() const {
+        return m_current ? m_current->directory : std::nullopt;
     }
-    const std::optional<AnnotationClock>& annotationClock() const { return m_annotationClock; }
-    std::optional<double> recordingStopHostTime() const { return m_recordingStopHostTime; }
-    std::optional<double> cameraClipEnd() const { return m_cameraClipEnd; }
-    QRectF captureRect() const { return m_captureRect; }
-    bool hasStream() const { return m_stream != nullptr; }
-    bool hasMovieWriter() const { return m_movieWriter != nullptr; }
-    bool hasIndicator() const { return m_notch != nullptr; }
+    std::optional<StreamConfiguration> streamConfiguration() const {
+        return m_current ? m_current->streamConfiguration : std::nullopt;
+    }
+    std::optional<AnnotationClock> annotationClock() const {
+        return m_current ? m_current->annotationClock : std::nullopt;
+    }
+    std::optional<double> recordingStopHostTime() const {
+        return m_current ? m_current->recordingStopHostTime : std::nullopt;
+    }
+    std::optional<double> cameraClipEnd() const {
+        return m_current ? m_current->cameraClipEnd : std::nullopt;
+    }
+    QRectF captureRect() const { return m_current ? m_current->captureRect : QRectF(); }
+    bool hasStream() const { return m_current && m_current->stream; }
+    bool hasMovieWriter() const { return m_current && m_current->movieWriter; }
+    bool hasIndicator() const { return m_current && m_current->notch; }
     PresentationSession& presenter() { return *m_presenter; }
 
     // "mm:ss" with uncapped minutes.
@@ -173,41 +180,27 @@ protected:
 
 private:
     struct StreamRelay;
-    // A stream delivers into its writer's queue, so whoever keeps a stream
-    // alive across a wait keeps its writer too, and lets the stream go first.
-    struct CaptureHold {
-        std::shared_ptr<StreamMovieWriter> writer;
-        std::shared_ptr<CaptureStream> stream;
-    };
-    CaptureHold holdCapture() const { return {m_movieWriter, m_stream}; }
 
-    // Content picker answers; any thread.
-    void pickerDidCancel() override;
-    void pickerDidUpdate(const ContentFilter& filter) override;
-    void pickerStartDidFail(const Error& error) override;
-
-    // Capture set-up.
+    // Capture set-up, from the picker's answer to a running stream.
     Task<void> beginCapture(ContentFilter filter);
-    Task<void> setUpCapture(ContentFilter filter, uint64_t generation);
+    Task<void> setUpCapture(ContentFilter filter, Recording& recording);
     void failCapture(const Error& error);
-    std::shared_ptr<StreamMovieWriter> makeMovieWriter(const QString& path, int width, int height,
-                                                       uint64_t generation);
+    std::shared_ptr<StreamMovieWriter> makeMovieWriter(const QString& path, int width, int height);
 
-    // Stream and writer callbacks, on the main thread.
-    bool isCurrentCapture(uint64_t generation, const void* writer) const;
-    Task<void> streamDidStop(uint64_t generation, Error error);
-    void writerGeometry(uint64_t generation, const void* writer, QRectF rect);
-    void writerStarted(uint64_t generation, const void* writer, double hostTime);
-    Task<void> writerFailed(uint64_t generation, const void* writer, Error error);
+    // Stream and writer callbacks, on the main thread, for the recording
+    // that is still the current one.
+    Task<void> streamDidStop(Error error);
+    void writerGeometry(QRectF rect);
+    void writerStarted(double hostTime);
+    Task<void> writerFailed(Error error);
 
     // Finishing.
     Task<void> finish();
-    Task<void> finishRecording();
+    Task<void> finishRecording(Recording& recording);
     void reportFinishFailure(const Error& error);
     void endFinishing();
 
     void startPresentationIfReady();
-    std::optional<double> mediaTime(double hostTime) const;
     void closeIndicator();
     void tick();
     void orderOutKeyWindow();
@@ -239,39 +232,14 @@ private:
     QString m_elapsed = QStringLiteral("00:00");
     QString m_lastSaved;
 
-    std::optional<StreamConfiguration> m_streamConfiguration;
     std::unique_ptr<PresentationSession> m_presenter;
-    AnnotationTimeline m_annotationTimeline;
-    bool m_captureStarted = false;
-    std::optional<AnnotationClock> m_annotationClock;
     bool m_pickerPending = false;
-    bool m_recordingDisplay = false;
-    std::optional<double> m_recordingStopHostTime;
-    std::unique_ptr<RecordingIndicator> m_notch;
-    // Shared so that an operation awaiting the stream keeps it alive while
-    // the recording lets go of it.
-    std::shared_ptr<CaptureStream> m_stream;
-    std::shared_ptr<StreamMovieWriter> m_movieWriter;
-    std::vector<RecordedCameraClip> m_cameraClips;
-    double m_cameraClipStart = 0;
-    std::optional<double> m_cameraClipEnd;
-    bool m_cameraFinished = false;
-    bool m_cameraRecordingStarted = false;
-    bool m_recordedCamera = false;
-    bool m_cameraReleasedBeforeExport = false;
-    std::optional<Error> m_cameraError;
-    std::optional<QString> m_directory;
+    // The current recording: made when a capture begins, kept after it ended
+    // until the next one begins.
+    std::unique_ptr<Recording> m_current;
     QTimer m_timer;
-    // Host clock seconds at the stream's start; monotonic, so a change of the
-    // wall clock never shows in the elapsed time.
-    double m_started = 0;
-    bool m_finishing = false;
-    QRectF m_captureRect;
-    std::vector<CameraPlacement> m_placements;
     int m_previewGeneration = 0;
 
-    // Tells one recording's callbacks from a later one's.
-    uint64_t m_captureGeneration = 0;
     SaveLocationPrompt m_savePrompt;
     bool m_selfCheckMode = false;
     // Made on the main thread, copied by callbacks on other threads.

@@ -1,6 +1,7 @@
 // From the picker's answer to a running capture, and the callbacks of the
 // stream and the movie writer while it runs.
 #include "Recorder.h"
+#include "base/Attempt.h"
 #include "base/HostClock.h"
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CapturePlatform.h"
@@ -19,20 +20,20 @@ namespace quillet {
 // by the stream's deleter, after the stream) and knows which recording the
 // stream belongs to.
 struct Recorder::StreamRelay final : StreamDelegate {
-    StreamRelay(QPointer<Recorder> recorder, uint64_t generation)
+    StreamRelay(QPointer<Recorder> recorder, QPointer<Recording> recording)
         : recorder(std::move(recorder))
-        , generation(generation) {}
+        , recording(std::move(recording)) {}
 
     void streamDidStopWithError(CaptureStream&, const Error& error) override {
-        postToMain([recorder = recorder, generation = generation, error] {
-            if (recorder) {
-                recorder->streamDidStop(generation, error).start(recorder.data());
+        postToMain([recorder = recorder, recording = recording, error] {
+            if (recorder && recording) {
+                recorder->streamDidStop(error).start(recording.data());
             }
         });
     }
 
     const QPointer<Recorder> recorder;
-    const uint64_t generation;
+    const QPointer<Recording> recording;
 };
 
 namespace {
@@ -50,72 +51,29 @@ std::optional<int> evenPixels(double points, double scale) {
 
 } // namespace
 
-void Recorder::pickerDidCancel() {
-    postToMain([self = m_self] {
-        if (!self || !self->m_pickerPending) {
-            return;
-        }
-        self->m_pickerPending = false;
-        self->setBusy(false);
-        self->m_platform.picker().setActive(false);
-    });
-}
-
-void Recorder::pickerDidUpdate(const ContentFilter& filter) {
-    postToMain([self = m_self, filter] {
-        if (!self || !self->m_pickerPending) {
-            return;
-        }
-        self->m_pickerPending = false;
-        self->beginCapture(filter).start(self.data());
-    });
-}
-
-void Recorder::pickerStartDidFail(const Error& error) {
-    postToMain([self = m_self, error] {
-        // Only the presentation being waited for can fail; a late report must
-        // not end a capture that is already running.
-        if (!self || !self->m_pickerPending) {
-            return;
-        }
-        self->m_pickerPending = false;
-        self->setBusy(false);
-        self->setError(QStringLiteral("Could not open capture picker: ") + error.description());
-        self->m_platform.picker().setActive(false);
-    });
-}
-
 Task<void> Recorder::beginCapture(ContentFilter filter) {
     setBusy(true);
     setError(QString());
     setStatus(QStringLiteral("Preparing…"));
 
-    m_finishing = false;
-    m_captureStarted = false;
-    m_annotationClock.reset();
-    m_cameraReleasedBeforeExport = false;
-    m_recordingStopHostTime.reset();
-    m_annotationTimeline = {};
+    // A new recording replaces the last one, and with it every late answer
+    // still meant for that one.
+    m_current = std::make_unique<Recording>();
     m_presenter->close();
     m_presenter->clearTimeline();
-    m_cameraClips.clear();
-    m_cameraClipEnd.reset();
 
-    const uint64_t generation = ++m_captureGeneration;
-    std::optional<Error> failed;
-    try {
-        co_await setUpCapture(std::move(filter), generation);
-    } catch (...) {
-        failed = Error::from(std::current_exception());
-    }
+    const QPointer<Recording> recording = m_current.get();
+    const std::optional<Error> failed =
+        co_await failureOf(setUpCapture(std::move(filter), *recording));
     // A stream that ended by itself while starting has already been through
     // the finishing flow; that flow's outcome stands.
-    if (failed && !m_finishing) {
+    if (failed && recording && !recording->finishing) {
         failCapture(*failed);
     }
 }
 
-Task<void> Recorder::setUpCapture(ContentFilter filter, uint64_t generation) {
+Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
+    // 3, 4: access to the microphone and the camera.
     if (m_microphone && !co_await m_platform.requestAccess(MediaType::audio)) {
         throw failure(QStringLiteral("Microphone permission was denied."));
     }
@@ -123,11 +81,12 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, uint64_t generation) {
         throw failure(QStringLiteral("Camera permission was denied."));
     }
 
+    // 5: the working folder.
     const QString folder = UnfinishedRecordings::newWorkingFolder();
     if (folder.isEmpty()) {
         throw failure(QStringLiteral("There is no Videos folder to record into."));
     }
-    m_directory = folder;
+    recording.directory = folder;
     std::error_code created;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), created);
     if (created) {
@@ -135,32 +94,33 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, uint64_t generation) {
                           .arg(folder, QString::fromStdString(created.message())));
     }
 
+    // 6: the camera's preview.
     if (m_camera) {
         prepareCamera();
     }
 
-    m_recordingDisplay = m_captureDisplay;
-    m_captureRect = filter.contentRect;
-
+    // 7, 8: what is recorded, and where it is on screen.
+    recording.recordingDisplay = m_captureDisplay;
+    recording.captureRect = filter.contentRect;
     ContentFilter streamFilter = filter;
     if (m_platform.supportsDrawingTools()) {
         if (m_captureDisplay && !filter.includedDisplays.empty()) {
             // The whole display with every window on it, ours included, so the
             // drawings and the camera bubble are recorded with it.
             const CaptureDisplay display = filter.includedDisplays.front();
-            m_captureRect = display.frame;
+            recording.captureRect = display.frame;
             streamFilter = m_platform.displayFilter(display);
         } else if (!filter.includedWindows.empty()) {
-            m_captureRect = filter.includedWindows.front().frame;
+            recording.captureRect = filter.includedWindows.front().frame;
         }
     } else if (m_presentation) {
         throw failure(
             QStringLiteral("Presentation tools require a compositing window manager. Turn off "
-                           "Present to record normally."));
+                           "Drawing tools to record normally."));
     }
 
-    // The size comes from the picker's own filter even for a rebuilt
-    // display filter.
+    // 9: the stream's configuration. The size comes from the picker's own
+    // filter even for a rebuilt display filter.
     const std::optional<int> width = evenPixels(filter.contentRect.width(), filter.pointPixelScale);
     const std::optional<int> height =
         evenPixels(filter.contentRect.height(), filter.pointPixelScale);
@@ -181,11 +141,11 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, uint64_t generation) {
         configuration.microphoneCaptureDeviceID = m_micID;
     }
 
+    // 10 to 14: the writer, the stream, and the one attached to the other.
     const QString moviePath = UnfinishedRecordings::screenMovie(folder);
     std::shared_ptr<StreamMovieWriter> writer =
-        makeMovieWriter(moviePath, configuration.width, configuration.height, generation);
-
-    auto relay = std::make_unique<StreamRelay>(m_self, generation);
+        makeMovieWriter(moviePath, configuration.width, configuration.height);
+    auto relay = std::make_unique<StreamRelay>(m_self, &recording);
     StreamDelegate* delegate = relay.get();
     std::unique_ptr<CaptureStream> made =
         m_platform.makeStream(streamFilter, configuration, delegate);
@@ -193,66 +153,63 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, uint64_t generation) {
         made.release(),
         [relay = std::shared_ptr<StreamRelay>(std::move(relay))](CaptureStream* s) { delete s; });
     writer->attach(*stream);
+    recording.movieWriter = writer;
+    recording.stream = stream;
+    recording.streamConfiguration = configuration;
 
-    m_movieWriter = writer;
-    m_stream = stream;
-    m_streamConfiguration = configuration;
-
+    // 15: a window's camera is recorded apart, as clips.
     if (m_camera) {
-        m_recordedCamera = !m_recordingDisplay;
-        if (!m_recordingDisplay) {
+        recording.recordedCamera = !recording.recordingDisplay;
+        if (!recording.recordingDisplay) {
             startCamera();
         }
     } else {
-        m_recordedCamera = false;
+        recording.recordedCamera = false;
     }
 
+    // 16: the stream starts.
+    const QPointer<Recording> current = &recording;
     co_await stream->startCapture();
-    if (m_finishing || m_stream != stream) {
+    if (!current || current->finishing || current->stream != stream) {
         co_return;
     }
 
+    // 17: recording.
     setRecording(true);
-    m_started = HostClock::now();
-    m_placements.clear();
+    recording.started = HostClock::now();
+    recording.placements.clear();
     recordPlacement();
     startPresentationIfReady();
     if (m_indicatorFactory) {
-        m_notch = m_indicatorFactory(*this);
-        if (m_notch) {
-            m_notch->orderFrontRegardless();
+        recording.notch = m_indicatorFactory(*this);
+        if (recording.notch) {
+            recording.notch->orderFrontRegardless();
         }
     }
     m_timer.start();
 }
 
 std::shared_ptr<StreamMovieWriter> Recorder::makeMovieWriter(const QString& path, int width,
-                                                             int height, uint64_t generation) {
-    QPointer<Recorder> self = m_self;
-    // Called on the writer's queue; the work happens on the main thread.
-    auto geometry = [self, generation](auto writer, QRectF rect) {
-        const void* from = &*writer;
-        postToMain([self, generation, from, rect] {
-            if (self) {
-                self->writerGeometry(generation, from, rect);
+                                                             int height) {
+    // Called on the writer's queue; the work happens on the main thread, and
+    // only while this recording is the current one and still has its writer.
+    const QPointer<Recorder> self = m_self;
+    const QPointer<Recording> recording = m_current.get();
+    auto onMain = [self, recording](auto work) {
+        postToMain([self, recording, work = std::move(work)] {
+            if (self && recording && recording->movieWriter) {
+                work(*self);
             }
         });
     };
-    auto started = [self, generation](auto writer, double hostTime) {
-        const void* from = &*writer;
-        postToMain([self, generation, from, hostTime] {
-            if (self) {
-                self->writerStarted(generation, from, hostTime);
-            }
-        });
+    auto geometry = [onMain](auto, QRectF rect) {
+        onMain([rect](Recorder& r) { r.writerGeometry(rect); });
     };
-    auto failed = [self, generation](auto writer, const Error& error) {
-        const void* from = &*writer;
-        postToMain([self, generation, from, error] {
-            if (self) {
-                self->writerFailed(generation, from, error).start(self.data());
-            }
-        });
+    auto started = [onMain](auto, double hostTime) {
+        onMain([hostTime](Recorder& r) { r.writerStarted(hostTime); });
+    };
+    auto failed = [onMain, recording](auto, const Error& error) {
+        onMain([error, recording](Recorder& r) { r.writerFailed(error).start(recording.data()); });
     };
     CapturePlatform* platform = &m_platform;
     auto files = [platform](const QString& file) { return platform->makeMovieFileWriter(file); };
@@ -269,45 +226,34 @@ void Recorder::failCapture(const Error& error) {
     }
     shutDownCamera(true);
     releaseCameraCapture();
-    m_stream.reset();
-    m_movieWriter.reset();
+    if (m_current) {
+        m_current->stream.reset();
+        m_current->movieWriter.reset();
+    }
     setBusy(false);
 }
 
-bool Recorder::isCurrentCapture(uint64_t generation, const void* writer) const {
-    return generation == m_captureGeneration && m_movieWriter && m_movieWriter.get() == writer;
-}
-
-Task<void> Recorder::streamDidStop(uint64_t generation, Error error) {
-    if (generation != m_captureGeneration || !m_stream) {
+Task<void> Recorder::streamDidStop(Error error) {
+    if (!m_current || !m_current->stream) {
         co_return;
     }
     setError(error.description());
     co_await finish();
 }
 
-void Recorder::writerGeometry(uint64_t generation, const void* writer, QRectF rect) {
-    if (!isCurrentCapture(generation, writer)) {
-        return;
-    }
-    m_captureRect = rect;
+void Recorder::writerGeometry(QRectF rect) {
+    m_current->captureRect = rect;
     m_presenter->updateGeometry(rect);
     recordPlacement();
 }
 
-void Recorder::writerStarted(uint64_t generation, const void* writer, double hostTime) {
-    if (!isCurrentCapture(generation, writer)) {
-        return;
-    }
-    m_annotationClock = AnnotationClock{hostTime, 0};
-    m_captureStarted = true;
+void Recorder::writerStarted(double hostTime) {
+    m_current->annotationClock = AnnotationClock{hostTime, 0};
+    m_current->captureStarted = true;
     startPresentationIfReady();
 }
 
-Task<void> Recorder::writerFailed(uint64_t generation, const void* writer, Error error) {
-    if (!isCurrentCapture(generation, writer)) {
-        co_return;
-    }
+Task<void> Recorder::writerFailed(Error error) {
     setError(error.description());
     if (m_recording) {
         co_await stop();

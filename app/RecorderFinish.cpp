@@ -1,6 +1,7 @@
 // From a stopped capture to a named movie, keeping every raw file until the
 // movie is safely saved.
 #include "Recorder.h"
+#include "base/Attempt.h"
 #include "base/Awaitables.h"
 #include "base/HostClock.h"
 #include "camera/CameraExport.h"
@@ -30,25 +31,29 @@ QString proposedName() {
 } // namespace
 
 Task<void> Recorder::finish() {
-    if (m_finishing || !m_directory || !m_busy) {
+    // 1, 2
+    if (!m_current || m_current->finishing || !m_current->directory || !m_busy) {
         co_return;
     }
-    m_finishing = true;
-    if (!m_recordingStopHostTime) {
-        m_recordingStopHostTime = HostClock::now();
+    Recording& recording = *m_current;
+    recording.finishing = true;
+    if (!recording.recordingStopHostTime) {
+        recording.recordingStopHostTime = HostClock::now();
     }
-    co_await finishRecording();
+    co_await finishRecording(recording);
     endFinishing();
 }
 
-Task<void> Recorder::finishRecording() {
-    const QString directory = *m_directory;
+Task<void> Recorder::finishRecording(Recording& recording) {
+    const QString directory = *recording.directory;
 
+    // 3: the capture ended without a stop request.
     if (m_recording) {
-        m_cameraClipEnd = mediaTime(HostClock::now());
-        m_annotationTimeline = m_presenter->finish();
+        recording.cameraClipEnd = recording.mediaTime(HostClock::now());
+        recording.annotationTimeline = m_presenter->finish();
     }
 
+    // 4, 5: the live parts close; the camera's file completes.
     m_presenter->close();
     setRecording(false);
     m_timer.stop();
@@ -58,74 +63,58 @@ Task<void> Recorder::finishRecording() {
         stopCameraMovieOutput();
     }
     m_platform.picker().setActive(false);
-
-    shutDownCamera(movieOutput ? m_cameraFinished : true);
+    shutDownCamera(movieOutput ? recording.cameraFinished : true);
     co_await waitForCameraFile();
     shutDownCamera(true);
-    m_cameraReleasedBeforeExport = true;
+    recording.cameraReleasedBeforeExport = true;
 
-    if (auto writer = m_movieWriter) {
-        std::optional<Error> failed;
-        try {
-            co_await writer->finish(*m_recordingStopHostTime);
-        } catch (...) {
-            failed = Error::from(std::current_exception());
-        }
-        if (failed) {
+    // 6: the screen movie completes at the stop.
+    if (auto writer = recording.movieWriter) {
+        if (auto failed = co_await failureOf(writer->finish(*recording.recordingStopHostTime))) {
             reportFinishFailure(*failed);
             co_return;
         }
     }
 
+    // 7, 8: a window's camera and drawings are composited into the movie.
     QString movie = UnfinishedRecordings::screenMovie(directory);
-
+    const AnnotationTimeline& drawings = recording.annotationTimeline;
     const bool composite =
-        !m_recordingDisplay && (m_recordedCamera || !m_annotationTimeline.marks.empty() ||
-                                !m_annotationTimeline.pointers.empty());
+        !recording.recordingDisplay &&
+        (recording.recordedCamera || !drawings.marks.empty() || !drawings.pointers.empty());
     if (composite) {
-        if (m_cameraError) {
-            reportFinishFailure(*m_cameraError);
+        if (recording.cameraError) {
+            reportFinishFailure(*recording.cameraError);
             co_return;
         }
         setStatus(QStringLiteral("Finishing your video…"));
         const QString composed = UnfinishedRecordings::compositedMovie(directory);
-        std::optional<Error> failed;
-        try {
-            co_await CameraExport::exportMovie(movie, composed, m_placements, m_fps,
-                                               m_annotationTimeline, m_cameraClips);
-        } catch (...) {
-            failed = Error::from(std::current_exception());
-        }
-        if (failed) {
+        if (auto failed = co_await failureOf(CameraExport::exportMovie(
+                movie, composed, recording.placements, m_fps, drawings, recording.cameraClips))) {
             reportFinishFailure(*failed);
             co_return;
         }
         movie = composed;
     }
 
-    double duration = 0;
-    {
-        std::optional<Error> failed;
-        try {
-            duration = co_await m_platform.loadDuration(movie);
-        } catch (...) {
-            failed = Error::from(std::current_exception());
-        }
-        if (failed) {
-            reportFinishFailure(*failed);
-            co_return;
-        }
+    // 9: the movie to save has frames.
+    const Attempt<double> duration = co_await attempt(m_platform.loadDuration(movie));
+    if (duration.error) {
+        reportFinishFailure(*duration.error);
+        co_return;
     }
-    if (!std::isfinite(duration) || !(duration > 0)) {
+    if (!std::isfinite(*duration.value) || !(*duration.value > 0)) {
         reportFinishFailure(
             failure(QStringLiteral("The recording did not contain any video frames.")));
         co_return;
     }
 
+    // 10
     if (m_selfCheckMode) {
         co_return;
     }
 
+    // 11: the name and place.
     SaveLocationRequest request;
     request.title = QStringLiteral("Name your recording");
     request.message = QStringLiteral("Choose a name and location for your video.");
@@ -133,42 +122,26 @@ Task<void> Recorder::finishRecording() {
     request.folder = UnfinishedRecordings::moviesFolder();
     request.nameFilter = QStringLiteral("MPEG-4 movie (*.mp4)");
     request.defaultSuffix = QStringLiteral("mp4");
-    std::optional<QString> target;
-    {
-        std::optional<Error> failed;
-        try {
-            target = co_await m_savePrompt(request);
-        } catch (...) {
-            failed = Error::from(std::current_exception());
-        }
-        if (failed) {
-            reportFinishFailure(*failed);
-            co_return;
-        }
-    }
-
-    if (!target || target->isEmpty()) {
-        setLastSaved(movie);
-        setError(QStringLiteral("Recording kept in ") + UnfinishedRecordings::folderForPeople() +
-                 QStringLiteral(". Use Show in Folder below to rename it later."));
+    const Attempt<std::optional<QString>> target = co_await attempt(m_savePrompt(request));
+    if (target.error) {
+        reportFinishFailure(*target.error);
         co_return;
     }
 
-    const QString destination = *target;
-    {
-        std::optional<Error> failed;
-        // Named, not a temporary of the co_await: g++ 12 destroys a capturing
-        // lambda temporary there twice.
-        auto copy = [movie, destination] { RecordingFileSave::save(movie, destination); };
-        try {
-            co_await inBackground(copy);
-        } catch (...) {
-            failed = Error::from(std::current_exception());
-        }
-        if (failed) {
-            reportFinishFailure(*failed);
-            co_return;
-        }
+    // 13: cancelled.
+    if (!*target.value || (*target.value)->isEmpty()) {
+        setLastSaved(movie);
+        setError(QStringLiteral("Recording kept in ") + UnfinishedRecordings::folderForPeople() +
+                 QStringLiteral(". Use Show in Folder to rename it later."));
+        co_return;
+    }
+
+    // 12: saved, then the working folder goes.
+    const QString destination = **target.value;
+    auto copy = [movie, destination] { RecordingFileSave::save(movie, destination); };
+    if (auto failed = co_await failureOf(inBackground(copy))) {
+        reportFinishFailure(*failed);
+        co_return;
     }
     setLastSaved(destination);
     resetAfterSave();
@@ -180,20 +153,26 @@ Task<void> Recorder::finishRecording() {
 }
 
 void Recorder::reportFinishFailure(const Error& error) {
-    setError(error.description() + QStringLiteral(" Original files are kept in ") + *m_directory +
+    const QString directory = m_current && m_current->directory ? *m_current->directory : QString();
+    setError(error.description() + QStringLiteral(" Original files are kept in ") + directory +
              QStringLiteral("."));
-    setLastSaved(*m_directory);
+    setLastSaved(directory);
 }
 
+// 14: on every way out.
 void Recorder::endFinishing() {
     setBusy(false);
-    m_streamConfiguration.reset();
-    m_stream.reset();
+    if (m_current) {
+        m_current->streamConfiguration.reset();
+        m_current->stream.reset();
+    }
     setChangingControls(false);
-    m_movieWriter.reset();
+    if (m_current) {
+        m_current->movieWriter.reset();
+        m_current->recordedCamera = false;
+    }
     releaseCameraCapture();
     setElapsed(QStringLiteral("00:00"));
-    m_recordedCamera = false;
 }
 
 } // namespace quillet

@@ -1,18 +1,25 @@
 // Switching inputs while a recording runs.
 #include "Recorder.h"
+#include "base/Attempt.h"
 #include "capture/CapturePlatform.h"
+#include "capture/CaptureStream.h"
+#include "capture/StreamMovieWriter.h"
 
 namespace quillet {
 
 Task<void> Recorder::toggleInput(CaptureInput input) {
-    if (!m_recording || m_changingControls || !m_stream || !m_streamConfiguration) {
+    if (!m_recording || m_changingControls || !m_current || !m_current->stream ||
+        !m_current->streamConfiguration) {
         co_return;
     }
     setChangingControls(true);
-    // Held, so it can be compared (and stays alive) after the waits below.
-    const CaptureHold hold = holdCapture();
+    // Held, so it stays alive across the waits below.
+    const Recording::CaptureHold hold = m_current->holdCapture();
     const std::shared_ptr<CaptureStream>& stream = hold.stream;
-    const auto sameRecording = [this, &stream] { return m_recording && m_stream == stream; };
+    const QPointer<Recording> recording = m_current.get();
+    const auto sameRecording = [this, &recording, &stream] {
+        return m_recording && recording && recording->stream == stream;
+    };
 
     // The camera and the drawing tools arrive with their own changes.
     if (input == CaptureInput::camera || input == CaptureInput::presentation) {
@@ -21,28 +28,24 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
     }
 
     if (input == CaptureInput::microphone && !m_microphone) {
-        bool granted = false;
-        try {
-            granted = co_await m_platform.requestAccess(MediaType::audio);
-        } catch (...) {
-            granted = false;
-        }
-        if (!granted) {
+        const Attempt<bool> access = co_await attempt(m_platform.requestAccess(MediaType::audio));
+        if (!access.value.value_or(false)) {
             if (sameRecording()) {
-                setError(QStringLiteral("Microphone permission was denied."));
+                setError(access.error ? access.error->description()
+                                      : QStringLiteral("Microphone permission was denied."));
             }
             setChangingControls(false);
             co_return;
         }
     }
-    if (!sameRecording() || !m_streamConfiguration) {
+    if (!sameRecording()) {
         setChangingControls(false);
         co_return;
     }
 
     // The change is made on a copy: the recorder's configuration only ever
     // holds what the stream has accepted, so a refusal needs no undoing.
-    StreamConfiguration changed = *m_streamConfiguration;
+    StreamConfiguration changed = *recording->streamConfiguration;
     switch (input) {
     case CaptureInput::systemAudio:
         changed.capturesAudio = !m_systemAudio;
@@ -58,17 +61,12 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
         break;
     }
 
-    std::optional<Error> refused;
-    try {
-        co_await stream->updateConfiguration(changed);
-    } catch (...) {
-        refused = Error::from(std::current_exception());
-    }
+    const std::optional<Error> refused = co_await failureOf(stream->updateConfiguration(changed));
     if (sameRecording()) {
         if (refused) {
             setError(refused->description());
         } else {
-            m_streamConfiguration = changed;
+            recording->streamConfiguration = changed;
             setSystemAudio(changed.capturesAudio);
             setMicrophone(changed.captureMicrophone);
             setCursor(changed.showsCursor);

@@ -31,7 +31,8 @@ public:
     // Seconds of the movie at path; throws Error when it cannot be read.
     virtual Task<double> loadDuration(const QString& path) = 0;
 
-    // Granted when the device or sound server lets us record.
+    // Granted when the device or sound server lets us record; refused when
+    // it says no. Throws Error when there is nobody to ask (no sound server).
     virtual Task<bool> requestAccess(MediaType type) = 0;
     virtual std::vector<CaptureDevice> microphones() = 0;
     virtual std::vector<CaptureDevice> cameras() = 0;

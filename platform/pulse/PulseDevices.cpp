@@ -3,6 +3,8 @@
 #include "PulseConnection.h"
 #include "PulseRecordStream.h"
 
+#include <memory>
+
 namespace quillet::pulse {
 
 std::vector<CaptureDevice> microphones() {
@@ -20,10 +22,18 @@ std::vector<CaptureDevice> microphones() {
 }
 
 bool canRecord() {
+    std::unique_ptr<PulseConnection> connection;
     try {
-        PulseConnection connection;
+        connection = std::make_unique<PulseConnection>();
+    } catch (const Error&) {
+        // Nothing refused us: there is nobody to ask.
+        throw pulseError(QStringLiteral(
+            "No sound server is running, so there is no microphone to record. Start PulseAudio "
+            "or PipeWire's PulseAudio service and try again."));
+    }
+    try {
         PulseRecordStream probe(
-            connection, QString(), 48000, 1, "Access check", [](const float*, int, double) {},
+            *connection, QString(), 48000, 1, "Access check", [](const float*, int, double) {},
             [](const QString&) {});
         return true;
     } catch (const Error&) {

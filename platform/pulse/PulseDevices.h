@@ -12,7 +12,8 @@ namespace quillet::pulse {
 std::vector<CaptureDevice> microphones();
 
 // Whether the sound server lets us record: a stream on the default source
-// starts. Blocking; never on the main thread.
+// starts. Throws Error when no sound server runs at all. Blocking; never on
+// the main thread.
 bool canRecord();
 
 } // namespace quillet::pulse

@@ -62,8 +62,9 @@ const SetUpCase setUpCases[] = {
          r.setPresentation(true);
      },
      display,
-     QStringLiteral("Presentation tools require a compositing window manager. Turn off Present to "
-                    "record normally."),
+     QStringLiteral(
+         "Presentation tools require a compositing window manager. Turn off Drawing tools to "
+         "record normally."),
      false, true},
     {"FileWriterNotCreated", writerScript({.failCreate = true, .ownError = diskFull}), display,
      diskFull.description(), false, true},
@@ -158,7 +159,8 @@ TEST_F(RecorderState, StartsWithTheDefaults) {
 
 TEST_F(RecorderState, StartPresentsThePickerOnceWhileItIsUp) {
     recorder->setCaptureDisplay(false);
-    runTask(recorder->start());
+    // start() awaits the picker's answer, so it is left running.
+    recorder->startTask();
     runTask(recorder->start());
     ScriptedPicker& picker = platform.scriptedPicker();
     EXPECT_EQ(picker.presentations(), 1);
@@ -179,9 +181,13 @@ TEST_F(RecorderState, StartPresentsThePickerOnceWhileItIsUp) {
     ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }));
     EXPECT_TRUE(recorder->error().isNull());
 
-    // A second start registers the recorder once, not twice.
-    runTask(recorder->start());
+    // The answer ends the presentation's listening; a second start listens
+    // once, not twice.
+    EXPECT_EQ(picker.observerCount(), 0);
+    recorder->startTask();
     EXPECT_EQ(picker.observerCount(), 1);
+    picker.cancel();
+    ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }));
 }
 
 TEST_F(RecorderState, ALaterPickerAnswerIsIgnored) {

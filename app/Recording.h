@@ -1,0 +1,86 @@
+#pragma once
+
+#include "RecordingIndicator.h"
+#include "annotations/AnnotationClock.h"
+#include "annotations/AnnotationTimeline.h"
+#include "base/Error.h"
+#include "camera/CameraPlacement.h"
+#include "camera/RecordedCameraClip.h"
+#include "capture/StreamConfiguration.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillet {
+
+class CaptureStream;
+class StreamMovieWriter;
+
+// Everything of one recording, from the picker's choice to the end of its
+// finishing flow: the working folder, the capture objects, the clocks, the
+// camera's clips and the bubble's placements. The recorder owns the current
+// one and replaces it when the next capture begins, so callbacks of a
+// stream, a writer or a camera hold it weakly (QPointer) and find it gone
+// when they come late. Main thread only.
+class Recording : public QObject {
+    Q_OBJECT
+public:
+    Recording();
+    // The stream goes before the writer it feeds.
+    ~Recording() override;
+
+    // The host-to-media mapping once the first frame is written; media time
+    // never goes below 0.
+    std::optional<double> mediaTime(double hostTime) const;
+
+    // A stream delivers into its writer's queue, so whoever keeps a stream
+    // alive across a wait keeps its writer too, and lets the stream go first.
+    struct CaptureHold {
+        std::shared_ptr<StreamMovieWriter> writer;
+        std::shared_ptr<CaptureStream> stream;
+    };
+    CaptureHold holdCapture() const { return {movieWriter, stream}; }
+
+    // The working folder, once it has a path.
+    std::optional<QString> directory;
+    // captureDisplay as it was when the capture began.
+    bool recordingDisplay = false;
+    // The captured content on screen, in global points: first the picker's,
+    // then the frames' own.
+    QRectF captureRect;
+
+    std::optional<StreamConfiguration> streamConfiguration;
+    // Shared so that an operation awaiting them keeps them alive while the
+    // recording lets go of them.
+    std::shared_ptr<CaptureStream> stream;
+    std::shared_ptr<StreamMovieWriter> movieWriter;
+    std::unique_ptr<RecordingIndicator> notch;
+
+    // The writer took its first frame, which fixed the annotation clock.
+    bool captureStarted = false;
+    std::optional<AnnotationClock> annotationClock;
+    // Host time at the stream's start; monotonic, so a change of the wall
+    // clock never shows in the elapsed time.
+    double started = 0;
+    std::optional<double> recordingStopHostTime;
+    // The finishing flow has begun; it runs once per recording.
+    bool finishing = false;
+
+    AnnotationTimeline annotationTimeline;
+    std::vector<CameraPlacement> placements;
+
+    std::vector<RecordedCameraClip> cameraClips;
+    double cameraClipStart = 0;
+    std::optional<double> cameraClipEnd;
+    bool cameraFinished = false;
+    bool cameraRecordingStarted = false;
+    bool recordedCamera = false;
+    bool cameraReleasedBeforeExport = false;
+    std::optional<Error> cameraError;
+};
+
+} // namespace quillet
