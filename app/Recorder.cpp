@@ -1,6 +1,7 @@
 #include "Recorder.h"
 
 #include "base/Attempt.h"
+#include "base/Continuation.h"
 #include "base/HostClock.h"
 #include "capture/CapturePlatform.h"
 #include "capture/CaptureStream.h"
@@ -36,9 +37,21 @@ Recorder::Recorder(CapturePlatform& platform, QObject* parent)
     , m_self(this) {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &Recorder::tick);
+    m_deviceReads.setMaxThreadCount(1);
+    m_deviceWatch = m_platform.watchDevices([self = m_self] {
+        postToMain([self] {
+            if (self) {
+                self->refreshDevices();
+            }
+        });
+    });
+    refreshDevices();
 }
 
-Recorder::~Recorder() = default;
+Recorder::~Recorder() {
+    m_deviceWatch.reset();
+    m_deviceReads.waitForDone();
+}
 
 void Recorder::setCaptureDisplay(bool v) {
     assign(this, m_captureDisplay, v, &Recorder::captureDisplayChanged);
@@ -216,20 +229,41 @@ Error Recorder::failure(const QString& message) {
     return Error(QStringLiteral("Quillet"), 1, message);
 }
 
-QVariantList Recorder::mics() const {
-    QVariantList list;
-    for (const auto& d : m_platform.microphones()) {
-        list.append(QVariantMap{{"id", d.uniqueID}, {"name", d.localizedName}});
+void Recorder::refreshDevices() {
+    if (m_readingDevices) {
+        m_devicesStale = true;
+        return;
     }
-    return list;
+    m_readingDevices = true;
+    readDevices().start(this);
 }
 
-QVariantList Recorder::cameras() const {
-    QVariantList list;
-    for (const auto& d : m_platform.cameras()) {
-        list.append(QVariantMap{{"id", d.uniqueID}, {"name", d.localizedName}});
-    }
-    return list;
+Task<void> Recorder::readDevices() {
+    const auto entries = [](const std::vector<CaptureDevice>& devices) {
+        QVariantList list;
+        for (const auto& d : devices) {
+            list.append(QVariantMap{{"id", d.uniqueID}, {"name", d.localizedName}});
+        }
+        return list;
+    };
+    do {
+        m_devicesStale = false;
+        CapturePlatform* platform = &m_platform;
+        using Lists = std::pair<std::vector<CaptureDevice>, std::vector<CaptureDevice>>;
+        const Lists lists = co_await withContinuation<Lists>([this, platform](Resumer<Lists> r) {
+            m_deviceReads.start([platform, r] {
+                r.resume({platform->microphones(), platform->cameras()});
+            });
+        });
+        QVariantList mics = entries(lists.first);
+        QVariantList cameras = entries(lists.second);
+        if (mics != m_mics || cameras != m_cameras) {
+            m_mics = std::move(mics);
+            m_cameras = std::move(cameras);
+            emit devicesChanged();
+        }
+    } while (m_devicesStale);
+    m_readingDevices = false;
 }
 
 QString Recorder::elapsedText(int64_t seconds) {

@@ -6,12 +6,14 @@
 #include "SaveLocationPrompt.h"
 #include "base/Error.h"
 #include "base/Task.h"
+#include "capture/CaptureDevice.h"
 #include "capture/ContentFilter.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 #include <cstdint>
@@ -53,6 +55,10 @@ class Recorder : public QObject {
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
     // A file path; empty means none.
     Q_PROPERTY(QString lastSaved READ lastSaved NOTIFY lastSavedChanged)
+    // Each entry: {"id": unique id, "name": localized name}. Read off the main
+    // thread and kept current as devices come and go.
+    Q_PROPERTY(QVariantList mics READ mics NOTIFY devicesChanged)
+    Q_PROPERTY(QVariantList cameras READ cameras NOTIFY devicesChanged)
 
 public:
     explicit Recorder(CapturePlatform& platform, QObject* parent = nullptr);
@@ -113,9 +119,8 @@ public:
     void setSelfCheckMode(bool on) { m_selfCheckMode = on; }
     bool selfCheckMode() const { return m_selfCheckMode; }
 
-    // Each entry: {"id": unique id, "name": localized name}.
-    Q_INVOKABLE QVariantList mics() const;
-    Q_INVOKABLE QVariantList cameras() const;
+    QVariantList mics() const { return m_mics; }
+    QVariantList cameras() const { return m_cameras; }
 
     // What a recording is made of, for the self-checks and the tests: the
     // current recording's, until the next capture begins.
@@ -165,6 +170,7 @@ signals:
     void errorChanged();
     void elapsedChanged();
     void lastSavedChanged();
+    void devicesChanged();
 
 protected:
     void setChangingControls(bool v);
@@ -199,6 +205,10 @@ private:
     Task<void> finishRecording(Recording& recording);
     void reportFinishFailure(const Error& error);
     void endFinishing();
+
+    // Reads the device lists again, one read at a time.
+    void refreshDevices();
+    Task<void> readDevices();
 
     void startPresentationIfReady();
     void closeIndicator();
@@ -242,8 +252,16 @@ private:
 
     SaveLocationPrompt m_savePrompt;
     bool m_selfCheckMode = false;
+    QVariantList m_mics;
+    QVariantList m_cameras;
+    bool m_readingDevices = false;
+    bool m_devicesStale = false;
     // Made on the main thread, copied by callbacks on other threads.
     QPointer<Recorder> m_self;
+    // Device reads block on the sound server and the devices; waited for
+    // when the recorder goes, so none outlives the platform.
+    QThreadPool m_deviceReads;
+    std::unique_ptr<DeviceWatch> m_deviceWatch;
 };
 
 } // namespace quillet

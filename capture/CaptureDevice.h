@@ -14,4 +14,10 @@ struct CaptureDevice {
 
 enum class MediaType { audio, video };
 
+// Watches for devices coming and going; stops when destroyed.
+class DeviceWatch {
+public:
+    virtual ~DeviceWatch() = default;
+};
+
 } // namespace quillet

@@ -34,8 +34,13 @@ public:
     // Granted when the device or sound server lets us record; refused when
     // it says no. Throws Error when there is nobody to ask (no sound server).
     virtual Task<bool> requestAccess(MediaType type) = 0;
+    // Each asks the sound server or the devices, which takes a round trip or
+    // two: any thread, best not the main one.
     virtual std::vector<CaptureDevice> microphones() = 0;
     virtual std::vector<CaptureDevice> cameras() = 0;
+    // Calls `changed`, on any thread, whenever a microphone or a camera may
+    // have come or gone, until the watch is destroyed. Main thread.
+    virtual std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) = 0;
 
     // Transparent drawing overlays need a compositing manager.
     virtual bool supportsDrawingTools() = 0;

@@ -3,8 +3,10 @@
 #include "base/Awaitables.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
 #include "platform/pulse/PulseDevices.h"
+#include "platform/pulse/PulseSourceWatch.h"
 #include "platform/v4l2/V4L2Devices.h"
 
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -45,6 +47,28 @@ std::vector<CaptureDevice> LinuxCapturePlatform::microphones() {
 
 std::vector<CaptureDevice> LinuxCapturePlatform::cameras() {
     return v4l2::cameras();
+}
+
+namespace {
+// Microphones through the sound server's events; cameras as their nodes
+// appear in and vanish from /dev (inotify, on the main thread).
+class LinuxDeviceWatch final : public DeviceWatch {
+public:
+    explicit LinuxDeviceWatch(std::function<void()> changed)
+        : m_sources(changed) {
+        m_nodes.addPath(QStringLiteral("/dev"));
+        QObject::connect(&m_nodes, &QFileSystemWatcher::directoryChanged,
+                         [changed = std::move(changed)] { changed(); });
+    }
+
+private:
+    pulse::PulseSourceWatch m_sources;
+    QFileSystemWatcher m_nodes;
+};
+} // namespace
+
+std::unique_ptr<DeviceWatch> LinuxCapturePlatform::watchDevices(std::function<void()> changed) {
+    return std::make_unique<LinuxDeviceWatch>(std::move(changed));
 }
 
 void LinuxCapturePlatform::openPrivacyPane(const QString& anchor) {

@@ -19,6 +19,7 @@ public:
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
     std::vector<CaptureDevice> cameras() override;
+    std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
 
     void openPrivacyPane(const QString& anchor) override;
 };

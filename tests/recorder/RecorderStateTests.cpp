@@ -2,6 +2,8 @@
 #include "presentation/PresentationSession.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <thread>
 
 namespace quillet::test {
 namespace {
@@ -42,6 +44,15 @@ const SetUpCase setUpCases[] = {
          p.access[MediaType::audio] = false;
      },
      display, QStringLiteral("Microphone permission was denied.")},
+    // Nobody refused anything: the error says what is missing instead.
+    {"NoSoundServer",
+     [](ScriptedCapturePlatform& p, Recorder& r, const QString&) {
+         r.setMicrophone(true);
+         p.accessError = Error(QStringLiteral("PulseAudio"), 1,
+                               QStringLiteral("No sound server is running, so there is no "
+                                              "microphone to record."));
+     },
+     display, QStringLiteral("No sound server is running, so there is no microphone to record.")},
     {"CameraRefused",
      [](ScriptedCapturePlatform& p, Recorder& r, const QString&) {
          r.setCamera(true);
@@ -125,6 +136,7 @@ TEST_P(SetUpFailure, ReturnsToIdleKeepingTheFolder) {
 
     // Idle means a new start works.
     platform.failStreamAt.reset();
+    platform.accessError.reset();
     platform.fileWriter = {};
     platform.access = {{MediaType::audio, true}, {MediaType::video, true}};
     platform.drawingTools = true;
@@ -368,11 +380,22 @@ TEST_F(RecorderState, ResetAfterSaveTurnsInputsOff) {
 TEST_F(RecorderState, OpenPrivacyAndDeviceLists) {
     recorder->openPrivacy(QStringLiteral("Camera"));
     EXPECT_EQ(platform.privacyPanes(), QStringList{"Camera"});
-    platform.microphoneList = {{"alsa_input.a", "Headset"}, {"alsa_input.b", "Desk"}};
+    // The lists are read off the main thread and follow devices that come
+    // and go.
+    QSignalSpy changed(recorder.get(), &Recorder::devicesChanged);
+    platform.setMicrophones({{"alsa_input.a", "Headset"}, {"alsa_input.b", "Desk"}});
+    ASSERT_TRUE(waitUntil([&] { return recorder->mics().size() == 2; }));
     const QVariantList mics = recorder->mics();
-    ASSERT_EQ(mics.size(), 2);
     EXPECT_EQ(mics[1].toMap()["id"], "alsa_input.b");
     EXPECT_EQ(mics[1].toMap()["name"], "Desk");
+    platform.setCameras({{"usb-cam", "Desk camera"}});
+    ASSERT_TRUE(waitUntil([&] { return recorder->cameras().size() == 1; }));
+    platform.setMicrophones({});
+    ASSERT_TRUE(waitUntil([&] { return recorder->mics().isEmpty(); }));
+    EXPECT_GE(changed.size(), 3);
+    for (std::thread::id reader : platform.deviceReaders()) {
+        EXPECT_NE(reader, std::this_thread::get_id());
+    }
 }
 
 TEST_F(RecorderState, FrameRatesBelowOneAreIgnored) {

@@ -347,11 +347,73 @@ Task<double> ScriptedCapturePlatform::loadDuration(const QString&) {
 
 Task<bool> ScriptedCapturePlatform::requestAccess(MediaType type) {
     ++m_accessRequests;
+    if (accessError) {
+        throw *accessError;
+    }
     if (holdAccess) {
         co_return co_await withContinuation<bool>(
             [this, type](Resumer<bool> r) { m_pendingAccess.emplace_back(type, r); });
     }
     co_return access[type];
+}
+
+std::vector<CaptureDevice> ScriptedCapturePlatform::microphones() {
+    std::lock_guard lock(m_devicesMutex);
+    m_deviceReaders.push_back(std::this_thread::get_id());
+    return m_microphones;
+}
+
+std::vector<CaptureDevice> ScriptedCapturePlatform::cameras() {
+    std::lock_guard lock(m_devicesMutex);
+    m_deviceReaders.push_back(std::this_thread::get_id());
+    return m_cameras;
+}
+
+std::vector<std::thread::id> ScriptedCapturePlatform::deviceReaders() const {
+    std::lock_guard lock(m_devicesMutex);
+    return m_deviceReaders;
+}
+
+void ScriptedCapturePlatform::setMicrophones(std::vector<CaptureDevice> list) {
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        m_microphones = std::move(list);
+        changed = m_devicesChanged;
+    }
+    if (changed) {
+        changed();
+    }
+}
+
+void ScriptedCapturePlatform::setCameras(std::vector<CaptureDevice> list) {
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        m_cameras = std::move(list);
+        changed = m_devicesChanged;
+    }
+    if (changed) {
+        changed();
+    }
+}
+
+namespace {
+struct ScriptedDeviceWatch : DeviceWatch {
+    explicit ScriptedDeviceWatch(std::function<void()> stop)
+        : stop(std::move(stop)) {}
+    ~ScriptedDeviceWatch() override { stop(); }
+    std::function<void()> stop;
+};
+} // namespace
+
+std::unique_ptr<DeviceWatch> ScriptedCapturePlatform::watchDevices(std::function<void()> changed) {
+    std::lock_guard lock(m_devicesMutex);
+    m_devicesChanged = std::move(changed);
+    return std::make_unique<ScriptedDeviceWatch>([this] {
+        std::lock_guard guard(m_devicesMutex);
+        m_devicesChanged = nullptr;
+    });
 }
 
 ContentFilter displayFilterFor(QRectF frame, double scale) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -142,8 +143,6 @@ public:
     // The duration loadDuration() reports, or its failure.
     double duration = 5.0;
     std::optional<Error> durationError;
-    std::vector<CaptureDevice> microphoneList;
-    std::vector<CaptureDevice> cameraList;
 
     ScriptedPicker& scriptedPicker() { return m_picker; }
     // The newest stream while it exists.
@@ -154,6 +153,15 @@ public:
     int accessRequests() const { return m_accessRequests; }
     const QStringList& privacyPanes() const { return m_privacyPanes; }
     std::vector<StreamConfiguration> updatesTried() const { return m_updatesTried; }
+
+    // The device lists; a change is told to the device watch, as a device
+    // coming or going would be.
+    void setMicrophones(std::vector<CaptureDevice> list);
+    void setCameras(std::vector<CaptureDevice> list);
+    // Threads that read a device list so far.
+    std::vector<std::thread::id> deviceReaders() const;
+    // requestAccess() fails with this instead of answering.
+    std::optional<Error> accessError;
 
     void answerAccess(bool granted);
     void releaseUpdates();
@@ -167,8 +175,9 @@ public:
     std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) override;
     Task<double> loadDuration(const QString& path) override;
     Task<bool> requestAccess(MediaType type) override;
-    std::vector<CaptureDevice> microphones() override { return microphoneList; }
-    std::vector<CaptureDevice> cameras() override { return cameraList; }
+    std::vector<CaptureDevice> microphones() override;
+    std::vector<CaptureDevice> cameras() override;
+    std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
     bool supportsDrawingTools() override { return drawingTools; }
     void openPrivacyPane(const QString& anchor) override { m_privacyPanes.append(anchor); }
 
@@ -186,6 +195,11 @@ private:
     std::vector<StreamConfiguration> m_updatesTried;
     std::vector<std::pair<MediaType, Resumer<bool>>> m_pendingAccess;
     std::vector<Resumer<void>> m_pendingUpdates;
+    mutable std::mutex m_devicesMutex;
+    std::vector<CaptureDevice> m_microphones;
+    std::vector<CaptureDevice> m_cameras;
+    std::vector<std::thread::id> m_deviceReaders;
+    std::function<void()> m_devicesChanged;
 };
 
 // A display filter as the picker delivers it.

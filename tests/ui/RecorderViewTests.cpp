@@ -6,6 +6,7 @@
 
 #include <QMetaProperty>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -365,8 +366,8 @@ TEST_F(RecorderViewTest, OptionsFollowTheTabAndTheRecording) {
     EXPECT_EQ(recorder.fps(), 60);
     EXPECT_EQ(accessibleName(item("frameRate")), u"Frame rate");
 
-    platform.microphoneList = {
-        {QStringLiteral("alsa_input.usb"), QStringLiteral("USB Microphone")}};
+    platform.setMicrophones({{QStringLiteral("alsa_input.usb"), QStringLiteral("USB Microphone")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.mics().size() == 1; }));
     recorder.setMicrophone(true);
     EXPECT_TRUE(shown(item("micPicker")));
     EXPECT_EQ(accessibleName(item("micPicker")), u"Microphone");

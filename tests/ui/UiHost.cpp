@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     QuietPlatform platform;
-    platform.microphoneList = {
-        {QStringLiteral("virtual_mic"), QStringLiteral("Virtual Microphone")}};
+    platform.setMicrophones(
+        {{QStringLiteral("virtual_mic"), QStringLiteral("Virtual Microphone")}});
     HostRecorder recorder(platform);
     x11::X11DesktopShell shell;
     x11::MaimScreenshotTool tool;

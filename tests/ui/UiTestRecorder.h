@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
+#include <mutex>
 
 namespace quillet::test {
 
@@ -25,9 +27,19 @@ private:
 
 class QuietPlatform : public CapturePlatform {
 public:
-    std::vector<CaptureDevice> microphoneList;
-    std::vector<CaptureDevice> cameraList;
     QStringList privacyPanes;
+
+    // The lists the recorder reads (on its own thread); a change is told to
+    // the device watch.
+    void setMicrophones(std::vector<CaptureDevice> list) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_microphones = std::move(list);
+        }
+        if (m_changed) {
+            m_changed();
+        }
+    }
 
     ContentPicker& picker() override { return m_picker; }
     ContentFilter displayFilter(const CaptureDisplay&) override { return {}; }
@@ -40,13 +52,23 @@ public:
     }
     Task<double> loadDuration(const QString&) override { co_return 0.0; }
     Task<bool> requestAccess(MediaType) override { co_return true; }
-    std::vector<CaptureDevice> microphones() override { return microphoneList; }
-    std::vector<CaptureDevice> cameras() override { return cameraList; }
+    std::vector<CaptureDevice> microphones() override {
+        std::lock_guard lock(m_mutex);
+        return m_microphones;
+    }
+    std::vector<CaptureDevice> cameras() override { return {}; }
+    std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override {
+        m_changed = std::move(changed);
+        return std::make_unique<DeviceWatch>();
+    }
     bool supportsDrawingTools() override { return true; }
     void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
 
 private:
     QuietPicker m_picker;
+    std::mutex m_mutex;
+    std::vector<CaptureDevice> m_microphones;
+    std::function<void()> m_changed;
 };
 
 // A real Recorder whose state the test sets, and which counts what the views

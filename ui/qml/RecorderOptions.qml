@@ -142,12 +142,12 @@ ColumnLayout {
             Layout.maximumWidth: 300
             enabled: !options.recorder.busy
             text: options.visible && options.recorder.microphone
-                  ? options.deviceName(options.recorder.mics(), options.recorder.micID, "Default microphone")
+                  ? options.deviceName(options.recorder.mics, options.recorder.micID, "Default microphone")
                   : "Default microphone"
             Accessible.name: "Microphone"
             Accessible.description: text
             onClicked: micMenu.popup(micPicker,
-                                     options.deviceEntries(options.recorder.mics(), "Default microphone"),
+                                     options.deviceEntries(options.recorder.mics, "Default microphone"),
                                      options.recorder.micID)
             VeskMenu {
                 id: micMenu
@@ -173,12 +173,12 @@ ColumnLayout {
             Layout.maximumWidth: 300
             enabled: !options.recorder.busy
             text: options.visible && options.recorder.camera
-                  ? options.deviceName(options.recorder.cameras(), options.recorder.cameraID, "Default camera")
+                  ? options.deviceName(options.recorder.cameras, options.recorder.cameraID, "Default camera")
                   : "Default camera"
             Accessible.name: "Camera"
             Accessible.description: text
             onClicked: cameraMenu.popup(cameraPicker,
-                                        options.deviceEntries(options.recorder.cameras(), "Default camera"),
+                                        options.deviceEntries(options.recorder.cameras, "Default camera"),
                                         options.recorder.cameraID)
             VeskMenu {
                 id: cameraMenu
