@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QQuickItem>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 namespace quillet {
 
@@ -65,6 +67,57 @@ QColor VeskDesign::primary() const {
 QColor VeskDesign::accent() const {
     return palette().color(QPalette::Active, QPalette::Highlight);
 }
+QColor VeskDesign::errorText() const {
+    return readableOn(recordingColor(), surfaceBackgrounds(windowBackground()), dark());
+}
+
+namespace {
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+} // namespace
+
+double VeskDesign::contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<QColor> VeskDesign::surfaceBackgrounds(const QColor& window) {
+    std::vector<QColor> backgrounds;
+    for (const QColor& behind : {QColor(Qt::black), QColor(Qt::white)}) {
+        const QColor surface = mix(behind, window, surfaceOpacity);
+        backgrounds.push_back(surface);
+        backgrounds.push_back(mix(surface, recordingColor(), bannerTint));
+    }
+    backgrounds.push_back(window);
+    return backgrounds;
+}
+
+QColor VeskDesign::readableOn(const QColor& color, const std::vector<QColor>& backgrounds,
+                              bool darkSurface, double ratio) {
+    const QColor towards = darkSurface ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step <= 100; ++step) {
+        const QColor candidate = mix(color, towards, step / 100.0);
+        const bool readable =
+            std::all_of(backgrounds.begin(), backgrounds.end(),
+                        [&](const QColor& bg) { return contrast(candidate, bg) >= ratio; });
+        if (readable) {
+            return candidate;
+        }
+    }
+    return towards;
+}
+
 QColor VeskDesign::windowBackground() const {
     return palette().color(QPalette::Active, QPalette::Window);
 }

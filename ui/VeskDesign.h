@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <vector>
 
 class QQuickItem;
 
@@ -19,6 +20,10 @@ namespace quillet {
 class VeskDesign : public QObject {
     Q_OBJECT
     Q_PROPERTY(QColor recording READ recording CONSTANT)
+    // The recording red made readable as small text on the panel: at least
+    // 4.5:1 against whatever the translucent surface and the banner's tint
+    // let through.
+    Q_PROPERTY(QColor errorText READ errorText NOTIFY appearanceChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
     Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY appearanceChanged)
@@ -42,6 +47,21 @@ public:
     QPalette palette() const;
 
     QColor recording() const { return recordingColor(); }
+    QColor errorText() const;
+
+    // The WCAG contrast ratio of two opaque colours (1 to 21).
+    static double contrast(const QColor& a, const QColor& b);
+    // The surface colours small text may sit on: the window colour at the
+    // panel's opacity over black and over white, with the banner's red tint.
+    static std::vector<QColor> surfaceBackgrounds(const QColor& window);
+    // `color` darkened (on a light surface) or lightened (on a dark one) just
+    // enough to reach `ratio` against every colour of `backgrounds`.
+    static QColor readableOn(const QColor& color, const std::vector<QColor>& backgrounds,
+                             bool darkSurface, double ratio = 4.5);
+    // How opaque a translucent panel surface is, and how strongly the error
+    // banner tints it.
+    static constexpr double surfaceOpacity = 0.9;
+    static constexpr double bannerTint = 0.06;
     QColor primary() const;
     QColor accent() const;
     QColor windowBackground() const;

@@ -204,11 +204,11 @@ TEST(ScreenshotService, SavesTheDecodedPictureAsANewPngAndCopiesIt) {
     folders.installTool(QStringLiteral("maim"), copyingTool(source, log));
 
     x11::MaimScreenshotTool tool;
-
     ScreenshotService service(tool);
     captureAndWait(service);
 
     EXPECT_EQ(service.message(), "Saved to Pictures and copied to clipboard");
+    EXPECT_TRUE(service.showsResult());
     EXPECT_FALSE(service.needsPermission());
     const QStringList saved = folders.filesInPictures();
     ASSERT_EQ(saved.size(), 1);
@@ -239,6 +239,13 @@ TEST(ScreenshotService, SavesTheDecodedPictureAsANewPngAndCopiesIt) {
                 testing::MatchesRegex("quillet-screenshot-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
                                       "[0-9A-F]{4}-[0-9A-F]{12}\\.png"));
     EXPECT_THAT(folders.temporaryFiles(), testing::IsEmpty());
+
+    // A cancel afterwards reports itself, not the picture before it.
+    folders.installTool(QStringLiteral("maim"), "exit 0");
+    captureAndWait(service);
+    EXPECT_EQ(service.message(), "Screenshot canceled");
+    EXPECT_FALSE(service.showsResult());
+    EXPECT_EQ(service.lastURL(), saved.first());
 }
 
 TEST(ScreenshotService, UnwritablePicturesFolderFailsAndLeavesNothing) {

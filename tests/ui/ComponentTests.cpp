@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -277,4 +278,55 @@ TEST(VeskButtons, OnlyTheCapsuleTakesClicks) {
     QTest::mouseClick(&qml.window(), Qt::LeftButton, {}, QPoint(104, 16)); // inside the round end
     EXPECT_EQ(tool->property("clicks").toInt(), 1);
     EXPECT_EQ(primary->property("clicks").toInt(), 1);
+}
+
+// Keyboard users press the focused button with Enter as with Space.
+TEST(VeskButtons, EnterAndSpacePressTheFocusedButton) {
+    const char* buttons[] = {
+        "BorderlessButton { text: \"Show in Folder\" }",
+        "PushButton { text: \"Enable shortcut\" }",
+        "VeskToolButton { title: \"Camera\"; symbol: \"video.fill\" }",
+        "VeskSwitch { title: \"Camera\" }",
+        "StopButton {}",
+        "MenuButton { text: \"Display\" }",
+        "VeskPrimaryAction { text: \"Record\" }",
+    };
+    for (const char* qmlText : buttons) {
+        SCOPED_TRACE(qmlText);
+        QmlHarness qml({.reduceMotion = true});
+        QQuickItem* button = qml.create(QString::fromLatin1(qmlText));
+        ASSERT_TRUE(button);
+        qml.window().show();
+        ASSERT_TRUE(waitUntil([&] { return qml.window().isExposed(); }));
+        button->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasActiveFocus());
+        QSignalSpy clicks(button, SIGNAL(clicked()));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            QTest::keyClick(&qml.window(), key);
+        }
+        EXPECT_EQ(clicks.size(), 3);
+    }
+}
+
+// Small error text reads at 4.5:1 or more on the panel, whatever shows
+// through its translucent surface, in light and dark.
+TEST(VeskDesign, ErrorTextIsReadableOnLightAndDarkPanels) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness qml({.dark = dark});
+        VeskDesign* design = qml.engine().singletonInstance<VeskDesign*>(
+            qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+        ASSERT_TRUE(design);
+        ASSERT_EQ(design->dark(), dark);
+        const QColor text = design->errorText();
+        for (const QColor& background :
+             VeskDesign::surfaceBackgrounds(design->windowBackground())) {
+            EXPECT_GE(VeskDesign::contrast(text, background), 4.5)
+                << text.name().toStdString() << " on " << background.name().toStdString();
+        }
+        // Still a red, not black or white.
+        EXPECT_GT(text.red(), text.green() + 40);
+    }
+    // The bare recording red misses the mark on a light panel; that is why.
+    EXPECT_LT(VeskDesign::contrast(VeskDesign::recordingColor(), QColor(0xD7, 0xD7, 0xD7)), 4.5);
 }

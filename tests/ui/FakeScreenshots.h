@@ -15,6 +15,7 @@ class FakeScreenshots : public QObject {
     Q_PROPERTY(bool needsPermission MEMBER needsPermission NOTIFY changed)
     Q_PROPERTY(int mode MEMBER mode NOTIFY changed)
     Q_PROPERTY(bool shortcutReady MEMBER shortcutReady NOTIFY changed)
+    Q_PROPERTY(bool showsResult MEMBER showsResult NOTIFY changed)
 
 public:
     QString message = QStringLiteral("Press Alt three times to select an area");
@@ -23,6 +24,7 @@ public:
     bool needsPermission = false;
     int mode = 0;
     bool shortcutReady = false;
+    bool showsResult = false;
     int captures = 0;
     int shortcutRequests = 0;
 

@@ -268,40 +268,68 @@ TEST_F(RecorderViewTest, TheContextButtonOffersTheShortcutOrTheLastVideo) {
 }
 
 TEST_F(RecorderViewTest, OneFeedbackAtATimeFirstMatchWins) {
+    const QString saved = QStringLiteral("Saved to Pictures and copied to clipboard");
+    const QString canceled = QStringLiteral("Screenshot canceled");
+    const QString failed = QStringLiteral("Capture failed: no display");
     struct Case {
         int tab;
         const char* error;
         bool needsPermission;
         const char* lastURL;
+        QString message;
+        bool showsResult;
         const char* banner; // text of the red banner, or null
-        bool result;
+        bool row;           // the result row, as a result or a plain notice
+        bool result;        // with the check mark and "Show in Folder"
     } cases[] = {
-        {0, "", false, "", nullptr, false},
-        {0, "Camera permission was denied.", false, "", "Camera permission was denied.", false},
-        {1, "Camera permission was denied.", false, "", nullptr, false},
-        {1, "", true, "/p/Shot.png", "Capture failed: no display", false},
-        {1, "", false, "/p/Shot.png", nullptr, true},
-        {0, "", false, "/p/Shot.png", nullptr, false},
+        {0, "", false, "", saved, true, nullptr, false, false},
+        {0, "Camera permission was denied.", false, "", saved, true,
+         "Camera permission was denied.", false, false},
+        {1, "Camera permission was denied.", false, "", saved, true, nullptr, false, false},
+        {1, "", true, "/p/Shot.png", failed, false, "Capture failed: no display", false, false},
+        {1, "", false, "/p/Shot.png", saved, true, nullptr, true, true},
+        // A cancel after a saved picture is no result of its own.
+        {1, "", false, "/p/Shot.png", canceled, false, nullptr, true, false},
+        {0, "", false, "/p/Shot.png", saved, true, nullptr, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString() + " on tab " + std::to_string(c.tab));
         menu.setTab(c.tab);
         recorder.setError(QLatin1String(c.error));
         screenshots.set(screenshots.needsPermission, c.needsPermission);
         screenshots.set(screenshots.lastURL, QString::fromLatin1(c.lastURL));
-        screenshots.set(screenshots.message,
-                        QString::fromLatin1(c.needsPermission
-                                                ? "Capture failed: no display"
-                                                : "Saved to Pictures and copied to clipboard"));
-        EXPECT_EQ(shown(item("errorBanner")), c.banner != nullptr) << c.tab << c.error;
+        screenshots.set(screenshots.message, c.message);
+        screenshots.set(screenshots.showsResult, c.showsResult);
+        EXPECT_EQ(shown(item("errorBanner")), c.banner != nullptr);
         if (c.banner) {
             EXPECT_EQ(text("bannerText"), QLatin1String(c.banner));
         }
-        EXPECT_EQ(shown(item("resultRow")), c.result) << c.tab << c.lastURL;
+        EXPECT_EQ(shown(item("resultRow")), c.row);
+        EXPECT_EQ(shown(item("resultIcon")), c.result);
+        EXPECT_EQ(shown(item("showInFolderButton")), c.result);
+        if (c.row) {
+            EXPECT_EQ(text("resultText"), c.message);
+        }
     }
+    screenshots.set(screenshots.message, saved);
+    screenshots.set(screenshots.showsResult, true);
     QSignalSpy reveal(view, SIGNAL(revealRequested(QString)));
     accessiblePress(item("showInFolderButton"));
     ASSERT_EQ(reveal.size(), 1);
     EXPECT_EQ(reveal.at(0).at(0).toString(), u"/p/Shot.png");
+}
+
+TEST_F(RecorderViewTest, TheKeptRecordingsBannerRevealsTheMovie) {
+    const QString kept = QStringLiteral("/home/u/Videos/Quillet/Unfinished/A1/Screen.mp4");
+    recorder.setError(QStringLiteral(
+        "Recording kept in Videos/Quillet/Unfinished. Use Show in Folder to rename it later."));
+    EXPECT_FALSE(shown(item("bannerShowInFolderButton")));
+    recorder.setLastSaved(kept);
+    ASSERT_TRUE(shown(item("bannerShowInFolderButton")));
+    QSignalSpy reveal(view, SIGNAL(revealRequested(QString)));
+    accessiblePress(item("bannerShowInFolderButton"));
+    ASSERT_EQ(reveal.size(), 1);
+    EXPECT_EQ(reveal.at(0).at(0).toString(), kept);
 }
 
 TEST_F(RecorderViewTest, TheSourceMenuAndScreenshotModesWriteTheirChoice) {

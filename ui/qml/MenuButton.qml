@@ -62,4 +62,7 @@ T.AbstractButton {
     Accessible.name: text
     Accessible.description: toolTipText
     Accessible.onPressAction: if (enabled) control.clicked()
+    // Enter presses the focused button, as Space does.
+    Keys.onReturnPressed: if (enabled) control.clicked()
+    Keys.onEnterPressed: if (enabled) control.clicked()
 }

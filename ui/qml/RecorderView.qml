@@ -31,9 +31,13 @@ Item {
                + " · " + recorder.fps + " fps"
     }
     // The one feedback shown under the context strip, or "".
+    // A cancel or a failure after a saved screenshot is no result of its own:
+    // it shows as a plain notice, without the previous picture's button.
     readonly property string feedback: ui.tab === 0 && recorder.error !== "" ? "error"
                                        : ui.tab === 1 && screenshots.needsPermission ? "permission"
-                                       : ui.tab === 1 && screenshots.lastURL !== "" ? "result"
+                                       : ui.tab === 1 && screenshots.showsResult
+                                         && screenshots.lastURL !== "" ? "result"
+                                       : ui.tab === 1 && screenshots.lastURL !== "" ? "notice"
                                        : ""
     readonly property color secondary: VeskDesign.withAlpha(VeskDesign.primary, 0.55)
     readonly property color tertiary: VeskDesign.withAlpha(VeskDesign.primary, 0.3)
@@ -430,14 +434,14 @@ Item {
                     VeskIcon {
                         Layout.alignment: Qt.AlignTop
                         symbol: "exclamationmark.circle.fill"
-                        color: VeskDesign.recording
+                        color: VeskDesign.errorText
                         size: 13
                     }
                     TextEdit {
                         objectName: "bannerText"
                         Layout.fillWidth: true
                         text: errorBanner.message
-                        color: VeskDesign.recording
+                        color: VeskDesign.errorText
                         font.pixelSize: 11
                         wrapMode: TextEdit.Wrap
                         readOnly: true
@@ -445,6 +449,17 @@ Item {
                         selectionColor: VeskDesign.accent
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                    }
+                    // The kept movie (or the folder of a failed one) the
+                    // message points at.
+                    BorderlessButton {
+                        objectName: "bannerShowInFolderButton"
+                        Layout.alignment: Qt.AlignTop
+                        visible: view.feedback === "error" && view.recorder.lastSaved !== ""
+                                 && !view.recorder.busy
+                        text: "Show in Folder"
+                        color: VeskDesign.errorText
+                        onClicked: view.revealRequested(view.recorder.lastSaved)
                     }
                 }
             }
@@ -454,7 +469,7 @@ Item {
         Item {
             id: resultRow
             objectName: "resultRow"
-            visible: view.feedback === "result"
+            visible: view.feedback === "result" || view.feedback === "notice"
             width: parent.width
             height: visible ? resultBox.height + 14 : 0
 
@@ -472,7 +487,9 @@ Item {
                     anchors.margins: 12
                     spacing: 10
                     VeskIcon {
+                        objectName: "resultIcon"
                         Layout.alignment: Qt.AlignTop
+                        visible: view.feedback === "result"
                         symbol: "checkmark.circle"
                         color: view.secondary
                         size: 13
@@ -489,6 +506,7 @@ Item {
                     }
                     BorderlessButton {
                         objectName: "showInFolderButton"
+                        visible: view.feedback === "result"
                         text: "Show in Folder"
                         color: view.secondary
                         onClicked: view.revealRequested(view.screenshots.lastURL)

@@ -57,4 +57,7 @@ T.AbstractButton {
     Accessible.name: toolTipText
     Accessible.description: toolTipText
     Accessible.onPressAction: control.clicked()
+    // Enter presses the focused button, as Space does.
+    Keys.onReturnPressed: if (enabled) control.clicked()
+    Keys.onEnterPressed: if (enabled) control.clicked()
 }

@@ -93,4 +93,7 @@ T.AbstractButton {
     // Qt Quick does not click a button for a screen reader's press by itself.
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) control.clicked()
+    // Enter presses the focused button, as Space does.
+    Keys.onReturnPressed: if (enabled) control.clicked()
+    Keys.onEnterPressed: if (enabled) control.clicked()
 }

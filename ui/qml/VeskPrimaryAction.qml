@@ -78,4 +78,7 @@ T.Button {
     Accessible.role: Accessible.Button
     Accessible.description: toolTipText
     Accessible.onPressAction: if (enabled) control.clicked()
+    // Enter presses the focused button, as Space does.
+    Keys.onReturnPressed: if (enabled) control.clicked()
+    Keys.onEnterPressed: if (enabled) control.clicked()
 }

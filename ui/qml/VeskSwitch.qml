@@ -47,5 +47,8 @@ T.AbstractButton {
     Accessible.checkable: true
     Accessible.checked: checked
     Accessible.onPressAction: if (enabled) control.clicked()
+    // Enter presses the focused button, as Space does.
+    Keys.onReturnPressed: if (enabled) control.clicked()
+    Keys.onEnterPressed: if (enabled) control.clicked()
     Accessible.onToggleAction: if (enabled) control.clicked()
 }
