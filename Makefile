@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_WERROR=$(WERROR)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench format format-check sanitize clean
 
 all: build
 
@@ -33,6 +33,15 @@ bench: build
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails on any file clang-format would change.
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# The tests under AddressSanitizer, UndefinedBehaviorSanitizer and (the
+# threaded ones) ThreadSanitizer, each in a build folder of its own.
+sanitize: deps
+	@JOBS=$(JOBS) WERROR=$(WERROR) scripts/sanitize
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,6 +1,7 @@
 #include "Recorder.h"
 
 #include "base/Attempt.h"
+#include "base/Awaitables.h"
 #include "base/Continuation.h"
 #include "base/HostClock.h"
 #include "capture/CapturePlatform.h"
@@ -251,9 +252,11 @@ Task<void> Recorder::readDevices() {
         CapturePlatform* platform = &m_platform;
         using Lists = std::pair<std::vector<CaptureDevice>, std::vector<CaptureDevice>>;
         const Lists lists = co_await withContinuation<Lists>([this, platform](Resumer<Lists> r) {
-            m_deviceReads.start([platform, r] {
-                r.resume({platform->microphones(), platform->cameras()});
-            });
+            runOnPool(
+                [platform, r] {
+                    r.resume({platform->microphones(), platform->cameras()});
+                },
+                &m_deviceReads);
         });
         QVariantList mics = entries(lists.first);
         QVariantList cameras = entries(lists.second);

@@ -33,14 +33,18 @@ void runInto(Fn& fn, const Resumer<R>& r) {
 }
 } // namespace detail
 
+// Runs the job on a thread of the pool, telling a thread checker that what
+// came before the call happens before the job (Qt's own hand-over is
+// invisible to it).
+void runOnPool(std::function<void()> job, QThreadPool* pool = QThreadPool::globalInstance());
+
 // Runs fn on a pool thread; the caller resumes on the main thread with its
 // result or its exception.
 template <typename Fn>
 auto inBackground(Fn fn) {
     using R = std::invoke_result_t<Fn&>;
     return withContinuation<R>([fn = std::move(fn)](Resumer<R> r) mutable {
-        QThreadPool::globalInstance()->start(
-            [fn = std::move(fn), r]() mutable { detail::runInto<Fn, R>(fn, r); });
+        runOnPool([fn = std::move(fn), r]() mutable { detail::runInto<Fn, R>(fn, r); });
     });
 }
 

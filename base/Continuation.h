@@ -35,17 +35,35 @@ struct ContinuationState : std::enable_shared_from_this<ContinuationState<T>> {
             done = true;
             fill(*this);
         }
-        postToMain([self = this->shared_from_this()] {
-            if (self->abandoned) {
+        auto resumption = std::make_shared<Resumption>(this->shared_from_this());
+        postToMain([resumption] { resumption->run(); });
+    }
+
+    // The answer on its way to the main thread. If it never gets there (the
+    // application ends first), the waiting chain is ended instead of left
+    // suspended for ever.
+    struct Resumption {
+        explicit Resumption(std::shared_ptr<ContinuationState> state)
+            : state(std::move(state)) {}
+        ~Resumption() {
+            if (!ran && !state->abandoned) {
+                state->promise->cancelChain();
+            }
+        }
+        void run() {
+            ran = true;
+            if (state->abandoned) {
                 return;
             }
-            if (self->cancelled) {
-                self->promise->cancelChain();
+            if (state->cancelled) {
+                state->promise->cancelChain();
             } else {
-                resumeOrCancel(self->handle, self->promise);
+                resumeOrCancel(state->handle, state->promise);
             }
-        });
-    }
+        }
+        std::shared_ptr<ContinuationState> state;
+        bool ran = false;
+    };
 };
 
 } // namespace detail
@@ -118,11 +136,20 @@ struct ContinuationAwaiter {
         begin(Resumer<T>(state));
     }
     T await_resume() {
-        if (state->error) {
-            std::rethrow_exception(state->error);
+        // Taken out here, so the answer (an exception object above all) is
+        // let go of on this thread, not by the last Resumer on another one.
+        std::exception_ptr error;
+        std::optional<StoredValue<T>> value;
+        {
+            std::lock_guard lock(state->mutex);
+            error = std::exchange(state->error, nullptr);
+            value = std::move(state->value);
+        }
+        if (error) {
+            std::rethrow_exception(std::move(error));
         }
         if constexpr (!std::is_void_v<T>) {
-            return std::move(*state->value);
+            return std::move(*value);
         }
     }
 };

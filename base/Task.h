@@ -6,6 +6,7 @@
 #endif
 
 #include "Error.h"
+#include "MainThreadJobs.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,7 +25,7 @@ namespace quillet {
 // Runs fn on the Qt main thread, always later (never inline), so a resumption
 // never re-enters the code that triggered it.
 inline void postToMain(std::function<void()> fn) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    MainThreadJobs::post(std::move(fn));
 }
 
 inline bool isMainThread() {

@@ -10,8 +10,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QProcess>
-#include <QWindow>
 #include <QRandomGenerator>
+#include <QWindow>
 #include <cmath>
 #include <cstring>
 #include <pulse/simple.h>
