@@ -7,16 +7,25 @@
 
 namespace quillet {
 
-// A display as the capture service knows it (a RandR monitor/CRTC).
+// What the platform knows a display or a window by (an X11 window, a RandR
+// CRTC, a PipeWire node). Only the platform that made it reads it.
+struct SourceID {
+    uint64_t value = 0;
+
+    bool isNull() const { return value == 0; }
+    bool operator==(const SourceID&) const = default;
+};
+
+// A display as the capture service knows it.
 struct CaptureDisplay {
-    uint32_t id = 0; // RandR CRTC
-    QString name;    // output name, e.g. "HDMI-1"
-    QRectF frame;    // global logical pixels, top-left origin
+    SourceID id;
+    QString name; // output name, e.g. "HDMI-1"
+    QRectF frame; // global logical pixels, top-left origin
 };
 
 // A top-level window as the capture service knows it.
 struct CaptureWindow {
-    uint32_t id = 0; // X11 window id of the client window
+    SourceID id;
     QString title;
     QRectF frame; // global logical pixels, top-left origin, without decorations
 };

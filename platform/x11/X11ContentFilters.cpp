@@ -6,11 +6,12 @@
 namespace quillet::x11 {
 
 CaptureDisplay captureDisplay(const X11Display& display, const ScreenMapping& mapping) {
-    return CaptureDisplay{display.crtc, display.name, mapping.toLogical(display.geometry)};
+    return CaptureDisplay{SourceID{display.crtc}, display.name,
+                          mapping.toLogical(display.geometry)};
 }
 
 CaptureWindow captureWindow(const X11Window& window, const ScreenMapping& mapping) {
-    return CaptureWindow{window.client, window.title, mapping.toLogical(window.frame)};
+    return CaptureWindow{SourceID{window.client}, window.title, mapping.toLogical(window.frame)};
 }
 
 ContentFilter displayContentFilter(const X11Display& display, const ScreenMapping& mapping) {

@@ -88,7 +88,7 @@ TEST_F(Picker, AClickPicksTheWindowUnderThePointerNeverOneOfOurs) {
     EXPECT_FALSE(picker.highlighted().has_value());
     ASSERT_TRUE(pointAt(QPoint(700, 450))); // ours, over the target
     ASSERT_TRUE(picker.highlighted().has_value());
-    EXPECT_EQ(picker.highlighted()->includedWindows.front().id, target.id());
+    EXPECT_EQ(picker.highlighted()->includedWindows.front().id.value, target.id());
     ASSERT_TRUE(pointAt(QPoint(900, 450))); // ours alone
     EXPECT_FALSE(picker.highlighted().has_value());
     ASSERT_TRUE(pointAt(QPoint(700, 450)));
@@ -98,7 +98,7 @@ TEST_F(Picker, AClickPicksTheWindowUnderThePointerNeverOneOfOurs) {
     const ContentFilter& filter = answers.picked.front();
     EXPECT_EQ(filter.kind, ContentFilter::Kind::window);
     ASSERT_EQ(filter.includedWindows.size(), 1u);
-    EXPECT_EQ(filter.includedWindows.front().id, target.id());
+    EXPECT_EQ(filter.includedWindows.front().id.value, target.id());
     EXPECT_EQ(filter.includedWindows.front().title, QStringLiteral("Target window"));
     EXPECT_EQ(filter.contentRect, QRectF(frame));
     EXPECT_EQ(filter.includedWindows.front().frame, QRectF(frame));

@@ -27,7 +27,8 @@ protected:
 };
 
 ContentFilter windowFilter(TestWindow& window, const QString& title) {
-    return ContentFilter::forWindow(CaptureWindow{window.id(), title, QRectF(window.frame())});
+    return ContentFilter::forWindow(
+        CaptureWindow{SourceID{window.id()}, title, QRectF(window.frame())});
 }
 
 TEST_F(ScreenCapture, DisplayFramesShowTheWindowAtTheConfiguredSize) {

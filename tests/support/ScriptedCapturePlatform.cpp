@@ -418,7 +418,7 @@ std::unique_ptr<DeviceWatch> ScriptedCapturePlatform::watchDevices(std::function
 
 ContentFilter displayFilterFor(QRectF frame, double scale) {
     CaptureDisplay display;
-    display.id = 1;
+    display.id = SourceID{1};
     display.name = QStringLiteral("Scripted-1");
     display.frame = frame;
     ContentFilter filter = ContentFilter::forDisplay(display, scale);
@@ -429,7 +429,7 @@ ContentFilter displayFilterFor(QRectF frame, double scale) {
 
 ContentFilter windowFilterFor(QRectF frame, double scale) {
     CaptureWindow window;
-    window.id = 0x400001;
+    window.id = SourceID{0x400001};
     window.title = QStringLiteral("Scripted window");
     window.frame = frame;
     return ContentFilter::forWindow(window, scale);
