@@ -135,6 +135,19 @@ std::vector<FrameLevel> frameLevels(const QString& path, const QRect& area) {
     return levels;
 }
 
+QColor pixelAt(const QString& path, double seconds, QPoint point) {
+    const ProcessResult r =
+        run("ffmpeg",
+            {"-v", "error", "-ss", QString::number(seconds, 'f', 3), "-i", path, "-frames:v", "1",
+             "-vf", QStringLiteral("format=rgb24,crop=1:1:%1:%2").arg(point.x()).arg(point.y()),
+             "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (r.out.size() < 3) {
+        return {};
+    }
+    const auto* rgb = reinterpret_cast<const uchar*>(r.out.constData());
+    return QColor(rgb[0], rgb[1], rgb[2]);
+}
+
 DecodedAudio decodeAudio(const QString& path) {
     DecodedAudio audio;
     audio.start = firstStream(probe(path), "audio")["start_time"].toString().toDouble();

@@ -51,6 +51,10 @@ struct FrameLevel {
 };
 std::vector<FrameLevel> frameLevels(const QString& path, const QRect& area);
 
+// The colour of one pixel of the frame shown at `seconds`; invalid when the
+// movie cannot be decoded there.
+QColor pixelAt(const QString& path, double seconds, QPoint point);
+
 // The first audio track decoded to 48 kHz mono float, and the time of its
 // first sample on the movie's time line.
 struct DecodedAudio {
