@@ -23,7 +23,11 @@ public:
 
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
+    // V4L2 capture devices, then the synthetic camera when the environment
+    // asks for it (see platform/v4l2/SyntheticCamera.h).
     std::vector<CaptureDevice> cameras() override;
+    std::optional<CaptureDevice> defaultCamera() override;
+    std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) override;
 
     bool supportsDrawingTools() override;
     void openPrivacyPane(const QString& anchor) override;

@@ -42,6 +42,10 @@ public:
     Task<bool> requestAccess(MediaType) override { co_return true; }
     std::vector<CaptureDevice> microphones() override { return microphoneList; }
     std::vector<CaptureDevice> cameras() override { return cameraList; }
+    std::optional<CaptureDevice> defaultCamera() override { return std::nullopt; }
+    std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice&) override {
+        throw Recorder::failure(QStringLiteral("No capture in interface tests."));
+    }
     bool supportsDrawingTools() override { return true; }
     void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
 
