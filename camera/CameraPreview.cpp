@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QWindow>
 #include <atomic>
 #include <cmath>
@@ -115,26 +116,52 @@ void CameraPreview::present(const CameraPreviewFrame& frame) {
     emit pictureShown();
 }
 
-void CameraPreview::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.setPen(Qt::NoPen);
-    painter.fillPath(shape, Qt::black);
-    if (!m_picture.isNull()) {
-        // The picture is the view's own pixel size: a plain copy through the
-        // rounded edge, no scaling.
-        QBrush picture(m_picture);
-        const double ratio = m_picture.devicePixelRatio();
-        picture.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-        painter.fillPath(shape, picture);
+void CameraPreview::prepareEdges() {
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = pixelSize();
+    if (m_shape.size() == pixels && m_shape.devicePixelRatio() == ratio) {
+        return;
     }
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(255, 255, 255, 56), 1));
-    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                            cornerRadius - 0.5);
+    const QRectF bounds = rect();
+    QPainterPath rounded;
+    rounded.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    // Opaque inside the rounded rectangle, clear outside, antialiased.
+    m_shape = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_shape.setDevicePixelRatio(ratio);
+    m_shape.fill(Qt::transparent);
+    {
+        QPainter painter(&m_shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(rounded, Qt::black);
+    }
+    m_rim = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_rim.setDevicePixelRatio(ratio);
+    m_rim.fill(Qt::transparent);
+    {
+        QPainter painter(&m_rim);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 255, 255, 56), 1));
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                                cornerRadius - 0.5);
+    }
+}
+
+void CameraPreview::paintEvent(QPaintEvent*) {
+    prepareEdges();
+    // Three plain passes over a small picture, with the edges drawn once
+    // beforehand: rasterizing the rounded shape for every camera frame costs
+    // more than the picture itself.
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (m_picture.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+    } else {
+        painter.drawImage(rect(), m_picture);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, m_shape);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(0, 0, m_rim);
 }
 
 void CameraPreview::mousePressEvent(QMouseEvent* event) {

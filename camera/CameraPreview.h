@@ -44,10 +44,14 @@ private:
     class Receiver;
     void present(const CameraPreviewFrame& frame);
     void askForSize();
+    void prepareEdges();
 
     std::shared_ptr<Receiver> m_receiver;
     std::shared_ptr<const PixelBuffer> m_pixels;
     QImage m_picture;
+    // The rounded shape (opaque inside) and the rim, at the view's pixel size.
+    QImage m_shape;
+    QImage m_rim;
     int64_t m_shown = 0;
     // Where the pointer holds the window, when the window manager cannot
     // move it for us.

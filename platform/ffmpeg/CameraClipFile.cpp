@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <cmath>
+#include <libyuv/convert.h>
+#include <libyuv/scale.h>
 #include <unistd.h>
 
 extern "C" {
@@ -17,6 +19,23 @@ namespace quillet::ffmpeg {
 namespace {
 
 constexpr AVRational kTimeBase{1, 90000};
+
+// The camera is never shown larger than the bubble, at most 256 x 160
+// points, in the finished movie; 960 x 540 covers that on screens of up to
+// three pixels per point, and costs half what 1280 x 720 costs to encode.
+constexpr int kLargestWidth = 960;
+constexpr int kLargestHeight = 540;
+
+QSize encodedSize(int width, int height) {
+    double scale = std::min({1.0, double(kLargestWidth) / width, double(kLargestHeight) / height});
+    // 4:2:0 needs even sizes; an odd last row or column is left out.
+    return QSize(static_cast<int>(width * scale) & ~1, static_cast<int>(height * scale) & ~1);
+}
+
+bool libyuvTakes(AVPixelFormat format) {
+    return format == AV_PIX_FMT_YUYV422 || format == AV_PIX_FMT_UYVY422 ||
+           format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_YUV420P;
+}
 
 Error writeError(int ret) {
     return mediaError(QStringLiteral("Could not write the camera clip"), ret);
@@ -219,9 +238,9 @@ void CameraClipFile::openEncoder(const AVFrame& frame, AVRational frameRate) {
     if (frameRate.num <= 0 || frameRate.den <= 0) {
         frameRate = AVRational{30, 1};
     }
-    // 4:2:0 needs even sizes; an odd last row or column is left out.
-    c->width = frame.width & ~1;
-    c->height = frame.height & ~1;
+    const QSize size = encodedSize(frame.width, frame.height);
+    c->width = size.width();
+    c->height = size.height();
     if (c->width < 2 || c->height < 2) {
         throw mediaError(QStringLiteral("The camera delivered an empty picture."));
     }
@@ -255,18 +274,77 @@ void CameraClipFile::openEncoder(const AVFrame& frame, AVRational frameRate) {
     m_encoder = std::move(c);
 }
 
+// Returns a picture that is writable, or null when it could not be made.
+FramePtr CameraClipFile::takePicture(FramePtr reused, int width, int height) {
+    // The encoder may still hold the last picture: write into a fresh one
+    // when it does.
+    if (reused && reused->width == width && reused->height == height &&
+        av_frame_make_writable(reused.get()) >= 0) {
+        return reused;
+    }
+    FramePtr picture = makeFrame();
+    if (!picture) {
+        throw writeError(AVERROR(ENOMEM));
+    }
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    int ret = av_frame_get_buffer(picture.get(), 0);
+    if (ret < 0) {
+        throw writeError(ret);
+    }
+    return picture;
+}
+
 const AVFrame* CameraClipFile::converted(const AVFrame& frame) {
     const auto format = static_cast<AVPixelFormat>(frame.format);
     const int width = m_encoder->width;
     const int height = m_encoder->height;
-    if (format == AV_PIX_FMT_YUV420P && !fullRange(frame) && frame.width == width &&
-        frame.height == height) {
+    const bool full = fullRange(frame);
+    if (format == AV_PIX_FMT_YUV420P && !full && frame.width == width && frame.height == height) {
         return &frame;
     }
-    const bool full = fullRange(frame);
+    m_yuv = takePicture(std::move(m_yuv), width, height);
+    AVFrame& out = *m_yuv;
+    const int sourceWidth = frame.width & ~1;
+    const int sourceHeight = frame.height & ~1;
+    if (!full && libyuvTakes(format)) {
+        // libyuv's packed-to-planar and scaling rows are several times
+        // faster than libswscale's at these sizes.
+        const bool scaled = sourceWidth != width || sourceHeight != height;
+        const AVFrame* planar = &frame;
+        if (format != AV_PIX_FMT_YUV420P) {
+            m_unpacked =
+                scaled ? takePicture(std::move(m_unpacked), sourceWidth, sourceHeight) : FramePtr();
+            AVFrame& to = scaled ? *m_unpacked : out;
+            if (format == AV_PIX_FMT_YUYV422) {
+                libyuv::YUY2ToI420(frame.data[0], frame.linesize[0], to.data[0], to.linesize[0],
+                                   to.data[1], to.linesize[1], to.data[2], to.linesize[2],
+                                   sourceWidth, sourceHeight);
+            } else if (format == AV_PIX_FMT_UYVY422) {
+                libyuv::UYVYToI420(frame.data[0], frame.linesize[0], to.data[0], to.linesize[0],
+                                   to.data[1], to.linesize[1], to.data[2], to.linesize[2],
+                                   sourceWidth, sourceHeight);
+            } else {
+                libyuv::NV12ToI420(frame.data[0], frame.linesize[0], frame.data[1],
+                                   frame.linesize[1], to.data[0], to.linesize[0], to.data[1],
+                                   to.linesize[1], to.data[2], to.linesize[2], sourceWidth,
+                                   sourceHeight);
+            }
+            planar = &to;
+        }
+        if (scaled) {
+            libyuv::I420Scale(planar->data[0], planar->linesize[0], planar->data[1],
+                              planar->linesize[1], planar->data[2], planar->linesize[2],
+                              sourceWidth, sourceHeight, out.data[0], out.linesize[0], out.data[1],
+                              out.linesize[1], out.data[2], out.linesize[2], width, height,
+                              libyuv::kFilterBilinear);
+        }
+        return m_yuv.get();
+    }
     if (!m_scaler || format != m_scalerFormat || full != m_scalerFullRange) {
-        m_scaler.reset(sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P,
-                                      SWS_POINT, nullptr, nullptr, nullptr));
+        m_scaler.reset(sws_getContext(sourceWidth, sourceHeight, format, width, height,
+                                      AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!m_scaler) {
             throw mediaError(QStringLiteral("The camera's picture format cannot be recorded."));
         }
@@ -277,26 +355,7 @@ const AVFrame* CameraClipFile::converted(const AVFrame& frame) {
         m_scalerFormat = format;
         m_scalerFullRange = full;
     }
-    if (!m_yuv) {
-        m_yuv = makeFrame();
-        if (!m_yuv) {
-            throw writeError(AVERROR(ENOMEM));
-        }
-    }
-    // The encoder may still hold the last picture: write into a fresh one
-    // when it does.
-    if (!m_yuv->buf[0] || av_frame_make_writable(m_yuv.get()) < 0 || m_yuv->width != width ||
-        m_yuv->height != height) {
-        av_frame_unref(m_yuv.get());
-        m_yuv->format = AV_PIX_FMT_YUV420P;
-        m_yuv->width = width;
-        m_yuv->height = height;
-        int ret = av_frame_get_buffer(m_yuv.get(), 0);
-        if (ret < 0) {
-            throw writeError(ret);
-        }
-    }
-    sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, height, m_yuv->data, m_yuv->linesize);
+    sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, sourceHeight, out.data, out.linesize);
     return m_yuv.get();
 }
 

@@ -4,6 +4,7 @@
 #include "FFmpegHandles.h"
 #include "MovieMuxer.h"
 
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -14,10 +15,14 @@ namespace quillet::ffmpeg {
 
 // How camera pictures that arrive uncompressed are encoded.
 struct CameraClipSettings {
-    // x264's preset and tune; the camera benchmark compares others.
+    // ultrafast without look-ahead on one thread: the only choice within
+    // the camera's share of the CPU at 720p (see the camera benchmark); a
+    // camera bubble is small in the movie, and pictures leave the encoder
+    // at once, so a killed recording loses nothing to it.
     std::string preset = "ultrafast";
     std::string tune = "zerolatency";
-    int threads = 2;
+    // More threads cost more than they save at this size.
+    int threads = 1;
     // The average bit rate as bits per pixel of each frame: 0.07 is about
     // 1.9 Mbit/s at 1280x720 and 30 frames a second.
     double bitsPerPixel = 0.07;
@@ -27,7 +32,8 @@ struct CameraClipSettings {
 // One camera clip file being written: a QuickTime movie with one video
 // track whose time 0 is its first picture. MJPEG and H.264 pictures are
 // stored as the device made them (H.264 from its first key frame on); other
-// pictures are encoded to H.264 (yuv420p). Fragmented on disk while it is
+// pictures are encoded to H.264 (yuv420p, at most 960 x 540: the largest
+// the bubble is ever shown). Fragmented on disk while it is
 // written (see MovieMuxer). Used from one thread at a time.
 class CameraClipFile {
 public:
@@ -59,6 +65,7 @@ private:
     bool writeEncoded(const CameraSample& sample, int64_t pts);
     void openEncoder(const AVFrame& frame, AVRational frameRate);
     const AVFrame* converted(const AVFrame& frame);
+    static FramePtr takePicture(FramePtr reused, int width, int height);
     void sendToEncoder(const AVFrame* frame);
     void writePacket(AVPacket* packet);
     int64_t ptsOf(double hostTime);
@@ -80,6 +87,7 @@ private:
     AVPixelFormat m_scalerFormat = AV_PIX_FMT_NONE;
     bool m_scalerFullRange = false;
     FramePtr m_yuv;
+    FramePtr m_unpacked;
     FramePtr m_sent;
     PacketPtr m_packet;
 };

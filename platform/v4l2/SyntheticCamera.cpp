@@ -62,7 +62,8 @@ std::string syntheticCameraGraph(const SyntheticCameraMode& mode) {
     const QRect first = syntheticCounterCell(size, 0);
     const QRect last = syntheticCounterCell(size, syntheticCounterBits - 1);
     const int margin = first.height() / 2;
-    QString graph = QStringLiteral("testsrc2=size=%1x%2:rate=%3,realtime")
+    // Drawn in planar 4:2:2, whose packing into YUYV costs little.
+    QString graph = QStringLiteral("testsrc2=size=%1x%2:rate=%3,realtime,format=yuv422p")
                         .arg(size.width())
                         .arg(size.height())
                         .arg(mode.rate);

@@ -78,8 +78,8 @@ TEST(CameraClips, TwoClipsFromOneSessionEachStartAtTheirFirstPicture) {
 
         const Clip clip = readClip(path);
         EXPECT_EQ(clip.codec, "h264");
-        EXPECT_EQ(clip.width, 1280);
-        EXPECT_EQ(clip.height, 720);
+        EXPECT_EQ(clip.width, 960);
+        EXPECT_EQ(clip.height, 540);
         expectContinuous(clip);
         // Its start is its first picture, taken when "began" said.
         const std::optional<double> firstTaken = previews->takenAt(clip.frames.front().counter);
