@@ -40,7 +40,8 @@ public:
     void orderFront();
 
 signals:
-    // Each time the bubble moved, with its new frame.
+    // Each time the bubble moved, with its new frame; also once when it is
+    // first shown (Qt delivers the first placement as a move).
     void moved(QRect frame);
 
 protected:

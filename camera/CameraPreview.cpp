@@ -147,6 +147,10 @@ void CameraPreview::prepareEdges() {
 }
 
 void CameraPreview::paintEvent(QPaintEvent*) {
+    // Moved to a screen with another pixel ratio: ask for pictures to match.
+    if (m_receiver->previewPixelSize() != pixelSize()) {
+        askForSize();
+    }
     prepareEdges();
     // Three plain passes over a small picture, with the edges drawn once
     // beforehand: rasterizing the rounded shape for every camera frame costs

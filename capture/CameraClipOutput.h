@@ -53,7 +53,8 @@ public:
     // Starts a new clip at `path`, from the next picture of the session on.
     // Never throws: a file that cannot be created, a camera that fails and
     // every other failure arrive as clipDidFinishRecording with an error.
-    // The delegate is kept until that call. Ignored while a recording runs.
+    // The delegate is kept until that call. Ignored (its delegate hears
+    // nothing) while a recording runs or finishes.
     virtual void startRecording(const QString& path,
                                 std::shared_ptr<CameraClipDelegate> delegate) = 0;
     // Ends the clip at this moment: later pictures are not written. Returns

@@ -11,7 +11,9 @@ namespace quillet {
 // description is the sentence the user reads, so callers may show it as it
 // is or choose their own words from the code.
 enum class CameraErrorCode {
-    // We may not open the device (EACCES, EPERM): "Camera permission was denied."
+    // We may not open the device (EACCES, EPERM): "Camera permission was
+    // denied." (While idle the recorder says "Allow Camera access in your
+    // system settings." instead.)
     denied = 1,
     // The device is there but will not stream for us (busy elsewhere, no
     // usable picture format): "Camera is unavailable."

@@ -4,7 +4,9 @@
 #include "platform/ffmpeg/CameraClipRecorder.h"
 #include "platform/ffmpeg/CameraPreviewScaler.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <pthread.h>
 
 namespace quillet::v4l2 {
@@ -15,17 +17,29 @@ namespace {
 // short against a frame interval, long enough to cost nothing.
 constexpr auto kPollInterval = std::chrono::milliseconds(3);
 
-// The host time the device took the picture. V4L2 stamps buffers with
-// CLOCK_MONOTONIC, our host clock; a stamp from another clock (or the
-// synthetic camera's count from 0) is replaced by the time it arrived.
-double hostTimeOf(const AVPacket& packet, AVRational timeBase) {
-    const double now = HostClock::now();
-    if (packet.pts == AV_NOPTS_VALUE) {
-        return now;
+// The host time the device took each picture. V4L2 stamps buffers with
+// CLOCK_MONOTONIC, our host clock. A source with a clock of its own (the
+// synthetic camera counts from 0) is anchored to the host clock at its first
+// picture, so its pictures keep their even spacing even when they arrive
+// late; never later than their arrival.
+class HostStamper {
+public:
+    double stamp(const AVPacket& packet, AVRational timeBase) {
+        const double now = HostClock::now();
+        if (packet.pts == AV_NOPTS_VALUE) {
+            return now;
+        }
+        const double stamped = static_cast<double>(packet.pts) * av_q2d(timeBase);
+        if (!m_offset) {
+            const bool hostClock = stamped <= now + 0.05 && stamped >= now - 1.0;
+            m_offset = hostClock ? 0.0 : now - stamped;
+        }
+        return std::min(stamped + *m_offset, now);
     }
-    const double stamped = static_cast<double>(packet.pts) * av_q2d(timeBase);
-    return stamped <= now + 0.05 && stamped >= now - 1.0 ? stamped : now;
-}
+
+private:
+    std::optional<double> m_offset;
+};
 
 } // namespace
 
@@ -48,9 +62,14 @@ void V4L2CameraSession::startRunning() {
         m_thread.join();
     }
     auto input = std::make_unique<CameraInput>(m_source());
+    // A format nothing here can decode fails the start, not the thread.
+    auto decoder = std::make_unique<CameraDecoder>(input->parameters());
     m_stopping = false;
     m_running = true;
-    m_thread = std::thread([this, input = std::move(input)]() mutable { run(std::move(input)); });
+    m_thread =
+        std::thread([this, input = std::move(input), decoder = std::move(decoder)]() mutable {
+            run(std::move(input), std::move(decoder));
+        });
 }
 
 void V4L2CameraSession::stopRunning() {
@@ -85,7 +104,8 @@ std::vector<std::shared_ptr<ffmpeg::CameraClipRecorder>> V4L2CameraSession::live
     return live;
 }
 
-void V4L2CameraSession::run(std::unique_ptr<CameraInput> input) {
+void V4L2CameraSession::run(std::unique_ptr<CameraInput> input,
+                            std::unique_ptr<CameraDecoder> decoder) {
     pthread_setname_np(pthread_self(), "quillet.camera");
     auto stream = std::make_shared<ffmpeg::CameraStreamInfo>();
     stream->parameters.reset(avcodec_parameters_alloc());
@@ -94,14 +114,9 @@ void V4L2CameraSession::run(std::unique_ptr<CameraInput> input) {
     }
     stream->frameRate = input->frameRate();
     const AVRational timeBase = input->timeBase();
+    HostStamper stamper;
     std::optional<Error> failure;
-    std::optional<CameraDecoder> decoder;
     ffmpeg::CameraPreviewScaler scaler;
-    try {
-        decoder.emplace(*stream->parameters);
-    } catch (const Error& e) {
-        failure = e;
-    }
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     while (!failure && !m_stopping && packet) {
         try {
@@ -115,7 +130,7 @@ void V4L2CameraSession::run(std::unique_ptr<CameraInput> input) {
         }
         ++m_pictures;
         ffmpeg::CameraSample sample;
-        sample.hostTime = hostTimeOf(*packet, timeBase);
+        sample.hostTime = stamper.stamp(*packet, timeBase);
         sample.stream = stream;
 
         std::shared_ptr<CameraPreviewOutput> preview;

@@ -45,7 +45,7 @@ public:
     int64_t picturesRead() const { return m_pictures; }
 
 private:
-    void run(std::unique_ptr<CameraInput> input);
+    void run(std::unique_ptr<CameraInput> input, std::unique_ptr<CameraDecoder> decoder);
     std::vector<std::shared_ptr<ffmpeg::CameraClipRecorder>> liveRecorders();
 
     const CaptureDevice m_device;
