@@ -91,7 +91,13 @@ QSize CameraPreview::pixelSize() const {
 }
 
 void CameraPreview::askForSize() {
-    m_receiver->setSize(pixelSize());
+    // A hidden bubble wants no pictures: the session then scales none.
+    m_receiver->setSize(isVisible() ? pixelSize() : QSize());
+}
+
+void CameraPreview::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    askForSize();
 }
 
 void CameraPreview::resizeEvent(QResizeEvent* event) {
@@ -148,7 +154,7 @@ void CameraPreview::prepareEdges() {
 
 void CameraPreview::paintEvent(QPaintEvent*) {
     // Moved to a screen with another pixel ratio: ask for pictures to match.
-    if (m_receiver->previewPixelSize() != pixelSize()) {
+    if (m_receiver->previewPixelSize() != pixelSize() && isVisible()) {
         askForSize();
     }
     prepareEdges();

@@ -26,7 +26,8 @@ public:
 
     // Pictures painted so far.
     int64_t picturesShown() const { return m_shown; }
-    // The size in pixels the session is asked for.
+    // The view's size in pixels: what the session is asked for while the
+    // view is visible.
     QSize pixelSize() const;
 
 signals:
@@ -36,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -99,6 +99,7 @@ void runEventLoop(int ms) {
 }
 
 struct Measured {
+    double seconds = 0;
     double cpuPerSecond = 0;
     std::array<double, groups> threadsPerSecond{};
     double stealShare = 0;
@@ -116,6 +117,7 @@ Measured measure() {
     const long ticks = sysconf(_SC_CLK_TCK);
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     Measured m;
+    m.seconds = seconds;
     m.cpuPerSecond = cpu / seconds;
     double named = 0;
     for (int g = 0; g < otherThreads; ++g) {
@@ -195,8 +197,10 @@ void cameraCost(benchmark::State& state) {
         }
         runEventLoop(kSettleMs);
         const int64_t shown0 = panel->preview().picturesShown();
+        const int64_t read0 = session->picturesRead();
         const Measured run = measure();
         const int64_t shown = panel->preview().picturesShown() - shown0;
+        const int64_t read = session->picturesRead() - read0;
         if (output) {
             output->stopRecording();
             finish->wait();
@@ -210,7 +214,8 @@ void cameraCost(benchmark::State& state) {
         state.counters["source_cpu_s_per_s"] = source.cpuPerSecond;
         state.counters["cpu_s_per_s"] = run.cpuPerSecond;
         state.counters["ours_cpu_s_per_s"] = run.cpuPerSecond - source.cpuPerSecond;
-        state.counters["shown_per_s"] = double(shown) / kMeasuredSeconds;
+        state.counters["read_per_s"] = double(read) / run.seconds;
+        state.counters["shown_per_s"] = double(shown) / run.seconds;
         state.counters["steal"] = std::max(source.stealShare, run.stealShare);
         // Where our share goes, each against the same thread in the source run.
         static const char* const names[groups] = {"main", "capture", "clip", "xcb_events", "other"};

@@ -49,8 +49,8 @@ std::shared_ptr<PixelBuffer> CameraPreviewScaler::scale(const AVFrame& frame, QS
     std::shared_ptr<PixelBuffer> pixels;
     if (av_frame_apply_cropping(m_cropped.get(), AV_FRAME_CROP_UNALIGNED) >= 0) {
         const auto format = static_cast<AVPixelFormat>(m_cropped->format);
-        // Bilinear at this reduction looks at every source row: the cheap
-        // point sampling is plenty for a picture a fifth of the size.
+        // Fast bilinear is smooth enough for a picture a fifth of the
+        // camera's size, and its horizontal pass is the cheapest one.
         m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_cropped->width, m_cropped->height,
                                             format, size.width(), size.height(), AV_PIX_FMT_BGRA,
                                             SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
