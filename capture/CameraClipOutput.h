@@ -46,8 +46,8 @@ public:
 // last second.
 class CameraClipOutput {
 public:
-    // Destroying the output while it records completes the file without
-    // telling the delegate.
+    // Destroying the output while it records completes the file (and waits
+    // for it) without telling the delegate.
     virtual ~CameraClipOutput() = default;
 
     // Starts a new clip at `path`, from the next picture of the session on.

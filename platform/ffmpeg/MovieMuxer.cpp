@@ -39,8 +39,8 @@ MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame, const char*
         }
     }
     AVFormatContext* format = nullptr;
-    int ret =
-        m_io ? avformat_alloc_output_context2(&format, nullptr, container, nullptr) : AVERROR(ENOMEM);
+    int ret = m_io ? avformat_alloc_output_context2(&format, nullptr, container, nullptr)
+                   : AVERROR(ENOMEM);
     if (ret < 0 || !format) {
         closeFile();
         throw mediaError(QStringLiteral("Could not create the recording file"), ret);
@@ -57,7 +57,8 @@ MovieMuxer::~MovieMuxer() {
 
 int MovieMuxer::addStream(const AVCodecContext* codec, AVRational timeBase, const QString& title) {
     CodecParametersPtr parameters(avcodec_parameters_alloc());
-    int ret = parameters ? avcodec_parameters_from_context(parameters.get(), codec) : AVERROR(ENOMEM);
+    int ret =
+        parameters ? avcodec_parameters_from_context(parameters.get(), codec) : AVERROR(ENOMEM);
     if (ret < 0) {
         throw mediaError(QStringLiteral("Could not add a recording track"), ret);
     }
