@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraSession.h"
 #include "CaptureDevice.h"
 #include "CaptureStream.h"
 #include "ContentFilter.h"
@@ -9,6 +10,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillet {
@@ -32,15 +34,24 @@ public:
     virtual Task<double> loadDuration(const QString& path) = 0;
 
     // Granted when the device or sound server lets us record; refused when
-    // it says no. Throws Error when there is nobody to ask (no sound server).
+    // it says no. For video, granted when a camera can be opened or there is
+    // none at all (opening one then says "No camera is connected."). Throws
+    // Error when there is nobody to ask for sound (no sound server).
     virtual Task<bool> requestAccess(MediaType type) = 0;
     // Each asks the sound server or the devices, which takes a round trip or
     // two: any thread, best not the main one.
     virtual std::vector<CaptureDevice> microphones() = 0;
+    // Cameras in the platform's order, each with an id unique among them.
     virtual std::vector<CaptureDevice> cameras() = 0;
     // Calls `changed`, on any thread, whenever a microphone or a camera may
     // have come or gone, until the watch is destroyed. Main thread.
     virtual std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) = 0;
+    // The camera used when none is chosen: the first of cameras(), if any.
+    virtual std::optional<CaptureDevice> defaultCamera() = 0;
+    // A session for one of cameras(); the device is opened by startRunning.
+    // Throws Error (cameraErrorDomain(), notConnected) when no camera has
+    // that id any more.
+    virtual std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) = 0;
 
     // Transparent drawing overlays need a compositing manager.
     virtual bool supportsDrawingTools() = 0;

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
@@ -54,6 +55,12 @@ struct CustomIoFree {
 struct IoClose {
     void operator()(AVIOContext* io) const { avio_closep(&io); }
 };
+struct CodecParametersFree {
+    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+};
+struct BitStreamFilterFree {
+    void operator()(AVBSFContext* b) const { av_bsf_free(&b); }
+};
 struct DictionaryFree {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
@@ -68,6 +75,8 @@ using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatClose>;
 using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatFree>;
 using CustomIoPtr = std::unique_ptr<AVIOContext, CustomIoFree>;
 using IoPtr = std::unique_ptr<AVIOContext, IoClose>;
+using CodecParametersPtr = std::unique_ptr<AVCodecParameters, CodecParametersFree>;
+using BitStreamFilterPtr = std::unique_ptr<AVBSFContext, BitStreamFilterFree>;
 
 // An AVDictionary filled by the caller and freed on scope exit; pass
 // `address()` where FFmpeg wants AVDictionary**.

@@ -55,7 +55,7 @@ bool writeMovie(const QByteArray& recording, const QByteArray& temporary, const 
     InputFormatPtr in(rawIn);
 
     AVFormatContext* rawOut = nullptr;
-    ret = avformat_alloc_output_context2(&rawOut, nullptr, "mp4", temporary.constData());
+    ret = avformat_alloc_output_context2(&rawOut, nullptr, plan.container, temporary.constData());
     if (ret < 0 || !rawOut) {
         throw finishingError(ret);
     }

@@ -24,9 +24,11 @@ struct FinalPlan {
     std::optional<MediaTime> end;
     // Packets in the kept tracks, to reserve the index up front.
     int64_t packets = 0;
+    // The libavformat muxer of the finished file ("mp4" or "mov").
+    const char* container = "mp4";
 };
 
-// Rewrites the fragmented recording at `recording` as an ordinary MPEG-4 at
+// Rewrites the fragmented recording at `recording` as an ordinary movie at
 // `output` with its index before the media, so players start it without
 // reading it all. The output is written beside it and renamed into place;
 // on failure nothing at `output` changes. Throws Error.

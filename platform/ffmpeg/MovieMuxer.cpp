@@ -22,7 +22,7 @@ constexpr int kIoBufferSize = 256 * 1024;
 
 } // namespace
 
-MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame)
+MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame, const char* container)
     : m_path(path)
     , m_fragmentEveryFrame(fragmentEveryFrame) {
     QByteArray native = path.toLocal8Bit();
@@ -39,8 +39,8 @@ MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame)
         }
     }
     AVFormatContext* format = nullptr;
-    int ret =
-        m_io ? avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr) : AVERROR(ENOMEM);
+    int ret = m_io ? avformat_alloc_output_context2(&format, nullptr, container, nullptr)
+                   : AVERROR(ENOMEM);
     if (ret < 0 || !format) {
         closeFile();
         throw mediaError(QStringLiteral("Could not create the recording file"), ret);
@@ -56,17 +56,30 @@ MovieMuxer::~MovieMuxer() {
 }
 
 int MovieMuxer::addStream(const AVCodecContext* codec, AVRational timeBase, const QString& title) {
+    CodecParametersPtr parameters(avcodec_parameters_alloc());
+    int ret =
+        parameters ? avcodec_parameters_from_context(parameters.get(), codec) : AVERROR(ENOMEM);
+    if (ret < 0) {
+        throw mediaError(QStringLiteral("Could not add a recording track"), ret);
+    }
+    return addStream(parameters.get(), codec->framerate, timeBase, title);
+}
+
+int MovieMuxer::addStream(const AVCodecParameters* parameters, AVRational frameRate,
+                          AVRational timeBase, const QString& title) {
     AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
     if (!stream) {
         throw mediaError(QStringLiteral("Could not add a recording track"), AVERROR(ENOMEM));
     }
-    int ret = avcodec_parameters_from_context(stream->codecpar, codec);
+    int ret = avcodec_parameters_copy(stream->codecpar, parameters);
     if (ret < 0) {
         throw mediaError(QStringLiteral("Could not add a recording track"), ret);
     }
+    // The container chooses its own tag for the codec.
+    stream->codecpar->codec_tag = 0;
     stream->time_base = timeBase;
-    if (codec->framerate.num > 0) {
-        stream->avg_frame_rate = codec->framerate;
+    if (frameRate.num > 0) {
+        stream->avg_frame_rate = frameRate;
     }
     if (!title.isEmpty()) {
         av_dict_set(&stream->metadata, "handler_name", title.toUtf8().constData(), 0);

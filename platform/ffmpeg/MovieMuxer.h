@@ -14,20 +14,26 @@
 
 namespace quillet::ffmpeg {
 
-// The MPEG-4 file while it is being recorded: fragmented, with an empty
-// index up front and a fragment cut and synced to disk twice a second, so a
-// killed process or a lost machine leaves a file that plays up to its last
-// second. Encoder threads write packets concurrently.
+// The MPEG-4 (or QuickTime) file while it is being recorded: fragmented,
+// with an empty index up front and a fragment cut and synced to disk twice a
+// second, so a killed process or a lost machine leaves a file that plays up
+// to its last second. Encoder threads write packets concurrently.
 class MovieMuxer {
 public:
-    // Creates the file; throws Error.
-    explicit MovieMuxer(const QString& path, bool fragmentEveryFrame = false);
+    // Creates the file; `container` is the libavformat muxer ("mp4" or
+    // "mov"). Throws Error.
+    explicit MovieMuxer(const QString& path, bool fragmentEveryFrame = false,
+                        const char* container = "mp4");
     ~MovieMuxer();
     MovieMuxer(const MovieMuxer&) = delete;
     MovieMuxer& operator=(const MovieMuxer&) = delete;
 
     // Before start(): a track for the encoder's stream. Returns its index.
     int addStream(const AVCodecContext* codec, AVRational timeBase, const QString& title);
+    // The same for packets that arrive already compressed (stored as they
+    // are).
+    int addStream(const AVCodecParameters* parameters, AVRational frameRate, AVRational timeBase,
+                  const QString& title);
     // Writes the file header and starts cutting fragments. Throws Error.
     void start();
 

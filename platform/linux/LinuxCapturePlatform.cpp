@@ -4,11 +4,18 @@
 #include "platform/ffmpeg/FFmpegMedia.h"
 #include "platform/pulse/PulseDevices.h"
 #include "platform/pulse/PulseSourceWatch.h"
+#include "platform/v4l2/CameraModes.h"
+#include "platform/v4l2/SyntheticCamera.h"
+#include "platform/v4l2/V4L2CameraSession.h"
 #include "platform/v4l2/V4L2Devices.h"
 
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillet {
 
@@ -21,8 +28,41 @@ Task<bool> accessInBackground(MediaType type) {
     if (type == MediaType::audio) {
         co_return co_await inBackground([] { return pulse::canRecord(); });
     }
+    const bool synthetic = v4l2::syntheticCameraFromEnvironment().has_value();
     co_return co_await inBackground(
-        [] { return v4l2::cameraAccess() != v4l2::CameraAccess::denied; });
+        [synthetic] { return synthetic || v4l2::cameraAccess() != v4l2::CameraAccess::denied; });
+}
+
+// The V4L2 node of the camera with that id now, at its best mode.
+v4l2::CameraSource deviceSource(const QString& uniqueID) {
+    QString node;
+    for (const v4l2::V4L2Camera& camera : v4l2::cameraNodes()) {
+        if (camera.device.uniqueID == uniqueID) {
+            node = camera.node;
+            break;
+        }
+    }
+    if (node.isEmpty()) {
+        throw cameraError(CameraErrorCode::notConnected);
+    }
+    const QByteArray path = QFile::encodeName(node);
+    const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw v4l2::cameraOpenError(AVERROR(errno));
+    }
+    const std::optional<v4l2::CameraMode> mode = v4l2::bestCameraMode(v4l2::listCameraModes(fd));
+    ::close(fd);
+    if (!mode) {
+        throw cameraError(CameraErrorCode::unavailable);
+    }
+    v4l2::CameraSource source{"v4l2", path.toStdString(), {}};
+    source.options = {
+        {"video_size", std::to_string(mode->width) + "x" + std::to_string(mode->height)},
+        {"framerate",
+         std::to_string(mode->rateNumerator) + "/" + std::to_string(mode->rateDenominator)},
+        {"input_format", v4l2::inputFormatName(mode->pixelFormat)},
+    };
+    return source;
 }
 } // namespace
 
@@ -46,7 +86,42 @@ std::vector<CaptureDevice> LinuxCapturePlatform::microphones() {
 }
 
 std::vector<CaptureDevice> LinuxCapturePlatform::cameras() {
-    return v4l2::cameras();
+    std::vector<CaptureDevice> found = v4l2::cameras();
+    if (auto synthetic = v4l2::syntheticCameraFromEnvironment()) {
+        found.push_back(v4l2::syntheticCameraDevice(*synthetic));
+    }
+    return found;
+}
+
+std::optional<CaptureDevice> LinuxCapturePlatform::defaultCamera() {
+    std::vector<CaptureDevice> found = cameras();
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    return found.front();
+}
+
+std::unique_ptr<CameraSession>
+LinuxCapturePlatform::makeCameraSession(const CaptureDevice& device) {
+    const std::optional<v4l2::SyntheticCameraMode> synthetic =
+        v4l2::syntheticCameraOf(device.uniqueID);
+    if (synthetic) {
+        // Only while the environment offers it.
+        if (v4l2::syntheticCameraFromEnvironment() != synthetic) {
+            throw cameraError(CameraErrorCode::notConnected);
+        }
+        const std::string graph = v4l2::syntheticCameraGraph(*synthetic);
+        return std::make_unique<v4l2::V4L2CameraSession>(device, [graph] {
+            return v4l2::CameraSource{"lavfi", graph, {}};
+        });
+    }
+    const auto known = v4l2::cameras();
+    if (std::none_of(known.begin(), known.end(),
+                     [&](const CaptureDevice& d) { return d.uniqueID == device.uniqueID; })) {
+        throw cameraError(CameraErrorCode::notConnected);
+    }
+    const QString id = device.uniqueID;
+    return std::make_unique<v4l2::V4L2CameraSession>(device, [id] { return deviceSource(id); });
 }
 
 namespace {

@@ -18,8 +18,12 @@ public:
 
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
+    // V4L2 capture devices, then the synthetic camera when the environment
+    // asks for it (see platform/v4l2/SyntheticCamera.h).
     std::vector<CaptureDevice> cameras() override;
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
+    std::optional<CaptureDevice> defaultCamera() override;
+    std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) override;
 
     void openPrivacyPane(const QString& anchor) override;
 };

@@ -92,6 +92,14 @@ QString readLine(const QString& path) {
 
 std::vector<CaptureDevice> cameras(const QString& devices) {
     std::vector<CaptureDevice> found;
+    for (V4L2Camera& camera : cameraNodes(devices)) {
+        found.push_back(std::move(camera.device));
+    }
+    return found;
+}
+
+std::vector<V4L2Camera> cameraNodes(const QString& devices) {
+    std::vector<V4L2Camera> found;
     for (const Node& node : videoNodes(devices)) {
         DeviceFile file(node.path);
         if (file.fd() < 0) {
@@ -106,7 +114,7 @@ std::vector<CaptureDevice> cameras(const QString& devices) {
                     id = QStringLiteral("v4l2:") + QFileInfo(node.path).fileName();
                 }
                 QString name = readLine(sys + QStringLiteral("/name"));
-                found.push_back({id, name.isEmpty() ? id : name});
+                found.push_back({{id, name.isEmpty() ? id : name}, node.path});
             }
             continue;
         }
@@ -120,13 +128,13 @@ std::vector<CaptureDevice> cameras(const QString& devices) {
             id = QStringLiteral("v4l2:") + (bus.isEmpty() ? QFileInfo(node.path).fileName() : bus);
         }
         if (std::any_of(found.begin(), found.end(),
-                        [&](const CaptureDevice& d) { return d.uniqueID == id; })) {
+                        [&](const V4L2Camera& c) { return c.device.uniqueID == id; })) {
             // One device with several capture nodes (metadata, a second
             // format): the first node stands for it.
             continue;
         }
         QString name = text(caps.card, sizeof caps.card);
-        found.push_back({id, name.isEmpty() ? id : name});
+        found.push_back({{id, name.isEmpty() ? id : name}, node.path});
     }
     return found;
 }

@@ -13,6 +13,13 @@ namespace quillet::v4l2 {
 // driver's card name.
 std::vector<CaptureDevice> cameras(const QString& devices = QStringLiteral("/dev"));
 
+// The same list with the device node that stands for each camera.
+struct V4L2Camera {
+    CaptureDevice device;
+    QString node;
+};
+std::vector<V4L2Camera> cameraNodes(const QString& devices = QStringLiteral("/dev"));
+
 enum class CameraAccess { granted, denied, noCamera };
 
 // Whether a camera can be opened: denied when every capture device refuses

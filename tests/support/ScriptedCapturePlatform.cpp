@@ -288,6 +288,130 @@ void ScriptedStream::stopWithError(const Error& error) {
     std::thread([this, error] { m_delegate->streamDidStopWithError(*this, error); }).join();
 }
 
+// ---- camera ----
+
+ScriptedClipOutput::ScriptedClipOutput(ScriptedCapturePlatform& platform)
+    : m_platform(platform) {
+    ++m_platform.m_clipOutputsMade;
+    m_platform.m_clipOutput = this;
+}
+
+ScriptedClipOutput::~ScriptedClipOutput() {
+    if (m_platform.m_clipOutput == this) {
+        m_platform.m_clipOutput = nullptr;
+    }
+}
+
+void ScriptedClipOutput::startRecording(const QString& path,
+                                        std::shared_ptr<CameraClipDelegate> delegate) {
+    if (m_recording) {
+        return;
+    }
+    m_recording = true;
+    ++m_started;
+    m_path = path;
+    m_delegate = std::move(delegate);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write("scripted clip\n");
+    }
+}
+
+void ScriptedClipOutput::stopRecording() {
+    if (!m_recording) {
+        return;
+    }
+    ++m_stopRequests;
+    if (m_platform.finishClipsWhenStopped) {
+        reportFinished();
+    }
+}
+
+void ScriptedClipOutput::reportBegan(double firstFrameHostTime) {
+    auto delegate = m_delegate;
+    if (!delegate) {
+        return;
+    }
+    std::thread([this, delegate, firstFrameHostTime] {
+        delegate->clipDidBeginRecording(*this, m_path, firstFrameHostTime);
+    }).join();
+}
+
+void ScriptedClipOutput::reportFinished(std::optional<Error> error, bool fileComplete) {
+    auto delegate = std::move(m_delegate);
+    m_delegate.reset();
+    m_recording = false;
+    if (!delegate) {
+        return;
+    }
+    CameraClipEnd end{std::move(error), fileComplete};
+    std::thread([this, delegate, end] {
+        delegate->clipDidFinishRecording(*this, m_path, end);
+    }).join();
+}
+
+ScriptedCameraSession::ScriptedCameraSession(ScriptedCapturePlatform& platform,
+                                             CaptureDevice device)
+    : m_platform(platform)
+    , m_device(std::move(device)) {
+    ++m_platform.m_liveCameraSessions;
+    ++m_platform.m_cameraSessionsMade;
+    m_platform.m_cameraSession = this;
+}
+
+ScriptedCameraSession::~ScriptedCameraSession() {
+    --m_platform.m_liveCameraSessions;
+    if (m_platform.m_cameraSession == this) {
+        m_platform.m_cameraSession = nullptr;
+    }
+}
+
+void ScriptedCameraSession::startRunning() {
+    if (m_running) {
+        return;
+    }
+    ++m_starts;
+    if (m_platform.cameraStartError) {
+        throw *m_platform.cameraStartError;
+    }
+    m_running = true;
+}
+
+std::shared_ptr<CameraClipOutput> ScriptedCameraSession::makeClipOutput() {
+    if (m_platform.refuseClipOutput) {
+        return nullptr;
+    }
+    auto output = std::make_shared<ScriptedClipOutput>(m_platform);
+    m_outputs.push_back(output);
+    return output;
+}
+
+void ScriptedCameraSession::deliverPreviewFrame(double hostTime, uint32_t colour) {
+    auto preview = m_preview;
+    if (!preview) {
+        return;
+    }
+    std::thread([preview, hostTime, colour] {
+        const QSize size = preview->previewPixelSize();
+        if (size.isEmpty()) {
+            return;
+        }
+        auto pixels = std::make_shared<PixelBuffer>(size.width(), size.height());
+        auto* words = reinterpret_cast<uint32_t*>(pixels->data());
+        std::fill(words, words + static_cast<size_t>(size.width()) * size.height(), colour);
+        preview->didOutputPreviewFrame({std::move(pixels), hostTime});
+    }).join();
+}
+
+void ScriptedCameraSession::disconnect() {
+    m_running = false;
+    for (auto& weak : m_outputs) {
+        if (auto output = weak.lock(); output && output->isRecording()) {
+            output->reportFinished(cameraError(CameraErrorCode::disconnected), true);
+        }
+    }
+}
+
 // ---- platform ----
 
 ScriptedCapturePlatform::ScriptedCapturePlatform() = default;
@@ -307,6 +431,25 @@ void ScriptedCapturePlatform::releaseUpdates() {
     for (auto& resumer : pending) {
         resumer.resume();
     }
+}
+
+std::optional<CaptureDevice> ScriptedCapturePlatform::defaultCamera() {
+    if (defaultCameraDevice) {
+        return defaultCameraDevice;
+    }
+    std::lock_guard lock(m_devicesMutex);
+    if (m_cameras.empty()) {
+        return std::nullopt;
+    }
+    return m_cameras.front();
+}
+
+std::unique_ptr<CameraSession>
+ScriptedCapturePlatform::makeCameraSession(const CaptureDevice& device) {
+    if (cameraSessionError) {
+        throw *cameraSessionError;
+    }
+    return std::make_unique<ScriptedCameraSession>(*this, device);
 }
 
 ContentFilter ScriptedCapturePlatform::displayFilter(const CaptureDisplay& display) {

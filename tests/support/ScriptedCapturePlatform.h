@@ -3,7 +3,8 @@
 // A capture platform that answers from a script, for the cases a real desktop
 // cannot produce on demand: a cancelled or broken picker, a refused
 // permission, a stream or a file writer that fails at a chosen step, a movie
-// of a chosen duration.
+// of a chosen duration, a camera whose clips begin and end when the test
+// says.
 
 #include "base/Continuation.h"
 #include "capture/CapturePlatform.h"
@@ -122,6 +123,72 @@ struct FileWriterScript {
     std::optional<Error> ownError;
 };
 
+class ScriptedCameraSession;
+
+// A clip output whose recording begins and finishes when the test says, each
+// report coming from another thread as the real one's do. startRecording
+// leaves a small text file at the path, so that the file exists as a real
+// clip's would.
+class ScriptedClipOutput : public CameraClipOutput {
+public:
+    explicit ScriptedClipOutput(ScriptedCapturePlatform& platform);
+    ~ScriptedClipOutput() override;
+
+    void startRecording(const QString& path, std::shared_ptr<CameraClipDelegate> delegate) override;
+    void stopRecording() override;
+    bool isRecording() const override { return m_recording; }
+
+    // The test's side.
+    const QString& path() const { return m_path; }
+    int recordingsStarted() const { return m_started; }
+    int stopRequests() const { return m_stopRequests; }
+    void reportBegan(double firstFrameHostTime);
+    void reportFinished(std::optional<Error> error = {}, bool fileComplete = true);
+
+private:
+    ScriptedCapturePlatform& m_platform;
+    std::shared_ptr<CameraClipDelegate> m_delegate;
+    QString m_path;
+    bool m_recording = false;
+    int m_started = 0;
+    int m_stopRequests = 0;
+};
+
+// A camera session that runs when told to and hands out scripted clip
+// outputs.
+class ScriptedCameraSession : public CameraSession {
+public:
+    ScriptedCameraSession(ScriptedCapturePlatform& platform, CaptureDevice device);
+    ~ScriptedCameraSession() override;
+
+    const CaptureDevice& device() const override { return m_device; }
+    void startRunning() override;
+    void stopRunning() override { m_running = false; }
+    bool isRunning() const override { return m_running; }
+    void setPreviewOutput(std::shared_ptr<CameraPreviewOutput> output) override {
+        m_preview = std::move(output);
+    }
+    std::shared_ptr<CameraClipOutput> makeClipOutput() override;
+
+    // The test's side.
+    const std::shared_ptr<CameraPreviewOutput>& previewOutput() const { return m_preview; }
+    int starts() const { return m_starts; }
+    // One picture of the size the preview asks for, filled with `colour`
+    // (BGRA), handed over from another thread.
+    void deliverPreviewFrame(double hostTime, uint32_t colour = 0xff3060c0);
+    // The device goes away: the session stops running and each clip
+    // recording ends with CameraErrorCode::disconnected, its file complete.
+    void disconnect();
+
+private:
+    ScriptedCapturePlatform& m_platform;
+    CaptureDevice m_device;
+    std::shared_ptr<CameraPreviewOutput> m_preview;
+    std::vector<std::weak_ptr<ScriptedClipOutput>> m_outputs;
+    bool m_running = false;
+    int m_starts = 0;
+};
+
 class ScriptedCapturePlatform : public CapturePlatform {
 public:
     ScriptedCapturePlatform();
@@ -143,6 +210,17 @@ public:
     // The duration loadDuration() reports, or its failure.
     double duration = 5.0;
     std::optional<Error> durationError;
+    // The default camera when set; otherwise the first of the cameras.
+    std::optional<CaptureDevice> defaultCameraDevice;
+    // makeCameraSession throws this.
+    std::optional<Error> cameraSessionError;
+    // startRunning throws this.
+    std::optional<Error> cameraStartError;
+    // makeClipOutput answers null (the camera cannot be recorded).
+    bool refuseClipOutput = false;
+    // A stopped clip reports its finish (no error) at once instead of
+    // waiting for reportFinished.
+    bool finishClipsWhenStopped = false;
 
     ScriptedPicker& scriptedPicker() { return m_picker; }
     // The newest stream while it exists.
@@ -152,6 +230,12 @@ public:
     int streamsMade() const { return m_streamsMade; }
     int accessRequests() const { return m_accessRequests; }
     const QStringList& privacyPanes() const { return m_privacyPanes; }
+    // The newest camera session and clip output while they exist.
+    ScriptedCameraSession* cameraSession() const { return m_cameraSession; }
+    ScriptedClipOutput* clipOutput() const { return m_clipOutput; }
+    int cameraSessionsMade() const { return m_cameraSessionsMade; }
+    int liveCameraSessions() const { return m_liveCameraSessions; }
+    int clipOutputsMade() const { return m_clipOutputsMade; }
     std::vector<StreamConfiguration> updatesTried() const { return m_updatesTried; }
 
     // The device lists; a change is told to the device watch, as a device
@@ -178,18 +262,27 @@ public:
     std::vector<CaptureDevice> microphones() override;
     std::vector<CaptureDevice> cameras() override;
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
+    std::optional<CaptureDevice> defaultCamera() override;
+    std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) override;
     bool supportsDrawingTools() override { return drawingTools; }
     void openPrivacyPane(const QString& anchor) override { m_privacyPanes.append(anchor); }
 
 private:
     friend class ScriptedStream;
     friend class ScriptedFileWriter;
+    friend class ScriptedCameraSession;
+    friend class ScriptedClipOutput;
 
     ScriptedPicker m_picker;
     ScriptedStream* m_stream = nullptr;
     std::atomic<int> m_liveStreams = 0;
     std::atomic<int> m_liveFileWriters = 0;
     int m_streamsMade = 0;
+    ScriptedCameraSession* m_cameraSession = nullptr;
+    ScriptedClipOutput* m_clipOutput = nullptr;
+    int m_cameraSessionsMade = 0;
+    int m_liveCameraSessions = 0;
+    int m_clipOutputsMade = 0;
     int m_accessRequests = 0;
     QStringList m_privacyPanes;
     std::vector<StreamConfiguration> m_updatesTried;

@@ -61,6 +61,10 @@ public:
         m_changed = std::move(changed);
         return std::make_unique<DeviceWatch>();
     }
+    std::optional<CaptureDevice> defaultCamera() override { return std::nullopt; }
+    std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice&) override {
+        throw Recorder::failure(QStringLiteral("No capture in interface tests."));
+    }
     bool supportsDrawingTools() override { return true; }
     void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
 

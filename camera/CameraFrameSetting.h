@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+namespace quillet {
+
+// The camera bubble's last frame, kept in the application's QSettings under
+// "cameraFrame" as the text {{x, y}, {width, height}} in global coordinates
+// with the origin at the top left. Main thread only.
+inline constexpr const char* cameraFrameKey = "cameraFrame";
+
+QString cameraFrameText(const QRect& frame);
+// Nothing when the text is not such a rectangle or the rectangle is empty.
+std::optional<QRect> cameraFrameFromText(const QString& text);
+// The frame in `text` when it meets one of the available areas (screens
+// without their panels); a frame on a screen that is gone is not restored.
+std::optional<QRect> restorableCameraFrame(const QString& text, const QList<QRect>& availableAreas);
+
+void rememberCameraFrame(const QRect& frame);
+// The remembered frame when it meets a connected screen's available area.
+std::optional<QRect> rememberedCameraFrame();
+
+} // namespace quillet
