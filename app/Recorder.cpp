@@ -4,6 +4,8 @@
 #include "base/Awaitables.h"
 #include "base/Continuation.h"
 #include "base/HostClock.h"
+#include "camera/CameraPanel.h"
+#include "capture/CameraSession.h"
 #include "capture/CapturePlatform.h"
 #include "capture/CaptureStream.h"
 #include "capture/ContentPicking.h"
@@ -183,10 +185,6 @@ Task<void> Recorder::stop() {
     co_await finish();
 }
 
-Task<void> Recorder::updatePreview() {
-    co_return;
-}
-
 void Recorder::startTask() {
     start().start(this);
 }
@@ -214,8 +212,11 @@ void Recorder::resetAfterSave() {
     setCameraID(QString());
     setFps(30);
     setCaptureDisplay(true);
-    // The camera panel, the camera session and the bubble's move observer
-    // arrive with the camera; there is nothing of theirs to close yet.
+    disconnect(m_moveObserver);
+    m_cameraPanel.reset();
+    if (m_session) {
+        m_session->stopRunning();
+    }
     if (m_current) {
         m_current->placements.clear();
     }
@@ -331,13 +332,5 @@ void Recorder::startPresentationIfReady() {
                        *recording->directory + QStringLiteral("/Annotations.json"), true,
                        [clock](double host) { return clock.mediaTime(host); });
 }
-
-void Recorder::prepareCamera() {}
-void Recorder::startCamera() {}
-void Recorder::shutDownCamera(bool) {}
-Task<void> Recorder::waitForCameraFile() {
-    co_return;
-}
-void Recorder::recordPlacement() {}
 
 } // namespace quillet

@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +25,11 @@
 
 namespace quillet {
 
+class CameraPanel;
+class CameraSession;
 class CapturePlatform;
 class CaptureStream;
+class DesktopShell;
 class PresentationSession;
 class StreamMovieWriter;
 
@@ -114,6 +118,12 @@ public:
     // How the finished movie's name and place are asked for; the file dialog
     // unless replaced.
     void setSaveLocationPrompt(SaveLocationPrompt prompt) { m_savePrompt = std::move(prompt); }
+    // The desktop shell the camera bubble's window is kept on every desktop
+    // with; without one it is an ordinary window. Set once by the application.
+    void setDesktopShell(DesktopShell* shell) { m_shell = shell; }
+    // How long the finish waits for a camera clip's file after the stop
+    // before it counts the clip as failed.
+    void setCameraFileTimeout(std::chrono::milliseconds timeout) { m_cameraFileTimeout = timeout; }
     // Set when a self-check launch mode runs: the finished recording is then
     // kept in its working folder without asking for a name.
     void setSelfCheckMode(bool on) { m_selfCheckMode = on; }
@@ -148,6 +158,18 @@ public:
     bool hasStream() const { return m_current && m_current->stream; }
     bool hasMovieWriter() const { return m_current && m_current->movieWriter; }
     bool hasIndicator() const { return m_current && m_current->notch; }
+    bool hasCameraSession() const { return m_session != nullptr; }
+    CameraPanel* cameraPanel() const { return m_cameraPanel.get(); }
+    std::vector<RecordedCameraClip> cameraClips() const {
+        return m_current ? m_current->cameraClips : std::vector<RecordedCameraClip>{};
+    }
+    std::vector<CameraPlacement> placements() const {
+        return m_current ? m_current->placements : std::vector<CameraPlacement>{};
+    }
+    bool recordedCamera() const { return m_current && m_current->recordedCamera; }
+    std::optional<Error> cameraError() const {
+        return m_current ? m_current->cameraError : std::nullopt;
+    }
     PresentationSession& presenter() { return *m_presenter; }
 
     // "mm:ss" with uncapped minutes.
@@ -215,15 +237,27 @@ private:
     void tick();
     void orderOutKeyWindow();
 
-    // Camera hooks; the camera arrives with its own change.
+    // The camera: its session and bubble (idle preview or recording), and
+    // the clips of a window recording.
+    struct ClipRelay;
     void prepareCamera();
     void startCamera();
     void shutDownCamera(bool stopSession);
     Task<void> waitForCameraFile();
     void recordPlacement();
-    bool hasCameraMovieOutput() const { return false; }
-    void stopCameraMovieOutput() {}
-    void releaseCameraCapture() {}
+    bool hasCameraMovieOutput() const { return m_current && m_current->movie; }
+    void stopCameraMovieOutput();
+    void releaseCameraCapture();
+    void cameraClipBegan(CameraClipOutput* output, double firstFrameHostTime);
+    void cameraClipFinished(CameraClipOutput* output, const QString& path,
+                            std::optional<Error> error, bool fileComplete);
+    void endCameraClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip);
+    void bubbleMoved(QRect frame);
+    // The camera branch of the live toggles; changingControls is the
+    // caller's.
+    Task<void> switchCamera(QPointer<Recording> recording);
+    // The media time now, or `fallback` before the first frame.
+    double mediaTimeNow(double fallback) const;
 
     bool m_captureDisplay = true;
     bool m_changingControls = false;
@@ -249,6 +283,13 @@ private:
     std::unique_ptr<Recording> m_current;
     QTimer m_timer;
     int m_previewGeneration = 0;
+    std::unique_ptr<CameraSession> m_session;
+    std::unique_ptr<CameraPanel> m_cameraPanel;
+    QMetaObject::Connection m_moveObserver;
+    QRect m_bubbleFrame;
+    DesktopShell* m_shell = nullptr;
+    std::unique_ptr<DesktopShell> m_ownShell;
+    std::chrono::milliseconds m_cameraFileTimeout{5000};
 
     SaveLocationPrompt m_savePrompt;
     bool m_selfCheckMode = false;

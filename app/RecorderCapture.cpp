@@ -94,8 +94,8 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
                           .arg(folder, QString::fromStdString(created.message())));
     }
 
-    // 6: the camera's preview.
-    if (m_camera) {
+    // 6: the camera and its bubble, unless the idle preview has them.
+    if (m_camera && !m_session) {
         prepareCamera();
     }
 

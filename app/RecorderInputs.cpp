@@ -21,8 +21,13 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
         return m_recording && recording && recording->stream == stream;
     };
 
-    // The camera and the drawing tools arrive with their own changes.
-    if (input == CaptureInput::camera || input == CaptureInput::presentation) {
+    // The drawing tools arrive with their own change.
+    if (input == CaptureInput::presentation) {
+        setChangingControls(false);
+        co_return;
+    }
+    if (input == CaptureInput::camera) {
+        co_await switchCamera(recording);
         setChangingControls(false);
         co_return;
     }

@@ -3,6 +3,7 @@
 #include "RecordingIndicator.h"
 #include "annotations/AnnotationClock.h"
 #include "annotations/AnnotationTimeline.h"
+#include "base/Continuation.h"
 #include "base/Error.h"
 #include "camera/CameraPlacement.h"
 #include "camera/RecordedCameraClip.h"
@@ -17,6 +18,7 @@
 
 namespace quillet {
 
+class CameraClipOutput;
 class CaptureStream;
 class StreamMovieWriter;
 
@@ -73,6 +75,9 @@ public:
     AnnotationTimeline annotationTimeline;
     std::vector<CameraPlacement> placements;
 
+    // The output writing the current camera clip, and who waits for its file.
+    std::shared_ptr<CameraClipOutput> movie;
+    std::vector<Resumer<void>> cameraWaiters;
     std::vector<RecordedCameraClip> cameraClips;
     double cameraClipStart = 0;
     std::optional<double> cameraClipEnd;

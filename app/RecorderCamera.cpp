@@ -1,0 +1,330 @@
+// The camera: choosing and opening it, the bubble and its placements, and
+// the clips of a window recording with their media times.
+#include "Recorder.h"
+#include "base/Attempt.h"
+#include "base/Continuation.h"
+#include "base/HostClock.h"
+#include "camera/CameraFrameSetting.h"
+#include "camera/CameraPanel.h"
+#include "camera/UnfinishedRecordings.h"
+#include "capture/CameraSession.h"
+#include "capture/CapturePlatform.h"
+#include "capture/DesktopShell.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QUuid>
+
+namespace quillet {
+
+namespace {
+
+// Where the desktop offers no shell, the bubble is an ordinary window.
+class NoShell final : public DesktopShell {
+public:
+    bool compositingManagerRunning() override { return false; }
+    void keepOnAllDesktops(QWindow&) override {}
+    void setClickThrough(QWindow&, bool) override {}
+    std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
+    std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
+    std::unique_ptr<PressMonitor> watchPresses() override { return nullptr; }
+};
+
+QString clipFileName() {
+    return QStringLiteral("Camera-%1.mov")
+        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+} // namespace
+
+// The clip output's reports, from its own thread to the main thread, for the
+// recording that started the clip while it is still the current one.
+struct Recorder::ClipRelay final : CameraClipDelegate {
+    ClipRelay(QPointer<Recorder> recorder, QPointer<Recording> recording)
+        : recorder(std::move(recorder))
+        , recording(std::move(recording)) {}
+
+    void clipDidBeginRecording(CameraClipOutput& output, const QString&,
+                               double firstFrameHostTime) override {
+        postToMain(
+            [recorder = recorder, recording = recording, from = &output, firstFrameHostTime] {
+                if (recorder && recording) {
+                    recorder->cameraClipBegan(from, firstFrameHostTime);
+                }
+            });
+    }
+    void clipDidFinishRecording(CameraClipOutput& output, const QString& path,
+                                const CameraClipEnd& end) override {
+        postToMain([recorder = recorder, recording = recording, from = &output, path, end] {
+            if (recorder && recording) {
+                recorder->cameraClipFinished(from, path, end.error, end.fileComplete);
+            }
+        });
+    }
+
+    const QPointer<Recorder> recorder;
+    const QPointer<Recording> recording;
+};
+
+double Recorder::mediaTimeNow(double fallback) const {
+    const std::optional<double> media =
+        m_current ? m_current->mediaTime(HostClock::now()) : std::nullopt;
+    return media.value_or(fallback);
+}
+
+void Recorder::prepareCamera() {
+    // The chosen camera, or the default one when it is gone.
+    std::optional<CaptureDevice> device;
+    if (!m_cameraID.isEmpty()) {
+        for (const CaptureDevice& d : m_platform.cameras()) {
+            if (d.uniqueID == m_cameraID) {
+                device = d;
+                break;
+            }
+        }
+    }
+    if (!device) {
+        device = m_platform.defaultCamera();
+    }
+    if (!device) {
+        throw failure(QStringLiteral("No camera is connected."));
+    }
+
+    std::unique_ptr<CameraSession> session = m_platform.makeCameraSession(*device);
+    session->startRunning();
+    disconnect(m_moveObserver);
+    m_cameraPanel.reset();
+    m_session = std::move(session);
+
+    if (!m_shell) {
+        // A recorder without a desktop shell (tests) gets a quiet one.
+        m_ownShell = std::make_unique<NoShell>();
+        m_shell = m_ownShell.get();
+    }
+    m_cameraPanel = std::make_unique<CameraPanel>(*m_session, *m_shell);
+    m_cameraPanel->orderFront();
+    m_bubbleFrame = m_cameraPanel->frame();
+    m_moveObserver =
+        connect(m_cameraPanel.get(), &CameraPanel::moved, this, &Recorder::bubbleMoved);
+}
+
+void Recorder::bubbleMoved(QRect frame) {
+    // Qt reports the first placement as a move too; only real moves count.
+    if (frame == m_bubbleFrame) {
+        return;
+    }
+    m_bubbleFrame = frame;
+    recordPlacement();
+}
+
+void Recorder::startCamera() {
+    if (!m_session) {
+        prepareCamera();
+    }
+    if (!m_session || !m_current || !m_current->directory) {
+        throw failure(QStringLiteral("Camera unavailable"));
+    }
+    Recording& recording = *m_current;
+    std::shared_ptr<CameraClipOutput> output = m_session->makeClipOutput();
+    if (!output) {
+        throw failure(QStringLiteral("Cannot record this camera."));
+    }
+    recording.movie = output;
+    recording.cameraFinished = false;
+    recording.cameraRecordingStarted = false;
+    recording.cameraError.reset();
+    recording.cameraClipStart = mediaTimeNow(0);
+    recording.cameraClipEnd.reset();
+    const QString path = QDir(*recording.directory).filePath(clipFileName());
+    output->startRecording(path, std::make_shared<ClipRelay>(m_self, &recording));
+}
+
+void Recorder::stopCameraMovieOutput() {
+    if (m_current && m_current->movie) {
+        m_current->movie->stopRecording();
+    }
+}
+
+void Recorder::releaseCameraCapture() {
+    if (m_current) {
+        m_current->movie.reset();
+    }
+    m_session.reset();
+}
+
+void Recorder::cameraClipBegan(CameraClipOutput* output, double firstFrameHostTime) {
+    if (!m_current || m_current->movie.get() != output) {
+        return;
+    }
+    m_current->cameraRecordingStarted = true;
+    // The clip starts where its first picture was taken, not where it was
+    // asked to start.
+    m_current->cameraClipStart = m_current->mediaTime(firstFrameHostTime).value_or(0);
+}
+
+void Recorder::cameraClipFinished(CameraClipOutput* output, const QString& path,
+                                  std::optional<Error> error, bool fileComplete) {
+    if (!m_current || m_current->movie.get() != output || m_current->cameraFinished) {
+        return;
+    }
+    Recording& recording = *m_current;
+    // A camera that went away mid-clip leaves a whole file up to then: the
+    // clip is kept, and the user is told why the camera is off.
+    if (error && fileComplete) {
+        if (m_recording) {
+            setError(error->description());
+        }
+        error.reset();
+    }
+    const double end = recording.cameraClipEnd.value_or(mediaTimeNow(recording.cameraClipStart));
+    std::optional<RecordedCameraClip> clip;
+    if (!error) {
+        clip = RecordedCameraClip{path, recording.cameraClipStart, end};
+    }
+    endCameraClip(std::move(error), std::move(clip));
+}
+
+void Recorder::endCameraClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip) {
+    Recording& recording = *m_current;
+    if (error) {
+        recording.cameraError = std::move(error);
+    }
+    if (clip) {
+        recording.cameraClips.push_back(std::move(*clip));
+    }
+    shutDownCamera(true);
+    recording.cameraFinished = true;
+    std::vector<Resumer<void>> waiters;
+    waiters.swap(recording.cameraWaiters);
+    for (const Resumer<void>& waiter : waiters) {
+        waiter.resume();
+    }
+}
+
+Task<void> Recorder::waitForCameraFile() {
+    if (!m_current || !m_current->movie || m_current->cameraFinished) {
+        co_return;
+    }
+    const QPointer<Recording> recording = m_current.get();
+    CameraClipOutput* output = m_current->movie.get();
+    // A camera that never completes its file must not hold the stop for
+    // ever: after the bound the clip counts as failed and the rest goes on.
+    QTimer::singleShot(m_cameraFileTimeout, this, [this, recording, output] {
+        if (!recording || recording != m_current.get() || recording->movie.get() != output ||
+            recording->cameraFinished) {
+            return;
+        }
+        endCameraClip(failure(QStringLiteral("The camera clip did not finish in time, so it "
+                                             "was left out.")),
+                      std::nullopt);
+    });
+    co_await withContinuation<void>(
+        [recording](Resumer<void> resumer) { recording->cameraWaiters.push_back(resumer); });
+}
+
+void Recorder::shutDownCamera(bool stopSession) {
+    ++m_previewGeneration;
+    setCamera(false);
+    if (stopSession && m_session) {
+        m_session->stopRunning();
+    }
+    disconnect(m_moveObserver);
+    m_cameraPanel.reset();
+}
+
+void Recorder::recordPlacement() {
+    if (!m_cameraPanel) {
+        return;
+    }
+    rememberCameraFrame(m_cameraPanel->frame());
+    if (!m_recording || !m_current || !(m_current->captureRect.width() > 0)) {
+        return;
+    }
+    if (auto placement = cameraPlacement(QRectF(m_cameraPanel->frame()), m_current->captureRect,
+                                         mediaTimeNow(0))) {
+        m_current->placements.push_back(*placement);
+    }
+}
+
+Task<void> Recorder::switchCamera(QPointer<Recording> recording) {
+    const auto sameRecording = [this, &recording] {
+        return m_recording && recording && recording.data() == m_current.get();
+    };
+    if (m_camera) {
+        // Off. A window's running clip ends first: its file completes while
+        // the session still feeds it.
+        if (!recording->recordingDisplay && recording->movie && !recording->cameraFinished) {
+            recording->cameraClipEnd = recording->mediaTime(HostClock::now());
+            recording->movie->stopRecording();
+            shutDownCamera(false);
+            co_await waitForCameraFile();
+            if (sameRecording()) {
+                releaseCameraCapture();
+                setError(QString());
+            }
+            co_return;
+        }
+        shutDownCamera(true);
+        releaseCameraCapture();
+        setError(QString());
+        co_return;
+    }
+
+    // On.
+    const Attempt<bool> access = co_await attempt(m_platform.requestAccess(MediaType::video));
+    if (!access.value.value_or(false)) {
+        if (sameRecording()) {
+            setError(QStringLiteral("Camera permission was denied."));
+        }
+        co_return;
+    }
+    if (!sameRecording()) {
+        co_return;
+    }
+    try {
+        prepareCamera();
+        setCamera(true);
+        recordPlacement();
+        if (!recording->recordingDisplay) {
+            recording->recordedCamera = true;
+            startCamera();
+        }
+    } catch (...) {
+        const Error error = Error::from(std::current_exception());
+        shutDownCamera(true);
+        m_session.reset();
+        setError(error.description());
+        co_return;
+    }
+    setError(QString());
+}
+
+Task<void> Recorder::updatePreview() {
+    if (m_busy) {
+        co_return;
+    }
+    const int generation = ++m_previewGeneration;
+    disconnect(m_moveObserver);
+    m_cameraPanel.reset();
+    m_session.reset();
+    if (!m_camera) {
+        co_return;
+    }
+    const Attempt<bool> access = co_await attempt(m_platform.requestAccess(MediaType::video));
+    if (!access.value.value_or(false)) {
+        setError(QStringLiteral("Allow Camera access in your system settings."));
+        setCamera(false);
+        co_return;
+    }
+    // A newer request, a shut-down or a recording took over meanwhile.
+    if (generation != m_previewGeneration || !m_camera || m_busy) {
+        co_return;
+    }
+    try {
+        prepareCamera();
+    } catch (...) {
+        setError(Error::from(std::current_exception()).description());
+    }
+}
+
+} // namespace quillet

@@ -1,0 +1,283 @@
+// The recorder's camera: choosing and opening it, the idle preview, the
+// clips of a window recording and their media times, and the bubble's
+// placements. The camera and its clip files are scripted.
+#include "RecorderFixture.h"
+#include "camera/CameraFrameSetting.h"
+#include "camera/CameraPanel.h"
+#include "capture/CameraError.h"
+
+namespace quillet::test {
+namespace {
+
+const CaptureDevice builtIn{QStringLiteral("usb-built-in"), QStringLiteral("Built-in camera")};
+const CaptureDevice desk{QStringLiteral("usb-desk"), QStringLiteral("Desk camera")};
+const ContentFilter window = windowFilterFor(QRectF(100, 100, 1280, 800));
+
+class RecorderCamera : public RecorderFixture {
+protected:
+    void SetUp() override {
+        RecorderFixture::SetUp();
+        platform.setCameras({builtIn, desk});
+    }
+
+    // The idle preview after switching the camera on, as the panel does.
+    void previewOn() {
+        recorder->setCamera(true);
+        runTask(recorder->updatePreview());
+    }
+
+    // A window recording with the camera on, its first frame written at
+    // `firstFrame` (so media time 0 is then) and its first clip begun.
+    void recordWindowWithCamera(double firstFrame) {
+        recorder->setCaptureDisplay(false);
+        recorder->setCamera(true);
+        startWith(window);
+        ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
+        platform.stream()->deliverFrame(firstFrame);
+        platform.stream()->drain();
+        ASSERT_TRUE(waitUntil([this] { return recorder->captureStarted(); }));
+        ASSERT_NE(platform.clipOutput(), nullptr);
+        platform.clipOutput()->reportBegan(firstFrame + 0.1);
+        QCoreApplication::processEvents();
+    }
+
+    // The camera switched during the recording, as the panel does.
+    void toggleCamera() { recorder->toggleInputTask(CaptureInput::camera); }
+    bool settled() {
+        return waitUntil([this] { return !recorder->changingControls(); });
+    }
+};
+
+TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedCapturePlatform&, Recorder&)> script;
+        QString openedID; // empty: none opened
+        QString error;    // null: no error
+        bool cameraOn;
+    } cases[] = {
+        {"the chosen one", [](auto&, Recorder& r) { r.setCameraID(desk.uniqueID); }, desk.uniqueID,
+         QString(), true},
+        {"the default when the chosen one is gone",
+         [](auto&, Recorder& r) { r.setCameraID(QStringLiteral("usb-gone")); }, builtIn.uniqueID,
+         QString(), true},
+        {"none connected",
+         [](ScriptedCapturePlatform& p, Recorder&) { p.setCameras({}); },
+         {},
+         QStringLiteral("No camera is connected."),
+         true},
+        {"gone before it opened",
+         [](ScriptedCapturePlatform& p, Recorder&) {
+             p.cameraSessionError = cameraError(CameraErrorCode::notConnected);
+         },
+         {},
+         QStringLiteral("No camera is connected."),
+         true},
+        {"busy elsewhere",
+         [](ScriptedCapturePlatform& p, Recorder&) {
+             p.cameraStartError = cameraError(CameraErrorCode::unavailable);
+         },
+         {},
+         QStringLiteral("Camera is unavailable."),
+         true},
+        {"access refused",
+         [](ScriptedCapturePlatform& p, Recorder&) { p.access[MediaType::video] = false; },
+         {},
+         QStringLiteral("Allow Camera access in your system settings."),
+         false},
+    };
+    recorder.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.setCameras({builtIn, desk});
+        platform.cameraSessionError.reset();
+        platform.cameraStartError.reset();
+        platform.access[MediaType::video] = true;
+        Recorder r(platform);
+        c.script(platform, r);
+
+        r.setCamera(true);
+        runTask(r.updatePreview());
+        EXPECT_EQ(r.camera(), c.cameraOn);
+        EXPECT_EQ(r.error(), c.error);
+        if (c.openedID.isEmpty()) {
+            EXPECT_FALSE(r.hasCameraSession());
+            EXPECT_EQ(r.cameraPanel(), nullptr);
+        } else {
+            ASSERT_TRUE(r.hasCameraSession());
+            EXPECT_EQ(platform.cameraSession()->device().uniqueID, c.openedID);
+            EXPECT_TRUE(platform.cameraSession()->isRunning());
+            ASSERT_NE(r.cameraPanel(), nullptr);
+            EXPECT_TRUE(r.cameraPanel()->isVisible());
+        }
+    }
+}
+
+TEST_F(RecorderCamera, AStalePreviewAnswerPreparesNothing) {
+    platform.holdAccess = true;
+    recorder->setCamera(true);
+    recorder->updatePreviewTask();
+    // Off and on again before the first answer: two questions are pending.
+    recorder->setCamera(false);
+    recorder->updatePreviewTask();
+    recorder->setCamera(true);
+    recorder->updatePreviewTask();
+    platform.answerAccess(true);
+    platform.answerAccess(true);
+    ASSERT_TRUE(waitUntil([this] { return recorder->hasCameraSession(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform.cameraSessionsMade(), 1) << "only the newest request opens the camera";
+    EXPECT_EQ(platform.liveCameraSessions(), 1);
+}
+
+TEST_F(RecorderCamera, ADisplayRecordingShowsTheBubbleAndRecordsNoClip) {
+    previewOn();
+    startWith(displayFilterFor(QRectF(0, 0, 1280, 720)));
+    ASSERT_TRUE(recorder->recording());
+    EXPECT_EQ(platform.cameraSessionsMade(), 1) << "the preview's session is kept";
+    EXPECT_FALSE(recorder->recordedCamera());
+    EXPECT_EQ(platform.clipOutputsMade(), 0);
+    EXPECT_NE(recorder->cameraPanel(), nullptr);
+    // Switched off and on: the bubble goes and comes back, still no clip.
+    toggleCamera();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(recorder->camera());
+    EXPECT_EQ(recorder->cameraPanel(), nullptr);
+    toggleCamera();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(recorder->camera());
+    EXPECT_NE(recorder->cameraPanel(), nullptr);
+    EXPECT_EQ(platform.clipOutputsMade(), 0);
+}
+
+TEST_F(RecorderCamera, EachOffOnSwitchOfAWindowRecordingMakesAClipWithItsTimes) {
+    // The movie began a second ago; the camera's first picture came 0.1 s in.
+    recordWindowWithCamera(HostClock::now() - 1.0);
+    EXPECT_TRUE(recorder->recordedCamera());
+    ScriptedClipOutput* clip = platform.clipOutput();
+    const QString firstPath = clip->path();
+    EXPECT_TRUE(firstPath.startsWith(*recorder->directory() + "/Camera-"));
+    EXPECT_TRUE(firstPath.endsWith(".mov"));
+
+    // Off: the clip is asked to stop, and the switch waits for its file.
+    toggleCamera();
+    ASSERT_TRUE(waitUntil([&] { return clip->stopRequests() == 1; }));
+    EXPECT_TRUE(recorder->changingControls());
+    ASSERT_TRUE(recorder->cameraClipEnd());
+    clip->reportFinished();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(recorder->camera());
+    EXPECT_FALSE(recorder->hasCameraSession());
+
+    // On again: a new session, a new file.
+    toggleCamera();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(recorder->camera());
+    ScriptedClipOutput* second = platform.clipOutput();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->path(), firstPath);
+    second->reportBegan(HostClock::now());
+
+    platform.finishClipsWhenStopped = true;
+    runTask(recorder->stop());
+    const std::vector<RecordedCameraClip> clips = recorder->cameraClips();
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].url, firstPath);
+    EXPECT_NEAR(clips[0].start, 0.1, 1e-6) << "the first clip starts at its first picture";
+    EXPECT_LE(clips[0].start, clips[0].end);
+    EXPECT_LE(clips[0].end, clips[1].start);
+    EXPECT_LE(clips[1].start, clips[1].end);
+}
+
+TEST_F(RecorderCamera, AFailedClipIsLeftOutAndLaterClipsAreKept) {
+    recordWindowWithCamera(HostClock::now());
+    toggleCamera();
+    ASSERT_TRUE(waitUntil([&] { return platform.clipOutput()->stopRequests() == 1; }));
+    platform.clipOutput()->reportFinished(
+        Error(QStringLiteral("Camera"), 9, QStringLiteral("The clip file broke.")), false);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(recorder->cameraError());
+    EXPECT_EQ(recorder->cameraError()->description(), u"The clip file broke.");
+    EXPECT_TRUE(recorder->cameraClips().empty());
+
+    toggleCamera();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(recorder->cameraError()) << "a new clip starts without the old failure";
+    platform.clipOutput()->reportBegan(HostClock::now());
+    platform.finishClipsWhenStopped = true;
+    runTask(recorder->stop());
+    EXPECT_EQ(recorder->cameraClips().size(), 1u);
+}
+
+TEST_F(RecorderCamera, ACameraUnpluggedMidClipKeepsItsClipAndTheRecordingGoesOn) {
+    recordWindowWithCamera(HostClock::now());
+    platform.cameraSession()->disconnect();
+    ASSERT_TRUE(waitUntil([this] { return !recorder->camera(); }));
+    EXPECT_TRUE(recorder->recording());
+    EXPECT_EQ(recorder->error(), u"The camera stopped delivering pictures.");
+    EXPECT_FALSE(recorder->cameraError());
+    EXPECT_EQ(recorder->cameraClips().size(), 1u);
+}
+
+TEST_F(RecorderCamera, OneClipFileWakesEveryoneWaitingForIt) {
+    recordWindowWithCamera(HostClock::now());
+    ScriptedClipOutput* clip = platform.clipOutput();
+    // The switch waits for the file; then Stop waits for it too.
+    toggleCamera();
+    ASSERT_TRUE(waitUntil([&] { return clip->stopRequests() == 1; }));
+    recorder->stopTask();
+    ASSERT_TRUE(waitUntil([this] { return recorder->finishing(); }));
+    EXPECT_TRUE(recorder->busy());
+    clip->reportFinished();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 10000));
+    EXPECT_EQ(recorder->cameraClips().size(), 1u);
+}
+
+TEST_F(RecorderCamera, AClipFileThatNeverCompletesDoesNotHoldTheStopForEver) {
+    recorder->setCameraFileTimeout(std::chrono::milliseconds(50));
+    recordWindowWithCamera(HostClock::now());
+    const QString folder = *recorder->directory();
+    recorder->stopTask();
+    ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 10000));
+    EXPECT_TRUE(recorder->cameraClips().empty());
+    // The clip counts as failed: nothing is composited, everything is kept.
+    EXPECT_EQ(recorder->error(), QStringLiteral("The camera clip did not finish in time, so it was "
+                                                "left out. Original files are kept in ") +
+                                     folder + ".");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Screen.mp4"));
+    EXPECT_TRUE(QFileInfo::exists(platform.clipOutput() ? platform.clipOutput()->path() : folder));
+}
+
+// Placements: one per move during a recording, none while idle; the frame
+// is remembered either way.
+TEST_F(RecorderCamera, TheBubblesMovesArePlacedDuringARecordingOnly) {
+    previewOn();
+    CameraPanel* bubble = recorder->cameraPanel();
+    ASSERT_NE(bubble, nullptr);
+    bubble->move(QPoint(40, 50));
+    ASSERT_TRUE(waitUntil([] { return rememberedCameraFrame().has_value(); }));
+    EXPECT_EQ(rememberedCameraFrame()->topLeft(), QPoint(40, 50));
+
+    recorder->setCaptureDisplay(false);
+    startWith(window);
+    ASSERT_TRUE(recorder->recording());
+    ASSERT_EQ(recorder->placements().size(), 1u) << "the first placement comes with the start";
+    // Bubble 256x160 at the window's top left: pulled inside by 1.5 %.
+    bubble->move(QPoint(100, 100));
+    ASSERT_TRUE(waitUntil([this] { return recorder->placements().size() == 2; }));
+    const QRectF r = recorder->placements().back().rect;
+    EXPECT_NEAR(r.x(), 0.015, 1e-9);
+    EXPECT_NEAR(r.y(), 0.015, 1e-9);
+    EXPECT_NEAR(r.width(), 0.2, 1e-9);
+    EXPECT_NEAR(r.height(), 0.2, 1e-9);
+    bubble->move(QPoint(300, 300));
+    ASSERT_TRUE(waitUntil([this] { return recorder->placements().size() == 3; }));
+    bubble->move(QPoint(310, 300));
+    ASSERT_TRUE(waitUntil([this] { return recorder->placements().size() == 4; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder->placements().size(), 4u) << "one entry per move";
+}
+
+} // namespace
+} // namespace quillet::test
