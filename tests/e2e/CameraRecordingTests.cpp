@@ -1,0 +1,146 @@
+// The camera in real recordings, with the synthetic camera through the same
+// demux and decode path as a V4L2 device: a display recording carries the
+// bubble in its picture; a window recording keeps one clip per stretch the
+// camera was on, each decodable and timed by the switches.
+#include "DesktopDriver.h"
+#include "app/Recorder.h"
+#include "base/HostClock.h"
+#include "camera/CameraPanel.h"
+#include "camera/ClipReader.h"
+#include "fixtures/TestWindow.h"
+#include "platform/linux/PlatformLoader.h"
+#include "platform/v4l2/SyntheticCamera.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace quillet::e2e {
+namespace {
+
+constexpr double frame = 1.0 / 30;
+
+class CameraRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QUILLET_DESKTOP")) {
+            GTEST_SKIP() << "needs the headless desktop (scripts/desktop run)";
+        }
+        qputenv(v4l2::syntheticCameraVariable, "1280x720@30");
+        platform = loadPlatform();
+        recorder = std::make_unique<Recorder>(platform->capture());
+        recorder->setDesktopShell(&platform->shell());
+        recorder->setSystemAudio(false);
+        // The files are looked at in the working folder, so nothing is saved.
+        recorder->setSaveLocationPrompt(
+            [](SaveLocationRequest) -> Task<std::optional<QString>> { co_return std::nullopt; });
+    }
+    void TearDown() override {
+        recorder.reset();
+        platform.reset();
+        qunsetenv(v4l2::syntheticCameraVariable);
+    }
+
+    void turnCameraOn() {
+        ASSERT_FALSE(platform->capture().cameras().empty()) << "no synthetic camera offered";
+        recorder->setCamera(true);
+        recorder->updatePreviewTask();
+        ASSERT_TRUE(waitUntil([&] { return recorder->cameraPanel() != nullptr; }, 5000))
+            << recorder->error().toStdString();
+        spin(500);
+    }
+
+    void record(QPoint pick) {
+        recorder->startTask();
+        ASSERT_TRUE(waitUntil([&] { return recorder->pickerPending(); }, 5000));
+        for (int attempt = 0; attempt < 20 && recorder->pickerPending(); ++attempt) {
+            clickAt(pick);
+            waitUntil([&] { return !recorder->pickerPending(); }, 500);
+        }
+        ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 10000));
+        ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return recorder->captureStarted(); }, 5000));
+    }
+
+    void stopAndWait() {
+        recorder->stopTask();
+        ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
+    }
+
+    double mediaNow() const { return recorder->annotationClock()->mediaTime(HostClock::now()); }
+
+    std::unique_ptr<DesktopPlatform> platform;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(CameraRecording, ADisplayRecordingShowsTheBubbleAndWritesNoClip) {
+    turnCameraOn();
+    const QRect bubble = recorder->cameraPanel()->frame();
+    record(QPoint(400, 400));
+    const QString folder = *recorder->directory();
+    spin(2000);
+    EXPECT_FALSE(recorder->recordedCamera());
+    stopAndWait();
+
+    EXPECT_TRUE(QDir(folder).entryList({"Camera-*.mov"}, QDir::Files).isEmpty());
+    const QString movie = folder + "/Screen.mp4";
+    ASSERT_TRUE(QFileInfo::exists(movie)) << recorder->error().toStdString();
+    // The camera's picture inside the bubble; the desktop where its rounded
+    // corner cuts the window away.
+    const QColor inside = pixelAt(movie, 1.0, bubble.center());
+    const QColor corner = pixelAt(movie, 1.0, bubble.topLeft() + QPoint(1, 1));
+    const QColor beside = pixelAt(movie, 1.0, bubble.topLeft() - QPoint(20, 20));
+    ASSERT_TRUE(inside.isValid() && corner.isValid() && beside.isValid());
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    EXPECT_GT(distance(inside, beside), 60) << "no camera picture in the bubble";
+    EXPECT_LT(distance(corner, beside), 30) << "the bubble's corner is not rounded";
+    run("ffmpeg", {"-v", "error", "-y", "-ss", "1", "-i", movie, "-frames:v", "1",
+                   QDir::tempPath() + "/quillet-e2e-bubble.png"});
+}
+
+TEST_F(CameraRecording, AWindowRecordingKeepsAClipForEachStretchTheCameraWasOn) {
+    test::TestWindow window(QRect(200, 150, 800, 600), 0x336633, QStringLiteral("Clip window"));
+    ASSERT_TRUE(window.waitViewable());
+    recorder->setCaptureDisplay(false);
+    turnCameraOn();
+    record(window.frame().center());
+    ASSERT_TRUE(recorder->recordedCamera());
+    spin(1500);
+
+    const double off = mediaNow();
+    recorder->toggleInputTask(CaptureInput::camera);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->changingControls(); }, 10000));
+    EXPECT_FALSE(recorder->camera());
+    spin(1000);
+    const double on = mediaNow();
+    recorder->toggleInputTask(CaptureInput::camera);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->changingControls(); }, 10000));
+    ASSERT_TRUE(recorder->camera()) << recorder->error().toStdString();
+    spin(1500);
+    const double stop = mediaNow();
+    stopAndWait();
+
+    const std::vector<RecordedCameraClip> clips = recorder->cameraClips();
+    ASSERT_EQ(clips.size(), 2u) << recorder->error().toStdString();
+    // Each clip starts at its first picture and ends at its switch.
+    EXPECT_NEAR(clips[0].start, 0, 3 * frame);
+    EXPECT_NEAR(clips[0].end, off, frame);
+    EXPECT_NEAR(clips[1].start, on, 3 * frame);
+    EXPECT_NEAR(clips[1].end, stop, 2 * frame);
+    for (const RecordedCameraClip& c : clips) {
+        SCOPED_TRACE(c.url.toStdString());
+        const test::Clip clip = test::readClip(c.url);
+        ASSERT_GE(clip.frames.size(), 20u);
+        EXPECT_NEAR(clip.duration, c.end - c.start, 2 * frame);
+        for (size_t i = 1; i < clip.frames.size(); ++i) {
+            EXPECT_EQ(clip.frames[i].counter, clip.frames[i - 1].counter + 1)
+                << "a picture lost at " << clip.frames[i].time;
+        }
+    }
+}
+
+} // namespace
+} // namespace quillet::e2e
