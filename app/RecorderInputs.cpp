@@ -4,6 +4,7 @@
 #include "capture/CapturePlatform.h"
 #include "capture/CaptureStream.h"
 #include "capture/StreamMovieWriter.h"
+#include "presentation/PresentationSession.h"
 
 namespace quillet {
 
@@ -21,8 +22,26 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
         return m_recording && recording && recording->stream == stream;
     };
 
-    // The camera and the drawing tools arrive with their own changes.
-    if (input == CaptureInput::camera || input == CaptureInput::presentation) {
+    // The camera arrives with its own change.
+    if (input == CaptureInput::camera) {
+        setChangingControls(false);
+        co_return;
+    }
+    // The drawing tools change no stream setting: the session is shown or
+    // hidden, or, without a compositing manager, refused.
+    if (input == CaptureInput::presentation) {
+        if (m_presentation) {
+            setPresentation(false);
+            m_presenter->setVisible(false);
+        } else if (!m_platform.supportsDrawingTools()) {
+            setError(QStringLiteral("Presentation tools require a compositing window manager."));
+            setChangingControls(false);
+            co_return;
+        } else {
+            setPresentation(true);
+            startPresentationIfReady();
+        }
+        setError(QString());
         setChangingControls(false);
         co_return;
     }
