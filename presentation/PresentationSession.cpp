@@ -223,7 +223,7 @@ void PresentationSession::startTicker() {
     }
     // Held weakly: a released session stops sampling.
     QPointer<PresentationSession> self = this;
-    m_ticker = std::make_unique<RefreshTicker>(rate, [self] {
+    m_ticker = std::make_unique<RefreshTicker>(rate, m_hostNow, [self] {
         if (self) {
             self->tick();
         }

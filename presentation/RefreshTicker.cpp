@@ -1,16 +1,17 @@
 #include "RefreshTicker.h"
 
-#include "base/HostClock.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace quillet {
 
-RefreshTicker::RefreshTicker(double rate, std::function<void()> action, QObject* parent)
+RefreshTicker::RefreshTicker(double rate, std::function<double()> now,
+                             std::function<void()> action, QObject* parent)
     : QObject(parent)
     , m_rate(rate)
     , m_period(1.0 / rate)
-    , m_next(HostClock::now() + m_period)
+    , m_now(std::move(now))
+    , m_next(m_now() + m_period)
     , m_action(std::move(action)) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -19,12 +20,13 @@ RefreshTicker::RefreshTicker(double rate, std::function<void()> action, QObject*
 }
 
 void RefreshTicker::arm() {
-    const double delay = m_next - HostClock::now();
+    // A clock that stands still is looked at again a period later.
+    const double delay = std::min(m_next - m_now(), m_period);
     m_timer.start(delay > 0 ? int(std::floor(delay * 1000)) : 0);
 }
 
 void RefreshTicker::fire() {
-    const double now = HostClock::now();
+    const double now = m_now();
     // Up to a millisecond early (the timer rounds down); a tick that is due
     // within that goes now, an earlier wake just waits on.
     if (now < m_next - 0.001) {
