@@ -1,9 +1,12 @@
 #include "DrawingPanel.h"
 
+#include "base/HostClock.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <cmath>
 
 namespace quillet {
 
@@ -19,29 +22,44 @@ DrawingPanel::DrawingPanel(PresentationSession& session)
     QSurfaceFormat surface = format();
     surface.setAlphaBufferSize(8);
     setFormat(surface);
+    m_nextFrame.setSingleShot(true);
+    m_nextFrame.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextFrame, &QTimer::timeout, this, &DrawingPanel::presentFrame);
+}
+
+void DrawingPanel::setFrameRate(double rate) {
+    if (rate > 0) {
+        m_frameInterval = 1 / rate;
+    }
 }
 
 DrawingPanel::~DrawingPanel() = default;
 
 void DrawingPanel::needsDisplay() {
     m_stale = true;
-    if (isExposed()) {
-        requestUpdate();
+    if (!isExposed() || m_nextFrame.isActive()) {
+        return;
+    }
+    // A tick that comes a little early still gets its own frame.
+    constexpr double early = 0.002;
+    const double wait = m_lastFrame + m_frameInterval - early - HostClock::now();
+    if (wait > 0) {
+        m_nextFrame.start(int(std::ceil(wait * 1000)));
+    } else {
+        presentFrame();
     }
 }
 
-bool DrawingPanel::event(QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest) {
-        if (m_stale && isExposed()) {
-            m_stale = false;
-            const QRegion changed = m_view.changes(size(), devicePixelRatio());
-            if (!changed.isEmpty()) {
-                render(changed);
-            }
-        }
-        return true;
+void DrawingPanel::presentFrame() {
+    if (!m_stale || !isExposed()) {
+        return;
     }
-    return QWindow::event(event);
+    m_stale = false;
+    m_lastFrame = HostClock::now();
+    const QRegion changed = m_view.changes(size(), devicePixelRatio());
+    if (!changed.isEmpty()) {
+        render(changed);
+    }
 }
 
 void DrawingPanel::exposeEvent(QExposeEvent*) {

@@ -76,6 +76,18 @@ double PresentationSession::tickRate() const {
     return m_ticker ? m_ticker->rate() : 0;
 }
 
+bool PresentationSession::ticking() const {
+    return m_ticker && m_ticker->running();
+}
+
+void PresentationSession::updateTicker() {
+    if (m_ticker) {
+        m_ticker->setRunning(
+            m_enabled && (samples(m_tool) ||
+                          (m_sampleCount >= sampleLimit && m_tool != PresentationTool::interact)));
+    }
+}
+
 void PresentationSession::setTool(PresentationTool tool) {
     if (tool != m_tool) {
         m_tool = tool;
@@ -93,6 +105,7 @@ void PresentationSession::setMessage(const QString& message) {
 void PresentationSession::setEnabled(bool enabled) {
     if (enabled != m_enabled) {
         m_enabled = enabled;
+        updateTicker();
         emit enabledChanged();
     }
 }
@@ -221,6 +234,9 @@ void PresentationSession::startTicker() {
             rate = std::max(rate, screen->refreshRate());
         }
     }
+    if (m_canvas) {
+        m_canvas->setFrameRate(rate);
+    }
     // Held weakly: a released session stops sampling.
     QPointer<PresentationSession> self = this;
     m_ticker = std::make_unique<RefreshTicker>(rate, m_hostNow, [self] {
@@ -228,6 +244,7 @@ void PresentationSession::startTicker() {
             self->tick();
         }
     });
+    updateTicker();
 }
 
 void PresentationSession::needsDisplay() {
@@ -264,6 +281,7 @@ void PresentationSession::select(PresentationTool tool) {
     applyTool();
     // Recorded even when the tool stays the same.
     m_timeline.pointers.push_back({mediaNow(), std::nullopt, tool});
+    updateTicker();
     needsDisplay();
 }
 
@@ -334,6 +352,9 @@ void PresentationSession::begin(MarkPoint point, std::optional<double> timestamp
     m_activeMark = id;
     m_timeline.marks.push_back({id, m_tool, {point}, t, std::nullopt, {t}});
     ++m_sampleCount;
+    if (m_sampleCount >= sampleLimit) {
+        updateTicker();
+    }
     needsDisplay();
 }
 
@@ -348,6 +369,9 @@ void PresentationSession::move(MarkPoint point, std::optional<double> timestamp)
     mark->points.push_back(point);
     mark->samples.push_back(inputTime(timestamp));
     ++m_sampleCount;
+    if (m_sampleCount >= sampleLimit) {
+        updateTicker();
+    }
     needsDisplay();
 }
 

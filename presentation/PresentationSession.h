@@ -114,8 +114,12 @@ public:
     bool hasCanvas() const { return m_canvas != nullptr; }
     DrawingPanel* canvas() const { return m_canvas.get(); }
     PresentationToolbar* toolbar() const { return m_toolbar.get(); }
-    // Ticks per second of the running ticker; 0 while none runs.
+    // Ticks per second of the session's ticker; 0 while it has none.
     double tickRate() const;
+    // Whether the ticker wakes: while the laser or the hand samples, or a
+    // reached limit waits for its tick. Otherwise a tick would change
+    // nothing, so it sleeps.
+    bool ticking() const;
 
     double hostNow() const { return m_hostNow(); }
     double mediaTime(double hostTime) const { return m_clock(hostTime); }
@@ -144,6 +148,8 @@ private:
     void applyTool();
     void placeToolbar();
     void startTicker();
+    // The ticker only wakes while a tick has something to do.
+    void updateTicker();
     void needsDisplay();
     double inputTime(std::optional<double> timestamp);
     AnnotationMark* markWithId(const QUuid& id);

@@ -5,8 +5,8 @@
 
 namespace quillet {
 
-RefreshTicker::RefreshTicker(double rate, std::function<double()> now,
-                             std::function<void()> action, QObject* parent)
+RefreshTicker::RefreshTicker(double rate, std::function<double()> now, std::function<void()> action,
+                             QObject* parent)
     : QObject(parent)
     , m_rate(rate)
     , m_period(1.0 / rate)
@@ -17,6 +17,19 @@ RefreshTicker::RefreshTicker(double rate, std::function<double()> now,
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &RefreshTicker::fire);
     arm();
+}
+
+void RefreshTicker::setRunning(bool running) {
+    if (running == m_running) {
+        return;
+    }
+    m_running = running;
+    if (running) {
+        m_next = m_now() + m_period;
+        arm();
+    } else {
+        m_timer.stop();
+    }
 }
 
 void RefreshTicker::arm() {
@@ -39,6 +52,9 @@ void RefreshTicker::fire() {
     }
     arm();
     m_action();
+    if (!m_running) {
+        m_timer.stop();
+    }
 }
 
 } // namespace quillet

@@ -20,6 +20,10 @@ public:
                   QObject* parent = nullptr);
 
     double rate() const { return m_rate; }
+    // A paused ticker does not wake the event loop at all; resumed, it
+    // ticks a period later.
+    void setRunning(bool running);
+    bool running() const { return m_running; }
 
 private:
     void arm();
@@ -31,6 +35,7 @@ private:
     double m_next;
     std::function<void()> m_action;
     QTimer m_timer;
+    bool m_running = true;
 };
 
 } // namespace quillet

@@ -104,6 +104,8 @@ TEST_P(SampleLimit, InputStopsAndTheToolFallsBack) {
         drawWithoutRelease(int(PresentationSession::sampleLimit) - 1);
         session.endMark();
         ASSERT_EQ(session.sampleCount(), PresentationSession::sampleLimit);
+        // Its tick is due.
+        EXPECT_TRUE(session.ticking());
         // The next press and drag are refused.
         const size_t marks = session.timeline().marks.size();
         session.begin({0.5, 0.5});
@@ -118,6 +120,7 @@ TEST_P(SampleLimit, InputStopsAndTheToolFallsBack) {
     EXPECT_EQ(session.sampleCount(), PresentationSession::sampleLimit);
     EXPECT_EQ(session.tool(), PresentationTool::interact);
     EXPECT_EQ(session.message(), c.message ? PresentationSession::limitMessage : QString());
+    EXPECT_FALSE(session.ticking());
     // No more samples either: a laser chosen again is only two tool changes,
     // to it and back.
     const size_t pointers = session.timeline().pointers.size();
@@ -189,6 +192,28 @@ TEST_F(SessionRules, NoSamplesWithInteractOrAPen) {
         EXPECT_EQ(session.timeline().pointers.size(), pointers);
     }
     EXPECT_EQ(session.sampleCount(), 0);
+}
+
+// A tick without anything to sample changes nothing, so the ticker sleeps
+// then and the event loop is not woken sixty times a second for nothing.
+TEST_F(SessionRules, TheTickerWakesOnlyWhenATickHasWork) {
+    start();
+    const std::pair<PresentationTool, bool> tools[] = {
+        {PresentationTool::interact, false}, {PresentationTool::laser, true},
+        {PresentationTool::pen, false},      {PresentationTool::hand, true},
+        {PresentationTool::circle, false},
+    };
+    for (const auto& [tool, ticking] : tools) {
+        session.select(tool);
+        EXPECT_EQ(session.ticking(), ticking) << toolName(tool);
+    }
+    session.select(PresentationTool::laser);
+    session.setVisible(false);
+    EXPECT_FALSE(session.ticking()) << "hidden";
+    session.setVisible(true);
+    session.select(PresentationTool::laser);
+    EXPECT_TRUE(session.ticking());
+    EXPECT_EQ(session.tickRate(), 60);
 }
 
 // Mark times follow the event timestamps but never go back, across marks.
