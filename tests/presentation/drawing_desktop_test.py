@@ -275,14 +275,23 @@ def drawing(app, probe):
             time.sleep(0.02)
         pointer_times[tool] = time.monotonic()
         time.sleep(0.05)
+    # The toolbar's undo hides the circle, and writes the recovery copy.
+    press(app.control("Undo drawing"))
     done = app.control("Done")
     press(done)
     check(wait(lambda: status(app) == "Drawing · Interact"), "'Done' returns to Interact")
     check(app.all(lambda n: n.name == "Drag this bar to move") != [],
           "the hint reads 'Drag this bar to move'")
+    # Dragged by its background (beside the hint), the bar moves.
+    drag(line((715 + 300, 978 + 62), (715 + 200, 978 - 138), 10))
+    bar = app.window("VESK drawing tools")
+    check(bar is not None and ui.extents(bar)[:2] == (615, 778),
+          f"dragging the bar moves it: {ui.extents(bar) if bar else None}")
     document = sidecar.read() or {"marks": [], "pointers": []}
     check([m["tool"] for m in document["marks"]] == ["pen", "pen", "arrow", "rectangle", "circle"],
           f"the marks are in Annotations.json: {[m['tool'] for m in document['marks']]}")
+    check([m["ended"] is not None for m in document["marks"]] == [True, True, False, False, True],
+          "'Undo drawing' hid the circle")
     styles = {p["style"] for p in document["pointers"] if p["point"]}
     check({"laser", "hand"} <= styles, f"and the pointer samples: {styles}")
 
