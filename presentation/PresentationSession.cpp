@@ -56,6 +56,9 @@ PresentationSession::PresentationSession(QObject* parent)
     , m_pointer([] { return QPointF(QCursor::pos()); }) {}
 
 PresentationSession::~PresentationSession() {
+    // Nothing of the windows is handling an event now: they go at once.
+    delete m_canvas.release();
+    delete m_toolbar.release();
     close();
 }
 
@@ -113,6 +116,8 @@ void PresentationSession::setEnabled(bool enabled) {
 void PresentationSession::start(const QRectF& rect, const QString& sidecar, bool enabled,
                                 Clock clock) {
     close();
+    // A warning of the last recording is not this one's.
+    setMessage(QString());
     setEnabled(enabled);
     m_clock = std::move(clock);
     m_sidecar = sidecar.isEmpty() ? std::nullopt : std::optional<QString>(sidecar);

@@ -67,7 +67,8 @@ public:
 
     // Begins a session over rect (global, top-left origin) with its recovery
     // copy at sidecar (none when empty) and the recording's host-to-media
-    // mapping. Any earlier session's windows are closed first.
+    // mapping. Any earlier session's windows are closed first, and its
+    // warning is cleared.
     void start(const QRectF& rect, const QString& sidecar, bool enabled, Clock clock);
     // Ends the windows and the sampling; keeps the timeline.
     void close();

@@ -356,10 +356,14 @@ TEST_F(SessionRules, FinishOnAnEmptyTimelineAddsNothing) {
 }
 
 TEST_F(SessionRules, StartBeginsAfresh) {
-    start();
+    session.start(QRectF(0, 0, 640, 480), folder.path() + "/gone/Annotations.json", true,
+                  [](double h) { return h - hostStart; });
     session.select(PresentationTool::pen);
     drawWithoutRelease(4);
+    session.endMark();
+    ASSERT_FALSE(session.message().isEmpty());
     start();
+    EXPECT_TRUE(session.message().isEmpty());
     EXPECT_EQ(session.sampleCount(), 0);
     EXPECT_EQ(session.lastInputTime(), 0);
     EXPECT_FALSE(session.activeMark());
