@@ -53,7 +53,7 @@ public:
 
     // One pass over the marks; the raster is made for the first one shown.
     // Every mark has the same colour, so all of them share one raster.
-    void strokeAll(const std::vector<AnnotationMark>& marks, double time) {
+    void strokeAll(std::span<const AnnotationMark> marks, double time) {
         for (const AnnotationMark& mark : marks) {
             if (draws(mark.tool) && mark.isShownAt(time)) {
                 stroke(mark, time);
@@ -205,7 +205,7 @@ QPainterPath handGlyph() {
     return path;
 }
 
-void drawPointer(const std::vector<PointerSample>& samples, double time, QSizeF size,
+void drawPointer(std::span<const PointerSample> samples, double time, QSizeF size,
                  QPainter& painter) {
     // One backward walk: first to the latest sample at or before `time`, then
     // on from there for the trail. Every trail candidate lies at or before
@@ -268,6 +268,12 @@ void drawPointer(const std::vector<PointerSample>& samples, double time, QSizeF 
 
 void AnnotationRenderer::draw(const AnnotationTimeline& timeline, double time, QSizeF size,
                               QPainter& painter) {
+    draw(timeline.marks, timeline.pointers, time, size, painter);
+}
+
+void AnnotationRenderer::draw(std::span<const AnnotationMark> marks,
+                              std::span<const PointerSample> pointers, double time, QSizeF size,
+                              QPainter& painter) {
     // An empty or non-finite area has nothing to show and no usable clip.
     if (!usable(size)) {
         return;
@@ -284,7 +290,7 @@ void AnnotationRenderer::draw(const AnnotationTimeline& timeline, double time, Q
     double scale =
         std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
     const QRectF visible = area & painter.clipBoundingRect();
-    if (std::isfinite(scale) && scale > 0 && !visible.isEmpty() && !timeline.marks.empty()) {
+    if (std::isfinite(scale) && scale > 0 && !visible.isEmpty() && !marks.empty()) {
         scale = std::min(scale, std::sqrt(maxLayerPixels / (visible.width() * visible.height())));
         const QPoint topLeft(int(std::floor(visible.left() * scale)),
                              int(std::floor(visible.top() * scale)));
@@ -293,7 +299,7 @@ void AnnotationRenderer::draw(const AnnotationTimeline& timeline, double time, Q
         const QRect grid(topLeft,
                          QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
         MarkStroker stroker(size, scale, grid.topLeft(), grid.size());
-        stroker.strokeAll(timeline.marks, time);
+        stroker.strokeAll(marks, time);
         const std::optional<MarkRaster>& raster = stroker.raster();
         if (raster && !raster->bounds().isEmpty()) {
             const QRect touched = raster->bounds();
@@ -309,7 +315,7 @@ void AnnotationRenderer::draw(const AnnotationTimeline& timeline, double time, Q
             }
         }
     }
-    drawPointer(timeline.pointers, time, size, painter);
+    drawPointer(pointers, time, size, painter);
 }
 
 std::optional<QImage> AnnotationRenderer::image(const AnnotationTimeline& timeline, double time,

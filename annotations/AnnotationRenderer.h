@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <optional>
+#include <span>
 
 class QPainter;
 
@@ -21,6 +22,12 @@ public:
     // painter's state is left as it was; nothing is painted outside `size`.
     static void draw(const AnnotationTimeline& timeline, double time, QSizeF size,
                      QPainter& painter);
+    // The same for part of a timeline: some of its marks, and the pointer
+    // samples from some point on (those from the last 0.35 s before `time`
+    // are all the pointer needs), so a live view can paint what changed
+    // without copying the rest.
+    static void draw(std::span<const AnnotationMark> marks, std::span<const PointerSample> pointers,
+                     double time, QSizeF size, QPainter& painter);
 
     // A transparent Format_ARGB32_Premultiplied image of the size truncated
     // to whole pixels, or nothing when that is below 1 pixel, the size is not

@@ -2,6 +2,7 @@
 
 #include "Recorder.h"
 #include "capture/DesktopPlatform.h"
+#include "presentation/PresentationSession.h"
 #include "screenshots/ScreenshotService.h"
 #include "ui/CaptureStatusController.h"
 #include "ui/RecordingNotch.h"
@@ -21,6 +22,7 @@ RecorderApp::~RecorderApp() {
 
 void RecorderApp::applicationDidFinishLaunching() {
     m_recorder = std::make_unique<Recorder>(m_platform.capture());
+    m_recorder->presenter().setDesktopShell(&m_platform.shell());
     m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
     m_recorder->setDesktopShell(&m_platform.shell());
     m_screenshots = std::make_unique<ScreenshotService>(m_platform.screenshotTool());

@@ -4,6 +4,7 @@
 #include "capture/CapturePlatform.h"
 #include "capture/CaptureStream.h"
 #include "capture/StreamMovieWriter.h"
+#include "presentation/PresentationSession.h"
 
 namespace quillet {
 
@@ -21,13 +22,26 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
         return m_recording && recording && recording->stream == stream;
     };
 
-    // The drawing tools arrive with their own change.
-    if (input == CaptureInput::presentation) {
+    if (input == CaptureInput::camera) {
+        co_await switchCamera(recording);
         setChangingControls(false);
         co_return;
     }
-    if (input == CaptureInput::camera) {
-        co_await switchCamera(recording);
+    // The drawing tools change no stream setting: the session is shown or
+    // hidden, or, without a compositing manager, refused.
+    if (input == CaptureInput::presentation) {
+        if (m_presentation) {
+            setPresentation(false);
+            m_presenter->setVisible(false);
+        } else if (!m_platform.supportsDrawingTools()) {
+            setError(QStringLiteral("Presentation tools require a compositing window manager."));
+            setChangingControls(false);
+            co_return;
+        } else {
+            setPresentation(true);
+            startPresentationIfReady();
+        }
+        setError(QString());
         setChangingControls(false);
         co_return;
     }

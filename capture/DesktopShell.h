@@ -41,6 +41,13 @@ public:
     // While on, presses, moves and wheel turns over the window reach the
     // windows below it instead. The window must be shown.
     virtual void setClickThrough(QWindow& window, bool clickThrough) = 0;
+    // Gives the keyboard to the shown window without asking the window
+    // manager, so the application is not activated and nothing is raised,
+    // and remembers which window had it.
+    virtual void takeKeyboard(QWindow& window) = 0;
+    // While the window still has the keyboard, gives it back to the window
+    // that had it before takeKeyboard (when that one is still on screen).
+    virtual void returnKeyboard(QWindow& window) = 0;
     // The foreground colour the tray asks its icons to use, when it says one.
     virtual std::optional<QColor> trayForegroundColor() = 0;
     // The average colour of the screen just around `rect` (the tray behind

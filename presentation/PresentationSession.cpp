@@ -1,24 +1,156 @@
 #include "PresentationSession.h"
 
+#include "DrawingPanel.h"
+#include "PresentationToolbar.h"
+#include "RefreshTicker.h"
+#include "annotations/AnnotationDocument.h"
+#include "base/Error.h"
+#include "base/HostClock.h"
+#include "capture/DesktopShell.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
 namespace quillet {
 
+namespace {
+
+bool samples(PresentationTool tool) {
+    return tool == PresentationTool::laser || tool == PresentationTool::hand;
+}
+
+bool usable(const QRectF& rect) {
+    return rect.width() > 0 && rect.height() > 0;
+}
+
+// Left and top edges inside, right and bottom ones outside.
+bool containsHalfOpen(const QRectF& rect, QPointF p) {
+    return p.x() >= rect.left() && p.x() < rect.left() + rect.width() && p.y() >= rect.top() &&
+           p.y() < rect.top() + rect.height();
+}
+
+QScreen* screenUnder(const QRect& frame) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(frame)) {
+            return screen;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PresentationSession::WindowDeleter::operator()(QWindow* window) const {
+    // A window may be closed from inside its own event handling (the
+    // toolbar's stop button): it goes once that has returned.
+    window->hide();
+    window->deleteLater();
+}
+
 PresentationSession::PresentationSession(QObject* parent)
-    : QObject(parent) {}
-PresentationSession::~PresentationSession() = default;
+    : QObject(parent)
+    , m_hostNow([] { return HostClock::now(); })
+    , m_pointer([] { return QPointF(QCursor::pos()); }) {}
+
+PresentationSession::~PresentationSession() {
+    // Nothing of the windows is handling an event now: they go at once.
+    delete m_canvas.release();
+    delete m_toolbar.release();
+    close();
+}
+
+void PresentationSession::setHostTimeSource(HostTimeSource source) {
+    m_hostNow = std::move(source);
+}
+
+void PresentationSession::setPointerSource(PointerSource source) {
+    m_pointer = std::move(source);
+}
+
+QString PresentationSession::toolName() const {
+    const std::string_view name = quillet::toolName(m_tool);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+double PresentationSession::tickRate() const {
+    return m_ticker ? m_ticker->rate() : 0;
+}
+
+bool PresentationSession::ticking() const {
+    return m_ticker && m_ticker->running();
+}
+
+void PresentationSession::updateTicker() {
+    if (m_ticker) {
+        m_ticker->setRunning(
+            m_enabled && (samples(m_tool) ||
+                          (m_sampleCount >= sampleLimit && m_tool != PresentationTool::interact)));
+    }
+}
+
+void PresentationSession::setTool(PresentationTool tool) {
+    if (tool != m_tool) {
+        m_tool = tool;
+        emit toolChanged();
+    }
+}
+
+void PresentationSession::setMessage(const QString& message) {
+    if (message != m_message) {
+        m_message = message;
+        emit messageChanged();
+    }
+}
+
+void PresentationSession::setEnabled(bool enabled) {
+    if (enabled != m_enabled) {
+        m_enabled = enabled;
+        updateTicker();
+        emit enabledChanged();
+    }
+}
 
 void PresentationSession::start(const QRectF& rect, const QString& sidecar, bool enabled,
                                 Clock clock) {
     close();
-    m_enabled = enabled;
+    // A warning of the last recording is not this one's.
+    setMessage(QString());
+    setEnabled(enabled);
     m_clock = std::move(clock);
-    m_sidecar = sidecar;
+    m_sidecar = sidecar.isEmpty() ? std::nullopt : std::optional<QString>(sidecar);
     m_timeline = {};
+    m_sampleCount = 0;
+    m_lastInputTime = 0;
+
+    m_canvas.reset(new DrawingPanel(*this));
+    m_toolbar.reset(
+        new PresentationToolbar(*this, m_shell && m_shell->compositingManagerRunning()));
     updateGeometry(rect);
+    placeToolbar();
+    bringToFront();
+    select(PresentationTool::interact);
+    startTicker();
 }
 
-void PresentationSession::close() {}
+void PresentationSession::close() {
+    m_ticker.reset();
+    m_activeMark.reset();
+    if (m_canvas && m_shell && m_canvas->isVisible()) {
+        m_shell->returnKeyboard(*m_canvas);
+    }
+    m_canvas.reset();
+    m_toolbar.reset();
+    setTool(PresentationTool::interact);
+}
 
 AnnotationTimeline PresentationSession::finish() {
+    if (!m_timeline.isEmpty()) {
+        m_timeline.pointers.push_back({mediaNow(), std::nullopt, PresentationTool::interact});
+    }
+    persist();
     AnnotationTimeline result = std::move(m_timeline);
     close();
     m_timeline = {};
@@ -32,17 +164,267 @@ void PresentationSession::clearTimeline() {
 }
 
 void PresentationSession::updateGeometry(const QRectF& rect) {
-    if (!(rect.width() > 0) || !(rect.height() > 0)) {
+    if (!usable(rect)) {
+        if (m_canvas) {
+            m_canvas->hide();
+        }
         return;
     }
     m_geometry = rect;
+    if (!m_canvas) {
+        return;
+    }
+    m_canvas->setGeometry(rect.toAlignedRect());
+    // An overlay hidden by an empty rectangle comes back with a usable one.
+    if (m_enabled && m_toolbar && m_toolbar->isVisible() && !m_canvas->isVisible()) {
+        bringToFront();
+        applyTool();
+    }
+    needsDisplay();
+}
+
+void PresentationSession::placeToolbar() {
+    if (!m_canvas || !m_toolbar) {
+        return;
+    }
+    if (QScreen* screen = screenUnder(m_canvas->geometry())) {
+        m_toolbar->setPosition(PresentationToolbar::originOn(screen->availableGeometry()));
+    }
+}
+
+void PresentationSession::bringToFront() {
+    if (m_canvas && usable(m_geometry)) {
+        m_canvas->show();
+        m_canvas->raise();
+        if (m_shell) {
+            m_shell->keepOnAllDesktops(*m_canvas);
+        }
+    }
+    if (m_toolbar) {
+        m_toolbar->show();
+        m_toolbar->raise();
+        if (m_shell) {
+            m_shell->keepOnAllDesktops(*m_toolbar);
+        }
+    }
+}
+
+void PresentationSession::applyTool() {
+    if (!m_canvas || !m_canvas->isVisible()) {
+        return;
+    }
+    if (draws(m_tool)) {
+        if (m_shell) {
+            m_shell->setClickThrough(*m_canvas, false);
+        }
+        m_canvas->raise();
+        if (m_toolbar) {
+            m_toolbar->raise();
+        }
+        if (m_shell) {
+            m_shell->takeKeyboard(*m_canvas);
+        } else {
+            m_canvas->requestActivate();
+        }
+    } else if (m_shell) {
+        m_shell->setClickThrough(*m_canvas, true);
+        m_shell->returnKeyboard(*m_canvas);
+    }
+}
+
+void PresentationSession::startTicker() {
+    double rate = 60;
+    if (m_canvas) {
+        if (QScreen* screen = screenUnder(m_canvas->geometry()); screen) {
+            rate = std::max(rate, screen->refreshRate());
+        }
+    }
+    if (m_canvas) {
+        m_canvas->setFrameRate(rate);
+    }
+    // Held weakly: a released session stops sampling.
+    QPointer<PresentationSession> self = this;
+    m_ticker = std::make_unique<RefreshTicker>(rate, m_hostNow, [self] {
+        if (self) {
+            self->tick();
+        }
+    });
+    updateTicker();
+}
+
+void PresentationSession::needsDisplay() {
+    if (m_canvas) {
+        m_canvas->needsDisplay();
+    }
 }
 
 void PresentationSession::setVisible(bool visible) {
-    if (!hasCanvas()) {
+    if (!m_canvas) {
         return;
     }
-    m_enabled = visible;
+    if (visible) {
+        setEnabled(true);
+        bringToFront();
+        applyTool();
+        return;
+    }
+    clear();
+    select(PresentationTool::interact);
+    setEnabled(false);
+    if (m_shell && m_canvas->isVisible()) {
+        m_shell->returnKeyboard(*m_canvas);
+    }
+    m_canvas->hide();
+    if (m_toolbar) {
+        m_toolbar->hide();
+    }
+}
+
+void PresentationSession::select(PresentationTool tool) {
+    m_activeMark.reset();
+    setTool(tool);
+    applyTool();
+    // Recorded even when the tool stays the same.
+    m_timeline.pointers.push_back({mediaNow(), std::nullopt, tool});
+    updateTicker();
+    needsDisplay();
+}
+
+void PresentationSession::selectTool(const QString& name) {
+    if (const std::optional<PresentationTool> tool = toolFromName(name)) {
+        select(*tool);
+    }
+}
+
+void PresentationSession::stop() {
+    // Later, from the event loop: stopping closes this toolbar, whose
+    // button is still handling the press.
+    QPointer<PresentationSession> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->onStop) {
+            self->onStop();
+        }
+    });
+}
+
+void PresentationSession::tick() {
+    if (!m_enabled) {
+        return;
+    }
+    if (samples(m_tool) && m_sampleCount < sampleLimit) {
+        std::optional<MarkPoint> point;
+        const QPointF mouse = m_pointer();
+        if (usable(m_geometry) && containsHalfOpen(m_geometry, mouse)) {
+            point = MarkPoint{(mouse.x() - m_geometry.left()) / m_geometry.width(),
+                              (mouse.y() - m_geometry.top()) / m_geometry.height()};
+        }
+        m_timeline.pointers.push_back({mediaNow(), point, m_tool});
+        ++m_sampleCount;
+        if (m_sampleCount % persistInterval == 0) {
+            persist();
+        }
+    }
+    if (m_sampleCount >= sampleLimit && m_tool != PresentationTool::interact) {
+        setMessage(limitMessage);
+        select(PresentationTool::interact);
+    }
+    if (samples(m_tool)) {
+        needsDisplay();
+    }
+}
+
+double PresentationSession::inputTime(std::optional<double> timestamp) {
+    const double t = std::max(m_lastInputTime, m_clock(timestamp ? *timestamp : m_hostNow()));
+    m_lastInputTime = t;
+    return t;
+}
+
+AnnotationMark* PresentationSession::markWithId(const QUuid& id) {
+    for (auto it = m_timeline.marks.rbegin(); it != m_timeline.marks.rend(); ++it) {
+        if (it->id == id) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+void PresentationSession::begin(MarkPoint point, std::optional<double> timestamp) {
+    if (!draws(m_tool) || m_sampleCount >= sampleLimit) {
+        return;
+    }
+    const double t = inputTime(timestamp);
+    const QUuid id = QUuid::createUuid();
+    m_activeMark = id;
+    m_timeline.marks.push_back({id, m_tool, {point}, t, std::nullopt, {t}});
+    ++m_sampleCount;
+    if (m_sampleCount >= sampleLimit) {
+        updateTicker();
+    }
+    needsDisplay();
+}
+
+void PresentationSession::move(MarkPoint point, std::optional<double> timestamp) {
+    if (m_sampleCount >= sampleLimit || !m_activeMark) {
+        return;
+    }
+    AnnotationMark* mark = markWithId(*m_activeMark);
+    if (!mark) {
+        return;
+    }
+    mark->points.push_back(point);
+    mark->samples.push_back(inputTime(timestamp));
+    ++m_sampleCount;
+    if (m_sampleCount >= sampleLimit) {
+        updateTicker();
+    }
+    needsDisplay();
+}
+
+void PresentationSession::endMark() {
+    m_activeMark.reset();
+    persist();
+}
+
+void PresentationSession::undo() {
+    for (auto it = m_timeline.marks.rbegin(); it != m_timeline.marks.rend(); ++it) {
+        if (!it->ended) {
+            it->ended = mediaNow();
+            break;
+        }
+    }
+    m_activeMark.reset();
+    needsDisplay();
+    persist();
+}
+
+void PresentationSession::clear() {
+    const double t = mediaNow();
+    for (AnnotationMark& mark : m_timeline.marks) {
+        if (!mark.ended) {
+            mark.ended = t;
+        }
+    }
+    m_activeMark.reset();
+    needsDisplay();
+    persist();
+}
+
+void PresentationSession::escape() {
+    if (m_activeMark) {
+        undo();
+    }
+    select(PresentationTool::interact);
+}
+
+void PresentationSession::persist() {
+    if (!m_sidecar) {
+        return;
+    }
+    try {
+        AnnotationDocument::write(m_timeline, *m_sidecar);
+    } catch (const Error& error) {
+        setMessage(persistFailurePrefix + error.description());
+    }
 }
 
 } // namespace quillet

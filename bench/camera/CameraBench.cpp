@@ -136,6 +136,8 @@ public:
     bool compositingManagerRunning() override { return true; }
     void keepOnAllDesktops(QWindow&) override {}
     void setClickThrough(QWindow&, bool) override {}
+    void takeKeyboard(QWindow&) override {}
+    void returnKeyboard(QWindow&) override {}
     std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
     std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
     std::unique_ptr<PressMonitor> watchPresses() override { return nullptr; }

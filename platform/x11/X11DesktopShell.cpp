@@ -106,6 +106,54 @@ void X11DesktopShell::setClickThrough(QWindow& window, bool clickThrough) {
     xcb_flush(c);
 }
 
+void X11DesktopShell::takeKeyboard(QWindow& window) {
+    xcb_connection_t* c = qtConnection();
+    if (!c) {
+        return;
+    }
+    const auto id = xcb_window_t(window.winId());
+    XcbReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (focus && focus->focus != id) {
+        m_previousFocus = focus->focus;
+    }
+    // Set directly, as Qt does for an override-redirect window, but at the
+    // current time: Qt's own request carries the time of the last event it
+    // saw, which the server ignores when the focus has changed since (a
+    // toolbar pressed through the accessibility bus brings no event).
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+void X11DesktopShell::returnKeyboard(QWindow& window) {
+    xcb_connection_t* c = qtConnection();
+    if (!c) {
+        return;
+    }
+    const auto id = xcb_window_t(window.winId());
+    XcbReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus != id) {
+        return;
+    }
+    // The window that had it may have gone meanwhile; asked on the query
+    // connection, so a vanished window is no error on Qt's.
+    xcb_window_t target = XCB_INPUT_FOCUS_POINTER_ROOT;
+    if (X11Connection* q = queries(); q && m_previousFocus > XCB_INPUT_FOCUS_POINTER_ROOT) {
+        XcbReply<xcb_generic_error_t> error;
+        xcb_generic_error_t* raw = nullptr;
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            q->get(), xcb_get_window_attributes(q->get(), m_previousFocus), &raw));
+        error.reset(raw);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            target = m_previousFocus;
+        }
+    }
+    m_previousFocus = 0;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, target, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 std::optional<QColor> X11DesktopShell::trayForegroundColor() {
     X11Connection* c = queries();
     if (!c) {

@@ -19,6 +19,8 @@ public:
     bool compositingManagerRunning() override;
     void keepOnAllDesktops(QWindow& window) override;
     void setClickThrough(QWindow& window, bool clickThrough) override;
+    void takeKeyboard(QWindow& window) override;
+    void returnKeyboard(QWindow& window) override;
     std::optional<QColor> trayForegroundColor() override;
     std::optional<QColor> colorAround(const QRect& rect) override;
     std::unique_ptr<PressMonitor> watchPresses() override;
@@ -29,6 +31,8 @@ private:
     X11Connection* queries();
 
     std::unique_ptr<X11Connection> m_queries;
+    // Who had the keyboard before takeKeyboard; none for nobody.
+    uint32_t m_previousFocus = 0;
 };
 
 } // namespace quillet::x11

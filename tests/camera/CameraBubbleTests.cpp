@@ -53,6 +53,8 @@ public:
     bool compositingManagerRunning() override { return m_compositing; }
     void keepOnAllDesktops(QWindow&) override { ++pinned; }
     void setClickThrough(QWindow&, bool) override {}
+    void takeKeyboard(QWindow&) override {}
+    void returnKeyboard(QWindow&) override {}
     std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
     std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
     std::unique_ptr<PressMonitor> watchPresses() override { return nullptr; }

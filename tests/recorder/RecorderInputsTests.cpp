@@ -1,4 +1,5 @@
 #include "RecorderFixture.h"
+#include "presentation/PresentationSession.h"
 
 namespace quillet::test {
 namespace {
@@ -131,14 +132,63 @@ TEST_F(LiveInputs, TheViewsSwitchThroughTheMetaObject) {
     EXPECT_FALSE(platform.stream()->configuration().showsCursor);
 }
 
-TEST_F(LiveInputs, CameraAndDrawingToolsAreNotSwitchedYet) {
+TEST_F(LiveInputs, CameraIsNotSwitchedYet) {
     startRecording();
     runTask(recorder->toggleInput(CaptureInput::camera));
-    runTask(recorder->toggleInput(CaptureInput::presentation));
     EXPECT_FALSE(recorder->camera());
-    EXPECT_FALSE(recorder->presentation());
     EXPECT_FALSE(recorder->changingControls());
     EXPECT_TRUE(platform.updatesTried().empty());
+}
+
+// The drawing tools show and hide the session; the stream is never asked.
+TEST_F(LiveInputs, DrawingToolsShowAndHideTheSession) {
+    startRecording();
+    PresentationSession& session = recorder->presenter();
+    struct Step {
+        const char* what;
+        bool presentation;
+        bool canvas;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {"on starts the session", true, true, true},
+        {"off hides it", false, true, false},
+        {"on shows it again", true, true, true},
+    };
+    for (const Step& step : steps) {
+        runTask(recorder->toggleInput(CaptureInput::presentation));
+        EXPECT_EQ(recorder->presentation(), step.presentation) << step.what;
+        EXPECT_EQ(session.hasCanvas(), step.canvas) << step.what;
+        EXPECT_EQ(session.enabled(), step.enabled) << step.what;
+        EXPECT_TRUE(recorder->error().isNull()) << step.what;
+        EXPECT_FALSE(recorder->changingControls()) << step.what;
+        EXPECT_TRUE(recorder->recording()) << step.what;
+    }
+    EXPECT_EQ(session.geometry(), QRectF(0, 0, 1280, 720));
+    EXPECT_EQ(*session.sidecar(), *recorder->directory() + "/Annotations.json");
+    EXPECT_TRUE(platform.updatesTried().empty());
+}
+
+// Switched on before the first frame, the session starts with it.
+TEST_F(LiveInputs, DrawingToolsWaitForTheFirstFrame) {
+    startWith(displayFilterFor(QRectF(0, 0, 1280, 720)));
+    ASSERT_TRUE(recorder->recording());
+    runTask(recorder->toggleInput(CaptureInput::presentation));
+    EXPECT_TRUE(recorder->presentation());
+    EXPECT_FALSE(recorder->presenter().hasCanvas());
+    deliverFrame();
+    ASSERT_TRUE(waitUntil([this] { return recorder->presenter().hasCanvas(); }));
+}
+
+TEST_F(LiveInputs, DrawingToolsNeedACompositingManager) {
+    platform.drawingTools = false;
+    startRecording();
+    runTask(recorder->toggleInput(CaptureInput::presentation));
+    EXPECT_FALSE(recorder->presentation());
+    EXPECT_FALSE(recorder->presenter().hasCanvas());
+    EXPECT_EQ(recorder->error(), "Presentation tools require a compositing window manager.");
+    EXPECT_FALSE(recorder->changingControls());
+    EXPECT_TRUE(recorder->recording());
 }
 
 } // namespace

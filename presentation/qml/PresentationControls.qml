@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillet.Ui
+import "qrc:/quillet/ui/qml"
+
+// The drawing toolbar: the seven tools, undo, clear, "Done" and stop, and
+// under them the current tool or the session's warning with a keyboard hint.
+// Dragging the bar's background moves its window.
+VeskFloatingSurface {
+    id: controls
+    objectName: "presentationControls"
+
+    property var session
+
+    readonly property var tools: [
+        { name: "interact", symbol: "cursorarrow" },
+        { name: "laser", symbol: "scope" },
+        { name: "pen", symbol: "pencil.tip" },
+        { name: "arrow", symbol: "arrow.up.right" },
+        { name: "rectangle", symbol: "rectangle" },
+        { name: "circle", symbol: "circle" },
+        { name: "hand", symbol: "hand.point.up.left" }
+    ]
+    readonly property color secondary: VeskDesign.withAlpha(VeskDesign.primary, 0.68)
+
+    function titled(name) {
+        return name.charAt(0).toUpperCase() + name.slice(1)
+    }
+
+    cornerRadius: 28
+    width: 490
+    height: 78
+    Accessible.role: Accessible.ToolBar
+    Accessible.name: "Drawing tools"
+
+    // Behind the buttons: a press on the bar itself moves the window.
+    MouseArea {
+        objectName: "dragArea"
+        anchors.fill: parent
+        property point grabbed
+        onPressed: (mouse) => grabbed = Qt.point(mouse.x, mouse.y)
+        onPositionChanged: (mouse) => {
+            const window = controls.Window.window
+            if (window) {
+                window.x += mouse.x - grabbed.x
+                window.y += mouse.y - grabbed.y
+            }
+        }
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+
+        RowLayout {
+            objectName: "toolRow"
+            width: parent.width
+            height: 32
+            spacing: 3
+            enabled: controls.session.enabled
+
+            Repeater {
+                model: controls.tools
+                VeskToolButton {
+                    required property var modelData
+                    objectName: "tool_" + modelData.name
+                    title: controls.titled(modelData.name)
+                    symbol: modelData.symbol
+                    selected: controls.session.tool === modelData.name
+                    onClicked: controls.session.selectTool(modelData.name)
+                }
+            }
+            VeskToolDivider {}
+            VeskToolButton {
+                objectName: "undoButton"
+                title: "Undo drawing"
+                symbol: "arrow.uturn.backward"
+                onClicked: controls.session.undo()
+            }
+            VeskToolButton {
+                objectName: "clearButton"
+                title: "Clear drawings"
+                symbol: "trash"
+                onClicked: controls.session.clear()
+            }
+            Item { Layout.fillWidth: true }
+            PushButton {
+                objectName: "doneButton"
+                text: "Done"
+                capsule: true
+                toolTipText: "Return to interacting with your desktop"
+                onClicked: controls.session.selectTool("interact")
+            }
+            VeskToolButton {
+                objectName: "stopButton"
+                title: "Stop recording and save"
+                symbol: "stop.fill"
+                destructive: true
+                onClicked: controls.session.stop()
+            }
+        }
+
+        RowLayout {
+            objectName: "statusRow"
+            x: 4
+            width: parent.width - 8
+            spacing: 8
+
+            VeskWordmark {
+                color: controls.secondary
+            }
+            Text {
+                text: "·"
+                color: VeskDesign.withAlpha(VeskDesign.primary, 0.3)
+                font.pixelSize: 11
+                Accessible.ignored: true
+            }
+            VeskText {
+                objectName: "statusText"
+                Layout.fillWidth: true
+                text: controls.session.message !== "" ? controls.session.message
+                      : "Drawing · " + controls.titled(controls.session.tool)
+                textFormat: Text.PlainText
+                color: controls.secondary
+                font.pixelSize: 11
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+            VeskText {
+                objectName: "hintText"
+                text: controls.session.toolDraws ? "esc  Interact   Ctrl+Z  Undo"
+                                                 : "Drag this bar to move"
+                textFormat: Text.PlainText
+                color: controls.secondary
+                font.pixelSize: 10
+                font.weight: Font.Medium
+            }
+        }
+    }
+}
