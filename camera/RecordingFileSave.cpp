@@ -65,7 +65,9 @@ private:
     QString m_path;
 };
 
-void copyContents(const QString& source, const QString& target) {
+// Copies into `target`; failures name `shown`, the file the user chose, not
+// the hidden temporary one.
+void copyContents(const QString& source, const QString& target, const QString& shown) {
     const QByteArray sourceName = QFile::encodeName(source);
     const QByteArray targetName = QFile::encodeName(target);
     FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
@@ -75,7 +77,7 @@ void copyContents(const QString& source, const QString& target) {
     FileDescriptor out(
         ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!out.valid()) {
-        throw saveError(QStringLiteral("Could not save the recording to"), target, errno);
+        throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -97,7 +99,7 @@ void copyContents(const QString& source, const QString& target) {
                 if (errno == EINTR) {
                     continue;
                 }
-                throw saveError(QStringLiteral("Could not save the recording to"), target, errno);
+                throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
             }
             done += put;
         }
@@ -105,7 +107,7 @@ void copyContents(const QString& source, const QString& target) {
     // The working folder is deleted once the save succeeds, so the copy must
     // be on disk before anyone can rely on it.
     if (::fsync(out.get()) != 0 || out.close() != 0) {
-        throw saveError(QStringLiteral("Could not save the recording to"), target, errno);
+        throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
     }
 }
 
@@ -139,7 +141,7 @@ void save(const QString& source, const QString& destination) {
     TemporaryFile temporary(folder + QStringLiteral("/.recording-") +
                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                             QStringLiteral(".mp4"));
-    copyContents(from, temporary.path());
+    copyContents(from, temporary.path(), to);
     // rename(2) replaces an existing file atomically and is a plain move
     // otherwise; either way the destination is never seen half written.
     if (::rename(QFile::encodeName(temporary.path()).constData(),

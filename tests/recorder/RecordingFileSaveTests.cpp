@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,7 +63,12 @@ TEST_P(RecordingFileSaveTable, CopiesWholeOrNotAtAll) {
         RecordingFileSave::save(base + c.source, base + c.destination);
     } catch (const Error& e) {
         thrown = true;
-        EXPECT_FALSE(e.description().isEmpty());
+        // A failure names the file the user chose, never the hidden copy.
+        EXPECT_FALSE(e.description().contains(".recording-")) << e.description().toStdString();
+        if (QFile::exists(base + c.source)) {
+            EXPECT_TRUE(e.description().contains(QFileInfo(base + c.destination).fileName()))
+                << e.description().toStdString();
+        }
     }
     EXPECT_EQ(!thrown, c.succeeds);
     const QString destination = base + c.destination;
