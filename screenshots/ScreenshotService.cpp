@@ -143,6 +143,7 @@ void ScreenshotService::capture() {
     if (m_capturing) {
         return;
     }
+    m_failed = false;
     setCapturing(true);
     setNeedsPermission(false);
     setMessage(m_tool.selectionPrompt());
@@ -180,6 +181,7 @@ Task<void> ScreenshotService::takeScreenshot(ScreenshotMode mode) {
         setCapturing(false);
         break;
     case ScreenshotToolResult::Kind::failed:
+        m_failed = true;
         setNeedsPermission(true);
         setMessage(QStringLiteral("Capture failed: ") +
                    firstCharacters(result.reason.trimmed(), errorTextLimit));
@@ -204,6 +206,7 @@ void ScreenshotService::save(const QImage& picture) {
 }
 
 void ScreenshotService::fail(const Error& error) {
+    m_failed = true;
     setMessage(failedPrefix + error.description());
     setCapturing(false);
 }

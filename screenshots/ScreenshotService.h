@@ -42,6 +42,9 @@ public:
     void setMode(ScreenshotMode mode);
     bool shortcutReady() const { return m_shortcutReady; }
     bool showsResult() const { return m_showsResult; }
+    // The last capture ended in a failure ("Screenshot failed: …", "Capture
+    // failed: …"), not a picture or a cancel.
+    bool failed() const { return m_failed; }
 
     // Takes one screenshot in the current mode; ignored while one is under way.
     Q_INVOKABLE void capture();
@@ -75,6 +78,7 @@ private:
     bool m_shortcutReady = false;
 
     bool m_showsResult = false;
+    bool m_failed = false;
     ScreenshotTool& m_tool;
 };
 

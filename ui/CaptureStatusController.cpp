@@ -31,15 +31,28 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
                               &CaptureStatusController::updateTray);
     // A recording or a screenshot that begins takes the panel away, as the
     // picker and the screenshot tool need the screen.
+    // When one of them ends in a failure the panel comes back, as it is the
+    // only place that says what went wrong.
     m_subscription << connect(&recorder, &Recorder::busyChanged, this, [this] {
-        if (m_recorder && m_recorder->busy() && !m_recorder->recording()) {
+        if (!m_recorder) {
+            return;
+        }
+        if (m_recorder->busy() && !m_recorder->recording()) {
             m_panel->hide();
+        } else if (!m_recorder->busy() && !m_recorder->error().isEmpty() && !m_panel->isVisible()) {
+            show();
         }
     });
     m_subscription << connect(&screenshots, &ScreenshotService::capturingChanged, this,
                               [this, s = QPointer<ScreenshotService>(&screenshots)] {
-                                  if (s && s->capturing()) {
+                                  if (!s) {
+                                      return;
+                                  }
+                                  if (s->capturing()) {
                                       m_panel->hide();
+                                  } else if (s->failed() && !m_panel->isVisible()) {
+                                      m_menuState->setTab(1);
+                                      show();
                                   }
                               });
     updateTray();

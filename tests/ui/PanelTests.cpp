@@ -186,6 +186,33 @@ TEST_F(ControllerTest, ANewRecordingHidesThePanel) {
     EXPECT_TRUE(controller->panel()->isVisible());
 }
 
+// The panel is the only place that says what went wrong, so a flow that
+// hid it and failed brings it back.
+TEST_F(ControllerTest, AFailureBringsThePanelBackWithItsMessage) {
+    controller->show();
+    recorder.setBusy(true);
+    ASSERT_FALSE(controller->panel()->isVisible());
+    recorder.setError(QStringLiteral("Could not open capture picker: the pointer is grabbed."));
+    recorder.setBusy(false);
+    EXPECT_TRUE(controller->panel()->isVisible());
+    controller->panel()->hide();
+    recorder.setError(QString());
+
+    // A screenshot without its tool: the message names the tool, on the
+    // screenshot tab.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    screenshots.setMode(ScreenshotMode::screen);
+    screenshots.capture();
+    EXPECT_FALSE(controller->panel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !screenshots.capturing(); }));
+    qputenv("PATH", path);
+    EXPECT_TRUE(controller->panel()->isVisible());
+    EXPECT_EQ(controller->menuState()->tab(), 1);
+    EXPECT_TRUE(screenshots.message().startsWith(u"Screenshot failed: "));
+    EXPECT_TRUE(screenshots.message().contains(u"maim"));
+}
+
 TEST_F(ControllerTest, CloseRemovesEverything) {
     controller->show();
     controller->close();

@@ -252,8 +252,13 @@ def main(path):
     if not check(app.process.poll() is None, f"Quillet still runs (exit {app.process.poll()})"):
         return
 
+    # The cancelled save is told in the panel, which comes back for it.
+    check(wait(lambda: both(app.window("VESK"), app.control("Show in Folder")), 10),
+          "a cancelled save brings the panel back with the kept recording's 'Show in Folder'")
+
     # Quit.
-    click(ix + iw // 2, iy + ih // 2)
+    if app.window("VESK") is None:
+        click(ix + iw // 2, iy + ih // 2)
     wait(lambda: app.window("VESK"))
     press(app.control("Capture options"))
     quit_button = wait(lambda: app.control("Quit VESK"))
