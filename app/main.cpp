@@ -4,8 +4,25 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
+
+namespace {
+// Qt aborts with advice about reinstalling when no display answers; say what
+// is really wrong instead. A platform chosen by hand (offscreen, vnc) is
+// left to Qt.
+bool hasGraphicalSession() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+} // namespace
 
 int main(int argc, char** argv) {
+    if (!hasGraphicalSession()) {
+        std::fputs("Quillet needs a graphical session: no X11 or Wayland display was found.\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,21 @@ TEST(Launch, ASecondInstanceAsksTheFirstToReopen) {
     leftover.close();
     SingleInstance third(name);
     EXPECT_TRUE(third.claim());
+}
+
+TEST(Launch, WithoutADisplayItSaysSoAndEnds) {
+    QProcess quillet;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    quillet.setProcessEnvironment(environment);
+    quillet.start(QStringLiteral(QUILLET_BINARY), {});
+    ASSERT_TRUE(quillet.waitForFinished(10000));
+    EXPECT_EQ(quillet.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quillet.exitCode(), 1);
+    EXPECT_EQ(quillet.readAllStandardError(),
+              "Quillet needs a graphical session: no X11 or Wayland display was found.\n");
 }
 
 } // namespace
