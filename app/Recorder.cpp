@@ -185,6 +185,16 @@ Task<void> Recorder::stop() {
     co_await finish();
 }
 
+Task<void> Recorder::stopForExit() {
+    m_sessionEnding = true;
+    if (m_recording) {
+        co_await stop();
+    } else if (m_current && m_current->finishing) {
+        // A finish under way keeps its files; it is not waited for.
+        co_return;
+    }
+}
+
 void Recorder::startTask() {
     start().start(this);
 }

@@ -102,6 +102,12 @@ public:
     Task<void> toggleInput(CaptureInput input);
     Task<void> updatePreview();
 
+    // The session is ending (a logout, SIGTERM): a running recording stops as
+    // Stop does, up to its complete screen movie, and is kept in its working
+    // folder; nothing is composited and no name is asked for.
+    Task<void> stopForExit();
+    bool sessionEnding() const { return m_sessionEnding; }
+
     // The same, started without waiting, for the views.
     Q_INVOKABLE void startTask();
     Q_INVOKABLE void stopTask();
@@ -293,6 +299,7 @@ private:
 
     SaveLocationPrompt m_savePrompt;
     bool m_selfCheckMode = false;
+    bool m_sessionEnding = false;
     QVariantList m_mics;
     QVariantList m_cameras;
     bool m_readingDevices = false;

@@ -1,6 +1,7 @@
 #include "RecorderApp.h"
 
 #include "Recorder.h"
+#include "base/Task.h"
 #include "capture/DesktopPlatform.h"
 #include "presentation/PresentationSession.h"
 #include "screenshots/ScreenshotService.h"
@@ -12,7 +13,9 @@ namespace quillet {
 RecorderApp::RecorderApp(DesktopPlatform& platform, QStringList arguments, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
-    , m_arguments(std::move(arguments)) {}
+    , m_arguments(std::move(arguments)) {
+    connect(&m_signals, &TerminationSignals::received, this, &RecorderApp::endSession);
+}
 
 RecorderApp::~RecorderApp() {
     m_controls.reset();
@@ -50,6 +53,19 @@ void RecorderApp::applicationWillTerminate() {
     if (m_controls) {
         m_controls->close();
     }
+}
+
+void RecorderApp::endSession() {
+    if (m_ending || !m_recorder) {
+        QCoreApplication::quit();
+        return;
+    }
+    m_ending = true;
+    [](RecorderApp* app) -> Task<void> {
+        co_await app->m_recorder->stopForExit();
+        QCoreApplication::quit();
+    }(this)
+                                .start(this);
 }
 
 void RecorderApp::startSelfCheck(SelfCheck) {

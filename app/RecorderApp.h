@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaunchPlan.h"
+#include "TerminationSignals.h"
 
 #include <QObject>
 #include <QStringList>
@@ -32,6 +33,9 @@ public:
 
 private:
     void startSelfCheck(SelfCheck check);
+    // SIGTERM, SIGINT, SIGHUP: a recording is stopped and kept, then the
+    // application quits; a second signal quits at once.
+    void endSession();
 
     DesktopPlatform& m_platform;
     QStringList m_arguments;
@@ -39,6 +43,8 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<ScreenshotService> m_screenshots;
     std::unique_ptr<CaptureStatusController> m_controls;
+    TerminationSignals m_signals;
+    bool m_ending = false;
 };
 
 } // namespace quillet

@@ -76,6 +76,13 @@ Task<void> Recorder::finishRecording(Recording& recording) {
         }
     }
 
+    // The session is ending: the complete screen movie and the raw files
+    // stay in the working folder for later.
+    if (m_sessionEnding) {
+        setLastSaved(directory);
+        co_return;
+    }
+
     // 7, 8: a window's camera and drawings are composited into the movie.
     QString movie = UnfinishedRecordings::screenMovie(directory);
     const AnnotationTimeline& drawings = recording.annotationTimeline;

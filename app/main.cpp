@@ -18,6 +18,9 @@ bool hasGraphicalSession() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before Qt starts threads, so a termination signal is only ever read
+    // where it can stop a recording cleanly.
+    quillet::TerminationSignals::blockInEveryThread();
     if (!hasGraphicalSession()) {
         std::fputs("Quillet needs a graphical session: no X11 or Wayland display was found.\n",
                    stderr);

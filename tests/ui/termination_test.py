@@ -1,0 +1,59 @@
+#!/usr/bin/python3
+"""A logout during a recording: SIGTERM stops it the way Stop does, up to a
+complete movie in its working folder (no save dialog), and Quillet exits.
+
+    scripts/desktop run -- /usr/bin/python3 tests/ui/termination_test.py build/quillet
+"""
+
+import glob
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_interface_test import App, check, click, press, results, wait  # noqa: E402
+
+
+def kept_movies():
+    return set(glob.glob(os.path.expanduser("~/Videos/Quillet/Unfinished/*/Screen.mp4")))
+
+
+def main(path):
+    # Other tests of the same desktop may have left recordings behind.
+    before = kept_movies()
+    app = App(path)
+    if not check(wait(lambda: app.window("VESK"), 10) is not None, "the panel opens"):
+        return
+    press(app.control("Record"))
+    time.sleep(1.5)
+    click(960, 540)
+    check(wait(lambda: app.window("VESK recording"), 10) is not None, "the recording runs")
+    time.sleep(2)
+    app.process.send_signal(signal.SIGTERM)
+    try:
+        code = app.process.wait(timeout=30)
+    except Exception:
+        code = None
+    check(code == 0, f"SIGTERM ends Quillet cleanly (exit {code})")
+    movies = sorted(kept_movies() - before)
+    if not check(len(movies) == 1, f"the recording is kept in its working folder: {movies}"):
+        return
+    with open(movies[0], "rb") as movie:
+        data = movie.read()
+    # A complete movie has its index in front and no fragments left.
+    moov, mdat = data.find(b"moov"), data.find(b"mdat")
+    check(0 <= moov < mdat, "the kept movie is complete, its index in front")
+    check(data.find(b"moof") < 0, "and no longer fragmented")
+
+
+if __name__ == "__main__":
+    if not os.environ.get("DISPLAY"):
+        print("needs the desktop: scripts/desktop run -- ...")
+        sys.exit(77)
+    try:
+        main(sys.argv[1])
+    except Exception as error:  # a failed step must not hang the run
+        check(False, f"unexpected {type(error).__name__}: {error}")
+    print(f"{results['passed']} passed, {results['failed']} failed")
+    sys.exit(1 if results["failed"] else 0)
