@@ -22,7 +22,8 @@ RecorderApp::~RecorderApp() {
 void RecorderApp::applicationDidFinishLaunching() {
     m_recorder = std::make_unique<Recorder>(m_platform.capture());
     m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
-    m_screenshots = std::make_unique<ScreenshotService>(m_platform.screenshotTool());
+    m_screenshots =
+        std::make_unique<ScreenshotService>(m_platform.screenshotTool(), m_platform.shell());
     m_controls =
         std::make_unique<CaptureStatusController>(*m_recorder, *m_screenshots, m_platform.shell());
 

@@ -72,6 +72,9 @@ public:
     std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
     std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
     std::unique_ptr<PressMonitor> watchPresses() override { return std::make_unique<NoPresses>(); }
+    // No system-wide key source: the shortcut works only in Quillet's own
+    // windows.
+    std::unique_ptr<KeyWatcher> watchKeys() override { return nullptr; }
 };
 
 class UnavailablePlatform::Screenshots final : public ScreenshotTool {
