@@ -190,11 +190,12 @@ void ScreenshotService::reconnect() {
     if (!m_systemKeys && m_shell) {
         m_systemKeys = m_shell->watchKeys();
         if (m_systemKeys) {
-            // The local filter has the keys while Quillet is active: the same
-            // tap is never counted twice.
+            // While one of Quillet's windows has the keyboard, the local filter
+            // gets the keys: the same tap is never counted twice. (Qt can
+            // still call itself active when no window of ours has the focus.)
             connect(m_systemKeys.get(), &KeyWatcher::keyEvent, this,
                     [this](const KeyboardEvent& event) {
-                        if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+                        if (!QGuiApplication::focusWindow()) {
                             keyEvent(event);
                         }
                     });

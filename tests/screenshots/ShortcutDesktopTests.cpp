@@ -5,6 +5,7 @@
 #include "platform/x11/X11DesktopShell.h"
 #include "screenshots/ScreenshotService.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -183,29 +184,37 @@ TEST_F(ShortcutDesktop, TripleAltInAnotherApplicationStartsAnAreaSelection) {
         {"typing and Alt combinations",
          QStringList{"key", "h", "e", "l", "l", "o"} + altB + altB + altB, false, 11, 3},
         {"Shift joins every tap", shiftAlt + shiftAlt + shiftAlt, false, 6, 0},
-        {"Caps Lock between taps", tap() + capsLock + taps(2) + capsLock, true, 5, 0},
+        {"Caps Lock between taps", capsLock + tap() + capsLock + taps(2), true, 5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyboardWindow other;
         ASSERT_TRUE(other.focus());
-        ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
         ScreenshotService service(m_tool, m_shell);
         ASSERT_TRUE(service.shortcutReady());
         service.setMode(ScreenshotMode::screen);
 
-        // A letter after the input: once the window has it, every key before
-        // it has reached the service's connection too.
-        xdotool(c.input + QStringList{"key", "z"});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return other.keys().presses == c.presses + 1; }, waitMs))
-            << other.keys().presses << " keys reached the focused window";
-        QCoreApplication::processEvents();
-        EXPECT_EQ(other.keys().altPresses, c.altPresses);
-        EXPECT_EQ(other.keys().releases, c.presses + 1);
-
-        EXPECT_EQ(service.capturing(), c.fires);
         if (c.fires) {
+            xdotool(c.input);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return service.capturing(); }, waitMs));
             EXPECT_EQ(service.mode(), ScreenshotMode::area);
+        } else {
+            // A letter after the input: once the window has it, every key
+            // before it has reached the service's connection too.
+            xdotool(c.input + QStringList{"key", "z"});
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return other.keys().presses == c.presses + 1; }, waitMs));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(service.capturing());
+        }
+        const int sentinel = c.fires ? 0 : 1;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return other.keys().presses == c.presses + sentinel; }, waitMs))
+            << other.keys().presses << " keys reached the focused window";
+        EXPECT_EQ(other.keys().releases, c.presses + sentinel);
+        EXPECT_EQ(other.keys().altPresses, c.altPresses);
+        if (c.fires) {
             cancelSelection(service);
         }
     }
@@ -218,7 +227,6 @@ TEST_F(ShortcutDesktop, TripleAltInQuilletsOwnWindowFiresOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
 
     ScreenshotService service(m_tool, m_shell);
     // Both key sources hear the taps.
@@ -230,6 +238,21 @@ TEST_F(ShortcutDesktop, TripleAltInQuilletsOwnWindowFiresOnce) {
     EXPECT_FALSE(window.isVisible()) << "the window was left in the picture";
     cancelSelection(service);
     EXPECT_EQ(capturing.count(), 2);
+
+    // A dialog of ours that closes leaves no window of ours with the keys,
+    // while Qt still calls the application active: the desktop-wide source
+    // takes the taps.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.reject();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, waitMs));
+    xdotool(taps(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.capturing(); }, waitMs))
+        << "application state " << QGuiApplication::applicationState();
+    cancelSelection(service);
+    EXPECT_EQ(capturing.count(), 4);
 }
 
 // Makes the Alt keys Super keys in the server's modifier mapping while it
