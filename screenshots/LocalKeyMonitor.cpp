@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 namespace quillet {
 
@@ -37,15 +38,14 @@ Role roleOf(int key) {
 LocalKeyMonitor::LocalKeyMonitor(QObject* parent)
     : KeyWatcher(parent) {
     QCoreApplication::instance()->installEventFilter(this);
-    // Keys released while another application is active never reach us.
+    // Keys released while no window of ours has the focus never reach us.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state != Qt::ApplicationActive) {
-                        m_alt.clear();
-                        m_others.clear();
-                    }
-                });
+        connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (!window) {
+                m_alt.clear();
+                m_others.clear();
+            }
+        });
     }
 }
 

@@ -323,7 +323,9 @@ public:
 
     // On a free display the first time, on the same one after that.
     bool start() {
-        QStringList arguments{"-nolisten", "tcp", "-screen", "0", "320x240x24"};
+        // Without -noreset the server starts over when the probe below leaves
+        // as its last client, and may drop whoever connects meanwhile.
+        QStringList arguments{"-nolisten", "tcp", "-noreset", "-screen", "0", "320x240x24"};
         arguments.prepend(m_display.isEmpty() ? QStringLiteral("-displayfd") : m_display);
         if (m_display.isEmpty()) {
             arguments.insert(1, QStringLiteral("1"));
