@@ -6,12 +6,13 @@
 
 namespace quillet {
 
-// The keys typed into Quillet's own windows, on every desktop and without
-// any permission: an application event filter that reads the key presses
-// and releases Qt delivers to our windows and passes each one on unchanged.
+// The keys typed into Quillet's own windows, while one has the focus, on
+// every desktop and without any permission: an application event filter
+// that reads the key presses and releases Qt delivers to our windows and
+// passes each one on unchanged.
 // Which modifiers are held is worked out from the presses and releases of
-// the modifier keys themselves, since a modifier's own event does not yet
-// (or still) carries it among its modifiers. Main thread.
+// the modifier keys themselves: a modifier's own event reports the modifiers
+// as they were before it. Main thread.
 class LocalKeyMonitor final : public KeyWatcher {
     Q_OBJECT
 public:
