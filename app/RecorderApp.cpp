@@ -28,7 +28,8 @@ void RecorderApp::applicationDidFinishLaunching() {
     m_recorder->presenter().setDesktopShell(&m_platform.shell());
     m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
     m_recorder->setDesktopShell(&m_platform.shell());
-    m_screenshots = std::make_unique<ScreenshotService>(m_platform.screenshotTool());
+    m_screenshots =
+        std::make_unique<ScreenshotService>(m_platform.screenshotTool(), m_platform.shell());
     m_controls =
         std::make_unique<CaptureStatusController>(*m_recorder, *m_screenshots, m_platform.shell());
 

@@ -9,7 +9,7 @@
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CameraSession.h"
 #include "capture/CapturePlatform.h"
-#include "capture/DesktopShell.h"
+#include "capture/InertDesktopShell.h"
 
 #include <QDir>
 #include <QTimer>
@@ -20,17 +20,7 @@ namespace quillet {
 namespace {
 
 // Where the desktop offers no shell, the bubble is an ordinary window.
-class NoShell final : public DesktopShell {
-public:
-    bool compositingManagerRunning() override { return false; }
-    void keepOnAllDesktops(QWindow&) override {}
-    void setClickThrough(QWindow&, bool) override {}
-    void takeKeyboard(QWindow&) override {}
-    void returnKeyboard(QWindow&) override {}
-    std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
-    std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
-    std::unique_ptr<PressMonitor> watchPresses() override { return nullptr; }
-};
+class NoShell final : public InertDesktopShell {};
 
 QString clipFileName() {
     return QStringLiteral("Camera-%1.mov")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyWatcher.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPoint>
@@ -55,6 +57,11 @@ public:
     virtual std::optional<QColor> colorAround(const QRect& rect) = 0;
     // A new watcher of presses anywhere; it stops when destroyed.
     virtual std::unique_ptr<PressMonitor> watchPresses() = 0;
+    // A new listener to the keys pressed anywhere on the desktop, in other
+    // applications as well as ours; it stops when destroyed. None when the
+    // desktop has no system-wide key source (Wayland) or it cannot be
+    // reached now.
+    virtual std::unique_ptr<KeyWatcher> watchKeys() = 0;
 };
 
 } // namespace quillet

@@ -1,7 +1,10 @@
 #include "ScreenshotService.h"
 
+#include "LocalKeyMonitor.h"
 #include "ScreenshotFileName.h"
 #include "base/Awaitables.h"
+#include "base/HostClock.h"
+#include "capture/DesktopShell.h"
 #include "capture/ScreenshotTool.h"
 
 #include <QBuffer>
@@ -16,6 +19,7 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 #include <filesystem>
 #include <system_error>
@@ -28,6 +32,7 @@ namespace {
 
 const QString failedPrefix = QStringLiteral("Screenshot failed: ");
 constexpr qsizetype errorTextLimit = 240;
+constexpr auto rearmInterval = 2s;
 
 QString firstCharacters(const QString& text, qsizetype count) {
     if (text.size() <= count) {
@@ -122,8 +127,19 @@ bool copyToClipboard(const QImage& picture) {
 ScreenshotService::ScreenshotService(ScreenshotTool& tool, QObject* parent)
     : QObject(parent)
     , m_tool(tool) {
-    // The triple-Alt shortcut is armed here, and re-armed every two seconds,
-    // once its key recogniser exists.
+    reconnect();
+    // A key source that could not start, or that the desktop dropped, is
+    // tried again without a restart. The timer goes with the service.
+    auto* refresh = new QTimer(this);
+    refresh->setInterval(rearmInterval);
+    connect(refresh, &QTimer::timeout, this, &ScreenshotService::reconnect);
+    refresh->start();
+}
+
+ScreenshotService::ScreenshotService(ScreenshotTool& tool, DesktopShell& shell, QObject* parent)
+    : ScreenshotService(tool, parent) {
+    m_shell = &shell;
+    reconnect();
 }
 
 ScreenshotService::~ScreenshotService() {
@@ -156,7 +172,47 @@ void ScreenshotService::capture() {
 }
 
 void ScreenshotService::enableShortcut() {
-    // Arms the triple-Alt shortcut once its key recogniser exists.
+    reconnect();
+    // Linux has no permission to ask for: the shortcut works in every
+    // application wherever the desktop has a system-wide key source (X11).
+    setMessage(m_shortcutReady ? QStringLiteral("Triple Alt is ready")
+                               : QStringLiteral("Optional: triple Alt needs an X11 session. The "
+                                                "screenshot button works without it."));
+}
+
+void ScreenshotService::reconnect() {
+    if (!m_local) {
+        m_local = std::make_unique<LocalKeyMonitor>();
+        connect(m_local.get(), &KeyWatcher::keyEvent, this, &ScreenshotService::keyEvent);
+    }
+    if (m_systemKeys && !m_systemKeys->active()) {
+        m_systemKeys.reset();
+    }
+    if (!m_systemKeys && m_shell) {
+        m_systemKeys = m_shell->watchKeys();
+        if (m_systemKeys) {
+            // While one of Quillet's windows has the keyboard, the local filter
+            // gets the keys: the same tap is never counted twice. (Qt can
+            // still call itself active when no window of ours has the focus.)
+            connect(m_systemKeys.get(), &KeyWatcher::keyEvent, this,
+                    [this](const KeyboardEvent& event) {
+                        if (!QGuiApplication::focusWindow()) {
+                            keyEvent(event);
+                        }
+                    });
+            // Queued: a watcher is not destroyed inside its own signal.
+            connect(m_systemKeys.get(), &KeyWatcher::lost, this, &ScreenshotService::reconnect,
+                    Qt::QueuedConnection);
+        }
+    }
+    setShortcutReady(m_systemKeys != nullptr);
+}
+
+void ScreenshotService::keyEvent(const KeyboardEvent& event) {
+    if (m_recognizer.consume(event.alt, event.otherModifier, event.keyDown, HostClock::now())) {
+        setMode(ScreenshotMode::area);
+        capture();
+    }
 }
 
 Task<void> ScreenshotService::takeScreenshot(ScreenshotMode mode) {
@@ -240,6 +296,13 @@ void ScreenshotService::setNeedsPermission(bool needsPermission) {
     if (m_needsPermission != needsPermission) {
         m_needsPermission = needsPermission;
         emit needsPermissionChanged();
+    }
+}
+
+void ScreenshotService::setShortcutReady(bool shortcutReady) {
+    if (m_shortcutReady != shortcutReady) {
+        m_shortcutReady = shortcutReady;
+        emit shortcutReadyChanged();
     }
 }
 

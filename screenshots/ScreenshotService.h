@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OptionTapRecognizer.h"
 #include "ScreenshotMode.h"
 #include "base/Error.h"
 #include "base/Task.h"
@@ -12,10 +13,17 @@ class QImage;
 
 namespace quillet {
 
+class DesktopShell;
+class KeyWatcher;
 class ScreenshotTool;
+struct KeyboardEvent;
 
 // Takes screenshots of an area, a window or the screen with the system
-// screenshot tool, saves them as PNG under Pictures and copies them.
+// screenshot tool, saves them as PNG under Pictures and copies them. Three
+// quick taps of Alt take an area screenshot: in Quillet's own windows through
+// an application event filter, in other applications' through the desktop's
+// system-wide key source, which is started again every two seconds while it
+// is not listening. Main thread only.
 class ScreenshotService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
@@ -30,8 +38,11 @@ class ScreenshotService : public QObject {
     Q_PROPERTY(bool showsResult READ showsResult NOTIFY showsResultChanged)
 
 public:
-    // The tool must outlive the service.
+    // The tool must outlive the service. Without a shell the shortcut works
+    // only while one of Quillet's windows is active.
     explicit ScreenshotService(ScreenshotTool& tool, QObject* parent = nullptr);
+    // The shell gives the system-wide key source; it must outlive the service.
+    ScreenshotService(ScreenshotTool& tool, DesktopShell& shell, QObject* parent = nullptr);
     ~ScreenshotService() override;
 
     QString message() const { return m_message; }
@@ -48,7 +59,12 @@ public:
 
     // Takes one screenshot in the current mode; ignored while one is under way.
     Q_INVOKABLE void capture();
+    // Starts the system-wide key source again if it is not listening and
+    // says in `message` whether the shortcut now works in every application.
     Q_INVOKABLE void enableShortcut();
+    // Installs the local key filter once and starts the system-wide key
+    // source if it is not listening; `shortcutReady` says whether it is.
+    void reconnect();
 
 signals:
     void messageChanged();
@@ -60,6 +76,7 @@ signals:
     void showsResultChanged();
 
 private:
+    void keyEvent(const KeyboardEvent& event);
     Task<void> takeScreenshot(ScreenshotMode mode);
     void save(const QImage& picture);
     void fail(const Error& error);
@@ -69,6 +86,7 @@ private:
     void setCapturing(bool capturing);
     void setLastURL(const QString& lastURL);
     void setNeedsPermission(bool needsPermission);
+    void setShortcutReady(bool shortcutReady);
 
     QString m_message = QStringLiteral("Press Alt three times to select an area");
     bool m_capturing = false;
@@ -80,6 +98,13 @@ private:
     bool m_showsResult = false;
     bool m_failed = false;
     ScreenshotTool& m_tool;
+
+    DesktopShell* m_shell = nullptr;
+    // Quillet's own keys, installed once.
+    std::unique_ptr<KeyWatcher> m_local;
+    // Every application's keys, while it listens.
+    std::unique_ptr<KeyWatcher> m_systemKeys;
+    OptionTapRecognizer m_recognizer;
 };
 
 } // namespace quillet

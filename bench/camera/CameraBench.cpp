@@ -7,6 +7,7 @@
 // then the scenario, in the same session; "ours" is the difference.
 #include "base/HostClock.h"
 #include "camera/CameraPanel.h"
+#include "capture/InertDesktopShell.h"
 #include "platform/ffmpeg/CameraClipRecorder.h"
 #include "tests/camera/SyntheticSession.h"
 
@@ -131,16 +132,9 @@ Measured measure() {
     return m;
 }
 
-class Shell : public DesktopShell {
+class Shell : public InertDesktopShell {
 public:
     bool compositingManagerRunning() override { return true; }
-    void keepOnAllDesktops(QWindow&) override {}
-    void setClickThrough(QWindow&, bool) override {}
-    void takeKeyboard(QWindow&) override {}
-    void returnKeyboard(QWindow&) override {}
-    std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
-    std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
-    std::unique_ptr<PressMonitor> watchPresses() override { return nullptr; }
 };
 
 class Finish : public CameraClipDelegate {

@@ -1,5 +1,7 @@
 #include "UnavailablePlatform.h"
 
+#include "capture/InertDesktopShell.h"
+
 #include <QTimer>
 #include <algorithm>
 
@@ -64,16 +66,12 @@ private:
     QString m_reason;
 };
 
-class UnavailablePlatform::Shell final : public DesktopShell {
+class UnavailablePlatform::Shell final : public InertDesktopShell {
 public:
-    bool compositingManagerRunning() override { return false; }
-    void keepOnAllDesktops(QWindow&) override {}
-    void setClickThrough(QWindow&, bool) override {}
-    void takeKeyboard(QWindow&) override {}
-    void returnKeyboard(QWindow&) override {}
-    std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
-    std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
     std::unique_ptr<PressMonitor> watchPresses() override { return std::make_unique<NoPresses>(); }
+    // No system-wide key source: the shortcut works only in Quillet's own
+    // windows.
+    std::unique_ptr<KeyWatcher> watchKeys() override { return nullptr; }
 };
 
 class UnavailablePlatform::Screenshots final : public ScreenshotTool {

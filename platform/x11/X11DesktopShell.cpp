@@ -1,5 +1,6 @@
 #include "X11DesktopShell.h"
 
+#include "X11KeyWatcher.h"
 #include "X11PressMonitor.h"
 #include "X11Windows.h"
 
@@ -215,6 +216,14 @@ std::optional<QColor> X11DesktopShell::colorAround(const QRect& rect) {
 
 std::unique_ptr<PressMonitor> X11DesktopShell::watchPresses() {
     return std::make_unique<X11PressMonitor>();
+}
+
+std::unique_ptr<KeyWatcher> X11DesktopShell::watchKeys() {
+    auto watcher = std::make_unique<X11KeyWatcher>();
+    if (!watcher->active()) {
+        return nullptr;
+    }
+    return watcher;
 }
 
 } // namespace quillet::x11

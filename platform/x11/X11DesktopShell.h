@@ -24,6 +24,7 @@ public:
     std::optional<QColor> trayForegroundColor() override;
     std::optional<QColor> colorAround(const QRect& rect) override;
     std::unique_ptr<PressMonitor> watchPresses() override;
+    std::unique_ptr<KeyWatcher> watchKeys() override;
 
 private:
     // The query connection, reopened after the server dropped it; null when

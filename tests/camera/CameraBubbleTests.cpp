@@ -3,6 +3,7 @@
 // the pointer.
 #include "camera/CameraFrameSetting.h"
 #include "camera/CameraPanel.h"
+#include "capture/InertDesktopShell.h"
 #include "platform/ffmpeg/CameraPreviewScaler.h"
 #include "platform/linux/PlatformLoader.h"
 #include "platform/v4l2/SyntheticCamera.h"
@@ -46,18 +47,12 @@ void xdotool(const QStringList& arguments) {
 }
 
 // What the test desktop's shell would say; keepOnAllDesktops is counted.
-class TestShell : public DesktopShell {
+class TestShell : public InertDesktopShell {
 public:
     explicit TestShell(bool compositing)
         : m_compositing(compositing) {}
     bool compositingManagerRunning() override { return m_compositing; }
     void keepOnAllDesktops(QWindow&) override { ++pinned; }
-    void setClickThrough(QWindow&, bool) override {}
-    void takeKeyboard(QWindow&) override {}
-    void returnKeyboard(QWindow&) override {}
-    std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
-    std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
-    std::unique_ptr<PressMonitor> watchPresses() override { return nullptr; }
     int pinned = 0;
 
 private:

@@ -193,6 +193,8 @@ def main(path):
     press(app.control("Screenshot"))
     check(wait(lambda: both(app.control("Capture"), app.control("Screenshot options"))),
           "'Screenshot' switches to the screenshot tab")
+    check(wait(lambda: both(app.control("Alt × 3  Area"), app.control("Enabled"))),
+          "on X11 the triple-Alt shortcut is ready: 'Alt × 3  Area' and 'Enabled'")
     press(app.control("Window"))
     check(wait(lambda: description(app, "Window") == "Selected"), "'Window' chooses the screenshot mode")
     press(app.control("Area"))
@@ -255,6 +257,18 @@ def main(path):
     # The cancelled save is told in the panel, which comes back for it.
     check(wait(lambda: both(app.window("VESK"), app.control("Show in Folder")), 10),
           "a cancelled save brings the panel back with the kept recording's 'Show in Folder'")
+
+    # Three Alt taps start an area selection whatever is in front; Escape
+    # ends it.
+    def selecting():
+        return subprocess.run(["pgrep", "-P", str(app.process.pid), "-x", "maim"],
+                              capture_output=True).returncode == 0
+    for _ in range(3):
+        xdotool("keydown", "alt", "sleep", "0.1", "keyup", "alt", "sleep", "0.15")
+    check(wait(selecting), "three Alt taps start the area selection")
+    time.sleep(0.5)  # the selection grabs the keyboard once it is up
+    xdotool("keydown", "Escape", "sleep", "0.1", "keyup", "Escape")
+    check(wait(lambda: not selecting()), "Escape ends it")
 
     # Quit.
     if app.window("VESK") is None:
