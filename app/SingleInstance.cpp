@@ -1,8 +1,11 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -29,17 +32,56 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
+QString SingleInstance::displayKey(const QString& x11Display, const QString& waylandDisplay,
+                                   const QString& runtimeFolder) {
+    if (!waylandDisplay.isEmpty()) {
+        const QString socket = QDir::isAbsolutePath(waylandDisplay)
+                                   ? waylandDisplay
+                                   : QDir(runtimeFolder).filePath(waylandDisplay);
+        const QString real = QFileInfo(socket).canonicalFilePath();
+        return QStringLiteral("wayland") + (real.isEmpty() ? QDir::cleanPath(socket) : real);
+    }
+    // [host]:number[.screen]; the screen and a local host's spellings do not
+    // make another display.
+    const qsizetype colon = x11Display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        return {};
+    }
+    QString host = x11Display.left(colon);
+    QString number = x11Display.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
+    if (host == QLatin1String("unix") || host == QLatin1String("localhost") ||
+        host.startsWith(QLatin1Char('/'))) {
+        host.clear();
+    }
+    return QStringLiteral("x11-%1:%2").arg(host, number);
+}
+
+QString SingleInstance::socketFolder() {
+    const QString login = QStringLiteral("/run/user/%1").arg(getuid());
+    struct stat info {};
+    if (::stat(QFile::encodeName(login).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == getuid()) {
+        return login;
+    }
+    // A folder in the shared temporary folder counts only if it is ours
+    // alone: another user could have made it first.
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("quillet-%1").arg(getuid()));
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    if (::lstat(QFile::encodeName(own).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == getuid() && (info.st_mode & 077) == 0) {
+        return own;
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(cache);
+    return cache;
+}
+
 QString SingleInstance::defaultName() {
-    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (display.isEmpty()) {
-        display = qEnvironmentVariable("DISPLAY");
-    }
-    display.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char(':'), QLatin1Char('_'));
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
-    return QStringLiteral("%1/quillet-%2-%3.socket").arg(folder).arg(getuid()).arg(display);
+    QString key =
+        displayKey(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                   qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    key.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("%1/quillet-%2.socket").arg(socketFolder(), key);
 }
 
 bool SingleInstance::askRunningInstance() {

@@ -68,6 +68,22 @@ TEST(Launch, ASecondInstanceAsksTheFirstToReopen) {
     EXPECT_TRUE(third.claim());
 }
 
+// One instance per user and display, however the display is spelled.
+TEST(Launch, TheInstanceIsKeyedOnTheDisplayNotItsSpelling) {
+    const QString runtime = QStringLiteral("/run/user/1000");
+    const auto key = [&](const char* x11, const char* wayland = "") {
+        return SingleInstance::displayKey(QString::fromLatin1(x11), QString::fromLatin1(wayland),
+                                          runtime);
+    };
+    for (const char* same : {":0.0", "unix:0", "localhost:0", ":0.1"}) {
+        EXPECT_EQ(key(same), key(":0")) << same;
+    }
+    EXPECT_NE(key(":1"), key(":0"));
+    EXPECT_NE(key("otherhost:0"), key(":0"));
+    EXPECT_EQ(key(":0", "wayland-0"), key("", "/run/user/1000/wayland-0"));
+    EXPECT_NE(key(":0", "wayland-0"), key(":0"));
+}
+
 TEST(Launch, WithoutADisplayItSaysSoAndEnds) {
     QProcess quillet;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

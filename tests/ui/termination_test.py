@@ -8,6 +8,7 @@ complete movie in its working folder (no save dialog), and Quillet exits.
 import glob
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -25,6 +26,14 @@ def main(path):
     app = App(path)
     if not check(wait(lambda: app.window("VESK"), 10) is not None, "the panel opens"):
         return
+    # The same display spelled otherwise, and no XDG_RUNTIME_DIR: still the
+    # one instance, which is asked to show itself.
+    env = dict(os.environ, DISPLAY=os.environ["DISPLAY"] + ".0")
+    env.pop("XDG_RUNTIME_DIR", None)
+    second = subprocess.run([path], env=env, timeout=20, capture_output=True)
+    check(second.returncode == 0 and app.process.poll() is None,
+          f"a second launch on '{env['DISPLAY']}' hands over to the running one "
+          f"(exit {second.returncode})")
     press(app.control("Record"))
     time.sleep(1.5)
     click(960, 540)
