@@ -40,6 +40,9 @@ Recorder::Recorder(CapturePlatform& platform, QObject* parent)
     , m_self(this) {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &Recorder::tick);
+    m_manifestTimer.setSingleShot(true);
+    m_manifestTimer.setInterval(1000);
+    connect(&m_manifestTimer, &QTimer::timeout, this, &Recorder::writeManifest);
     m_deviceReads.setMaxThreadCount(1);
     m_deviceWatch = m_platform.watchDevices([self = m_self] {
         postToMain([self] {
@@ -109,6 +112,13 @@ void Recorder::setError(const QString& v) {
 void Recorder::setElapsed(const QString& v) {
     assign(this, m_elapsed, v, &Recorder::elapsedChanged);
 }
+void Recorder::setUnfinished(QVariantList v) {
+    if (v != m_unfinished) {
+        m_unfinished = std::move(v);
+        emit unfinishedChanged();
+    }
+}
+
 void Recorder::setLastSaved(const QString& v) {
     assign(this, m_lastSaved, v, &Recorder::lastSavedChanged);
 }

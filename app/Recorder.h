@@ -63,6 +63,10 @@ class Recorder : public QObject {
     // thread and kept current as devices come and go.
     Q_PROPERTY(QVariantList mics READ mics NOTIFY devicesChanged)
     Q_PROPERTY(QVariantList cameras READ cameras NOTIFY devicesChanged)
+    // Recordings left in the unfinished folder by a killed Quillet or an
+    // ended session (or a cancelled save), newest first; each entry:
+    // {"folder", "date", "length"}.
+    Q_PROPERTY(QVariantList unfinished READ unfinished NOTIFY unfinishedChanged)
 
 public:
     explicit Recorder(CapturePlatform& platform, QObject* parent = nullptr);
@@ -137,6 +141,13 @@ public:
 
     QVariantList mics() const { return m_mics; }
     QVariantList cameras() const { return m_cameras; }
+    QVariantList unfinished() const { return m_unfinished; }
+    // Reads the unfinished folder again (off the main thread).
+    Q_INVOKABLE void refreshUnfinished();
+    // Finishes a recording from its working folder as Stop would have: its
+    // movie made whole, composited where it needs it, then named and saved.
+    Task<void> finishUnfinished(QString folder);
+    Q_INVOKABLE void finishUnfinishedTask(const QString& folder);
 
     // What a recording is made of, for the self-checks and the tests: the
     // current recording's, until the next capture begins.
@@ -199,6 +210,7 @@ signals:
     void elapsedChanged();
     void lastSavedChanged();
     void devicesChanged();
+    void unfinishedChanged();
 
 protected:
     void setChangingControls(bool v);
@@ -208,6 +220,7 @@ protected:
     void setError(const QString& v);
     void setElapsed(const QString& v);
     void setLastSaved(const QString& v);
+    void setUnfinished(QVariantList v);
 
     CapturePlatform& m_platform;
     IndicatorFactory m_indicatorFactory;
@@ -231,6 +244,11 @@ private:
     // Finishing.
     Task<void> finish();
     Task<void> finishRecording(Recording& recording);
+    Task<void> saveRecording(Recording& recording);
+    Task<void> finishInterrupted(Recording& recording);
+    Task<void> readUnfinished();
+    // Keeps what a later finish from the folder needs beside its files.
+    void writeManifest();
     void reportFinishFailure(const Error& error);
     void endFinishing();
 
@@ -288,6 +306,8 @@ private:
     // until the next one begins.
     std::unique_ptr<Recording> m_current;
     QTimer m_timer;
+    // Batches the manifest writes of a bubble being dragged.
+    QTimer m_manifestTimer;
     int m_previewGeneration = 0;
     std::unique_ptr<CameraSession> m_session;
     std::unique_ptr<CameraPanel> m_cameraPanel;
@@ -302,6 +322,7 @@ private:
     bool m_sessionEnding = false;
     QVariantList m_mics;
     QVariantList m_cameras;
+    QVariantList m_unfinished;
     bool m_readingDevices = false;
     bool m_devicesStale = false;
     // Made on the main thread, copied by callbacks on other threads.

@@ -183,6 +183,7 @@ void Recorder::endCameraClip(std::optional<Error> error, std::optional<RecordedC
     }
     if (clip) {
         recording.cameraClips.push_back(std::move(*clip));
+        writeManifest();
     }
     shutDownCamera(true);
     recording.cameraFinished = true;
@@ -235,6 +236,7 @@ void Recorder::recordPlacement() {
     if (auto placement = cameraPlacement(QRectF(m_cameraPanel->frame()), m_current->captureRect,
                                          mediaTimeNow(0))) {
         m_current->placements.push_back(*placement);
+        m_manifestTimer.start();
     }
 }
 

@@ -101,6 +101,8 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
 
     // 7, 8: what is recorded, and where it is on screen.
     recording.recordingDisplay = m_captureDisplay;
+    recording.fps = m_fps;
+    recording.startedAt = QDateTime::currentDateTimeUtc();
     recording.captureRect = filter.contentRect;
     ContentFilter streamFilter = filter;
     if (m_platform.supportsDrawingTools()) {
@@ -175,6 +177,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     }
 
     // 17: recording.
+    writeManifest();
     setRecording(true);
     recording.started = HostClock::now();
     recording.placements.clear();

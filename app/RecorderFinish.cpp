@@ -1,11 +1,13 @@
 // From a stopped capture to a named movie, keeping every raw file until the
 // movie is safely saved.
 #include "Recorder.h"
+#include "annotations/AnnotationDocument.h"
 #include "base/Attempt.h"
 #include "base/Awaitables.h"
 #include "base/HostClock.h"
 #include "camera/CameraExport.h"
 #include "camera/RecordingFileSave.h"
+#include "camera/RecordingManifest.h"
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CapturePlatform.h"
 #include "capture/StreamMovieWriter.h"
@@ -13,6 +15,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <cmath>
 
 namespace quillet {
@@ -76,12 +81,20 @@ Task<void> Recorder::finishRecording(Recording& recording) {
         }
     }
 
+    // Its details as they end, for a finish done later from the folder.
+    writeManifest();
+
     // The session is ending: the complete screen movie and the raw files
     // stay in the working folder for later.
     if (m_sessionEnding) {
         setLastSaved(directory);
         co_return;
     }
+    co_await saveRecording(recording);
+}
+
+Task<void> Recorder::saveRecording(Recording& recording) {
+    const QString directory = *recording.directory;
 
     // 7, 8: a window's camera and drawings are composited into the movie.
     QString movie = UnfinishedRecordings::screenMovie(directory);
@@ -156,6 +169,114 @@ Task<void> Recorder::finishRecording(Recording& recording) {
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
         QDir(directory).removeRecursively();
+    }
+}
+
+void Recorder::finishUnfinishedTask(const QString& folder) {
+    finishUnfinished(folder).start(this);
+}
+
+Task<void> Recorder::finishUnfinished(QString folder) {
+    if (m_busy) {
+        co_return;
+    }
+    setBusy(true);
+    setError(QString());
+    setStatus(QStringLiteral("Finishing recording…"));
+    m_current = std::make_unique<Recording>();
+    Recording& recording = *m_current;
+    recording.directory = folder;
+    recording.finishing = true;
+    QPointer<Recording> alive = &recording;
+    co_await finishInterrupted(recording);
+    if (alive) {
+        endFinishing();
+    }
+    refreshUnfinished();
+}
+
+Task<void> Recorder::finishInterrupted(Recording& recording) {
+    const QString folder = *recording.directory;
+    // What the folder holds: its details, its drawings, its movie made whole.
+    try {
+        if (!QFileInfo::exists(UnfinishedRecordings::screenMovie(folder))) {
+            throw failure(QStringLiteral("There is no screen movie in “%1”.").arg(folder));
+        }
+        const std::optional<RecordingManifest> manifest = RecordingManifest::read(folder);
+        const bool extras =
+            QFileInfo::exists(UnfinishedRecordings::annotations(folder)) ||
+            !QDir(folder).entryList({QStringLiteral("Camera-*.mov")}, QDir::Files).isEmpty();
+        if (manifest) {
+            recording.recordingDisplay = manifest->display;
+            recording.fps = manifest->fps;
+            recording.cameraClips = manifest->clips;
+            recording.placements = manifest->placements;
+            recording.recordedCamera = !manifest->display && !manifest->clips.empty();
+        } else if (extras) {
+            throw failure(QStringLiteral("The recording's details are missing, so its camera and "
+                                         "drawings cannot be put into the movie."));
+        } else {
+            recording.recordingDisplay = true;
+        }
+        if (!recording.recordingDisplay &&
+            QFileInfo::exists(UnfinishedRecordings::annotations(folder))) {
+            QFile file(UnfinishedRecordings::annotations(folder));
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw failure(QStringLiteral("Could not read “%1”: %2.")
+                                  .arg(file.fileName(), file.errorString()));
+            }
+            recording.annotationTimeline = AnnotationDocument::decode(file.readAll());
+        }
+    } catch (...) {
+        reportFinishFailure(Error::from(std::current_exception()));
+        co_return;
+    }
+    if (auto failed = co_await failureOf(
+            m_platform.completeInterruptedMovie(UnfinishedRecordings::screenMovie(folder)))) {
+        reportFinishFailure(*failed);
+        co_return;
+    }
+    co_await saveRecording(recording);
+}
+
+void Recorder::refreshUnfinished() {
+    readUnfinished().start(this);
+}
+
+Task<void> Recorder::readUnfinished() {
+    const QString inProgress =
+        m_busy && m_current && m_current->directory ? *m_current->directory : QString();
+    const auto found = co_await inBackground(
+        [inProgress] { return UnfinishedRecordings::interrupted(inProgress); });
+    QVariantList list;
+    for (const UnfinishedRecordings::Interrupted& item : found) {
+        const Attempt<double> length = co_await attempt(
+            m_platform.loadDuration(UnfinishedRecordings::screenMovie(item.folder)));
+        const qint64 seconds = length.value ? qint64(*length.value) : -1;
+        list.append(QVariantMap{
+            {"folder", item.folder},
+            {"date", QLocale().toString(item.started.toLocalTime(), QLocale::ShortFormat)},
+            {"length", seconds >= 0 ? elapsedText(seconds) : QString()},
+        });
+    }
+    setUnfinished(std::move(list));
+}
+
+void Recorder::writeManifest() {
+    if (!m_current || !m_current->directory) {
+        return;
+    }
+    const Recording& recording = *m_current;
+    RecordingManifest manifest;
+    manifest.display = recording.recordingDisplay;
+    manifest.fps = recording.fps;
+    manifest.started = recording.startedAt;
+    manifest.clips = recording.cameraClips;
+    manifest.placements = recording.placements;
+    try {
+        manifest.write(*recording.directory);
+    } catch (const Error&) {
+        // Only a later finish from the folder needs it; the recording goes on.
     }
 }
 

@@ -9,6 +9,7 @@
 #include "camera/RecordedCameraClip.h"
 #include "capture/StreamConfiguration.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -49,8 +50,10 @@ public:
 
     // The working folder, once it has a path.
     std::optional<QString> directory;
-    // captureDisplay as it was when the capture began.
+    // captureDisplay and fps as they were when the capture began.
     bool recordingDisplay = false;
+    int fps = 30;
+    QDateTime startedAt;
     // The captured content on screen, in global points: first the picker's,
     // then the frames' own.
     QRectF captureRect;

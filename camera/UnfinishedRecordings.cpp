@@ -1,9 +1,12 @@
 #include "UnfinishedRecordings.h"
 
+#include "RecordingManifest.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
+#include <algorithm>
 
 namespace quillet::UnfinishedRecordings {
 
@@ -45,6 +48,46 @@ QString resolved(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 } // namespace
+
+std::vector<Interrupted> interrupted(const QString& inProgress) {
+    std::vector<Interrupted> found;
+    const QString base = folder();
+    if (base.isEmpty()) {
+        return found;
+    }
+    for (const QFileInfo& entry : QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString working = entry.absoluteFilePath();
+        if (!inProgress.isEmpty() && resolved(working) == resolved(inProgress)) {
+            continue;
+        }
+        const QDir dir(working);
+        const QFileInfo movie(screenMovie(working));
+        if (!movie.isFile()) {
+            continue;
+        }
+        // A movie of the user's own name in it was saved there.
+        const QStringList movies = dir.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+        const bool saved = std::any_of(movies.begin(), movies.end(), [](const QString& name) {
+            return name != QLatin1String("Screen.mp4") && name != QLatin1String("Recording.mp4");
+        });
+        if (saved) {
+            continue;
+        }
+        Interrupted item{working, movie.lastModified()};
+        try {
+            if (auto manifest = RecordingManifest::read(working);
+                manifest && manifest->started.isValid()) {
+                item.started = manifest->started;
+            }
+        } catch (const std::exception&) {
+            // Told when it is finished; listed all the same.
+        }
+        found.push_back(item);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Interrupted& a, const Interrupted& b) { return a.started > b.started; });
+    return found;
+}
 
 bool contains(const QString& folder, const QString& path) {
     const QString base = resolved(folder);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <vector>
 
 namespace quillet::UnfinishedRecordings {
 
@@ -23,6 +25,17 @@ inline QString compositedMovie(const QString& workingFolder) {
 inline QString annotations(const QString& workingFolder) {
     return workingFolder + QStringLiteral("/Annotations.json");
 }
+
+// A working folder whose recording was never saved: it was killed, the
+// session ended, or its save dialog was cancelled.
+struct Interrupted {
+    QString folder;
+    // When it began (its details, or else when its movie was last written).
+    QDateTime started;
+};
+// Those in folder(), newest first, leaving out `inProgress` and any folder
+// the user saved a movie into.
+std::vector<Interrupted> interrupted(const QString& inProgress = {});
 
 // Whether path lies inside folder. Both are cleaned and, where they exist,
 // have their links resolved; the separator is part of the test, so

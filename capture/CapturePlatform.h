@@ -32,6 +32,11 @@ public:
     virtual std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) = 0;
     // Seconds of the movie at path; throws Error when it cannot be read.
     virtual Task<double> loadDuration(const QString& path) = 0;
+    // Rewrites, in place, the fragmented movie that a recording which never
+    // finished (killed, logged out) left at path as an ordinary one; leaves a
+    // complete movie as it is. Throws Error when it cannot be read or
+    // rewritten; the file is then unchanged.
+    virtual Task<void> completeInterruptedMovie(const QString& path) = 0;
 
     // Granted when the device or sound server lets us record; refused when
     // it says no. For video, granted when a camera can be opened or there is

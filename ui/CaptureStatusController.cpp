@@ -93,6 +93,10 @@ void CaptureStatusController::show() {
     if (!m_panel) {
         return;
     }
+    // What was left unfinished is offered whenever the panel opens.
+    if (m_recorder) {
+        m_recorder->refreshUnfinished();
+    }
     position();
     m_panel->present();
 }

@@ -2,6 +2,7 @@
 
 #include "base/Awaitables.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
+#include "platform/ffmpeg/InterruptedMovie.h"
 #include "platform/pulse/PulseDevices.h"
 #include "platform/pulse/PulseSourceWatch.h"
 #include "platform/v4l2/CameraModes.h"
@@ -75,6 +76,14 @@ std::unique_ptr<MovieFileWriter> LinuxCapturePlatform::makeMovieFileWriter(const
 
 Task<double> LinuxCapturePlatform::loadDuration(const QString& path) {
     return durationInBackground(path);
+}
+
+Task<void> LinuxCapturePlatform::completeInterruptedMovie(const QString& path) {
+    co_await inBackground([path] {
+        if (ffmpeg::isInterruptedMovie(path)) {
+            ffmpeg::completeInterruptedMovie(path);
+        }
+    });
 }
 
 Task<bool> LinuxCapturePlatform::requestAccess(MediaType type) {

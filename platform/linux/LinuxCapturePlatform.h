@@ -15,6 +15,7 @@ public:
 
     std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) override;
     Task<double> loadDuration(const QString& path) override;
+    Task<void> completeInterruptedMovie(const QString& path) override;
 
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;

@@ -488,6 +488,14 @@ Task<double> ScriptedCapturePlatform::loadDuration(const QString&) {
     co_return duration;
 }
 
+Task<void> ScriptedCapturePlatform::completeInterruptedMovie(const QString& path) {
+    if (completeError) {
+        throw *completeError;
+    }
+    completedMovies.append(path);
+    co_return;
+}
+
 Task<bool> ScriptedCapturePlatform::requestAccess(MediaType type) {
     ++m_accessRequests;
     if (accessError) {

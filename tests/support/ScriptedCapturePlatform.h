@@ -258,6 +258,11 @@ public:
                                               StreamDelegate* delegate) override;
     std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) override;
     Task<double> loadDuration(const QString& path) override;
+    // Records the movies it was asked to complete; fails with
+    // `completeError` when set.
+    Task<void> completeInterruptedMovie(const QString& path) override;
+    QStringList completedMovies;
+    std::optional<Error> completeError;
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
     std::vector<CaptureDevice> cameras() override;

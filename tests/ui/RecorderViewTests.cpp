@@ -332,6 +332,32 @@ TEST_F(RecorderViewTest, TheKeptRecordingsBannerRevealsTheMovie) {
     EXPECT_EQ(reveal.at(0).at(0).toString(), kept);
 }
 
+TEST_F(RecorderViewTest, UnfinishedRecordingsAreOfferedWithFinishAndShowInFolder) {
+    EXPECT_FALSE(shown(item("unfinishedRow")));
+    const QVariantMap one{
+        {"folder", "/v/Unfinished/A"}, {"date", "20/12/2026 09:30"}, {"length", "01:05"}};
+    recorder.setUnfinished({one});
+    ASSERT_TRUE(shown(item("unfinishedRow")));
+    EXPECT_EQ(text("unfinishedTitle"), u"1 unfinished recording");
+    accessiblePress(item("finishUnfinished0"));
+    EXPECT_EQ(recorder.finishes, QStringList{"/v/Unfinished/A"});
+    QSignalSpy reveal(view, SIGNAL(revealRequested(QString)));
+    accessiblePress(item("showUnfinished0"));
+    ASSERT_EQ(reveal.size(), 1);
+    EXPECT_EQ(reveal.at(0).at(0).toString(), u"/v/Unfinished/A/Screen.mp4");
+
+    QVariantMap two = one;
+    two["folder"] = "/v/Unfinished/B";
+    recorder.setUnfinished({one, two});
+    EXPECT_EQ(text("unfinishedTitle"), u"2 unfinished recordings");
+    // Not while a recording is under way, and not on the screenshot tab.
+    enter("recording");
+    EXPECT_FALSE(shown(item("unfinishedRow")));
+    enter("idle");
+    menu.setTab(1);
+    EXPECT_FALSE(shown(item("unfinishedRow")));
+}
+
 TEST_F(RecorderViewTest, TheSourceMenuAndScreenshotModesWriteTheirChoice) {
     EXPECT_EQ(accessibleName(item("sourceMenu")), u"Record source: Display");
     recorder.setCaptureDisplay(false);

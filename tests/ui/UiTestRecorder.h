@@ -51,6 +51,7 @@ public:
         throw Recorder::failure(QStringLiteral("No capture in interface tests."));
     }
     Task<double> loadDuration(const QString&) override { co_return 0.0; }
+    Task<void> completeInterruptedMovie(const QString&) override { co_return; }
     Task<bool> requestAccess(MediaType) override { co_return true; }
     std::vector<CaptureDevice> microphones() override {
         std::lock_guard lock(m_mutex);
@@ -90,6 +91,7 @@ public:
     using Recorder::setLastSaved;
     using Recorder::setRecording;
     using Recorder::setStatus;
+    using Recorder::setUnfinished;
 
     int starts = 0;
     int stops = 0;
@@ -100,6 +102,8 @@ public:
     Q_INVOKABLE void stopTask() { ++stops; }
     Q_INVOKABLE void toggleInputTask(quillet::CaptureInput input) { toggles.append(input); }
     Q_INVOKABLE void updatePreviewTask() { ++previews; }
+    Q_INVOKABLE void finishUnfinishedTask(const QString& folder) { finishes.append(folder); }
+    QStringList finishes;
 };
 
 } // namespace quillet::test

@@ -1,5 +1,6 @@
 #include "MovieProbe.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
+#include "platform/ffmpeg/InterruptedMovie.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,6 +49,44 @@ TEST(CrashSafety, AKilledRecordingKeepsAllButItsLastTwoSeconds) {
     EXPECT_GE(static_cast<double>(sound.size()) / rate, last - 2.0);
     EXPECT_NEAR(toneLevel(sound, rate, 0.5, last - 2.5, 440), 0.3, 0.03);
     EXPECT_GE(ffmpeg::movieDuration(path), last - 2.0);
+
+    // Finished later, the file becomes an ordinary movie with the same
+    // frames at the same times and its sound where it was.
+    ASSERT_TRUE(ffmpeg::isInterruptedMovie(path));
+    ffmpeg::completeInterruptedMovie(path);
+    EXPECT_FALSE(ffmpeg::isInterruptedMovie(path));
+    const auto boxes = MovieProbe::topLevelBoxes(path);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0);
+    EXPECT_LT(std::find(boxes.begin(), boxes.end(), "moov"),
+              std::find(boxes.begin(), boxes.end(), "mdat"));
+    const auto completed = MovieProbe::videoFrames(path);
+    ASSERT_EQ(completed.size(), frames.size());
+    for (size_t i = 0; i < completed.size(); ++i) {
+        EXPECT_NEAR(completed[i].time, frames[i].time, 1e-3) << i;
+    }
+    int completedRate = 0;
+    const auto heard = MovieProbe::audio(path, 1, &completedRate);
+    // The encoder's priming is taken off, as a normal finish does: the tone
+    // is 1024 samples earlier than in the interrupted file.
+    ASSERT_EQ(completedRate, rate);
+    ASSERT_GT(heard.size(), size_t(rate));
+    double worst = 0;
+    for (size_t i = size_t(rate / 2); i < size_t(rate); ++i) {
+        worst = std::max(worst, double(std::abs(heard[i] - sound[i + 1024])));
+    }
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST(CrashSafety, ACompleteMovieIsNotAnInterruptedOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:duration=1", "-c:v",
+                  "libx264", "-pix_fmt", "yuv420p", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    EXPECT_FALSE(ffmpeg::isInterruptedMovie(path));
+    EXPECT_THROW(ffmpeg::isInterruptedMovie(dir.filePath(QStringLiteral("missing.mp4"))), Error);
 }
 
 } // namespace

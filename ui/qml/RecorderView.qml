@@ -465,6 +465,69 @@ Item {
             }
         }
 
+        // recordings left unfinished by a killed Quillet or an ended session
+        Item {
+            id: unfinishedRow
+            objectName: "unfinishedRow"
+            visible: view.ui.tab === 0 && !view.recorder.busy && view.recorder.unfinished.length > 0
+            width: parent.width
+            height: visible ? unfinishedBox.height + 14 : 0
+
+            Rectangle {
+                id: unfinishedBox
+                x: 14
+                width: parent.width - 28
+                height: unfinishedColumn.implicitHeight + 24
+                radius: 10
+                color: VeskDesign.withAlpha(VeskDesign.primary, 0.04)
+
+                Column {
+                    id: unfinishedColumn
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    spacing: 6
+                    VeskText {
+                        objectName: "unfinishedTitle"
+                        text: view.recorder.unfinished.length === 1
+                              ? "1 unfinished recording"
+                              : view.recorder.unfinished.length + " unfinished recordings"
+                        color: VeskDesign.primary
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                    }
+                    Repeater {
+                        // The newest three; the folder holds the rest.
+                        model: view.recorder.unfinished.slice(0, 3)
+                        delegate: RowLayout {
+                            width: unfinishedColumn.width
+                            spacing: 10
+                            VeskText {
+                                Layout.fillWidth: true
+                                text: modelData.date + (modelData.length !== ""
+                                                        ? " · " + modelData.length : "")
+                                color: view.secondary
+                                font.pixelSize: 11
+                                elide: Text.ElideRight
+                            }
+                            BorderlessButton {
+                                objectName: "finishUnfinished" + index
+                                text: "Finish…"
+                                color: view.secondary
+                                onClicked: view.recorder.finishUnfinishedTask(modelData.folder)
+                            }
+                            BorderlessButton {
+                                objectName: "showUnfinished" + index
+                                text: "Show in Folder"
+                                color: view.secondary
+                                onClicked: view.revealRequested(modelData.folder + "/Screen.mp4")
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
         // feedback: the last screenshot
         Item {
             id: resultRow
