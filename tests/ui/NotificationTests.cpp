@@ -81,6 +81,11 @@ protected:
     // A display recording with one frame, stopped and finished, its movie
     // saved to `saveAs` (or kept, with none).
     void record() {
+        startRecording();
+        stopRecording();
+    }
+
+    void startRecording() {
         platform.scriptedPicker().answerNextWith(test::displayFilterFor(QRectF(0, 0, 640, 360)));
         test::runTask(recorder->start());
         ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->recording(); }, waitMs))
@@ -88,6 +93,9 @@ protected:
         platform.stream()->deliverFrame(HostClock::now());
         platform.stream()->drain();
         ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->captureStarted(); }, waitMs));
+    }
+
+    void stopRecording() {
         test::runTask(recorder->stop());
         ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->busy(); }, waitMs));
     }
@@ -254,6 +262,28 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
          [&] { return recorder->error(); },
          // The message tells the user to rename the kept movie in the folder.
          {"default", "Show in Folder", "open", "Open", "show-in-folder", "Show in Folder"}},
+        {"a movie writer that fails while recording",
+         false,
+         [&] {
+             platform.fileWriter.failAppend = true;
+             platform.scriptedPicker().answerNextWith(
+                 test::displayFilterFor(QRectF(0, 0, 640, 360)));
+             test::runTask(recorder->start());
+             for (int frame = 0; frame < 3 && platform.stream(); ++frame) {
+                 platform.stream()->deliverFrame(HostClock::now());
+                 platform.stream()->drain();
+             }
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder->busy(); }, waitMs));
+             platform.fileWriter.failAppend = false;
+         },
+         "Recording not saved",
+         [&] {
+             EXPECT_TRUE(recorder->error().endsWith(" Original files are kept in " +
+                                                    recorder->lastSaved() + "."));
+             return recorder->error();
+         },
+         // The working folder, which has no application to open it with.
+         {"default", "Show in Folder", "show-in-folder", "Show in Folder"}},
         {"a picker that fails",
          false,
          [&] {
@@ -314,6 +344,23 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 1; }, waitMs));
     EXPECT_TRUE(opener.opened.front().toLocalFile().endsWith("/Screen.mp4"));
     EXPECT_TRUE(kept.body.startsWith("Recording kept in ")) << kept.body.toStdString();
+}
+
+TEST_F(Notifications, AFailureDuringARecordingIsToldAndTheRecordingGoesOn) {
+    startServer();
+    platform.access[MediaType::audio] = false;
+    saveAs = folders.root() + "/Without the microphone.mp4";
+    startRecording();
+    test::runTask(recorder->toggleInput(CaptureInput::microphone));
+    ASSERT_TRUE(recorder->recording());
+    ASSERT_TRUE(received(1));
+    EXPECT_EQ(last().summary, "Recording continues");
+    EXPECT_EQ(last().body, "Microphone permission was denied.");
+    EXPECT_EQ(last().actions, QStringList());
+
+    stopRecording();
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(last().summary, "Recording saved");
 }
 
 TEST_F(Notifications, WithoutAServerNothingFailsAndALaterServerIsUsed) {
