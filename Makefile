@@ -6,7 +6,12 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_WERROR=$(WERROR)
 
-.PHONY: all deps configure build run test bench format format-check sanitize clean
+# Where `make install` puts Quillet; DESTDIR (for packaging) goes before it.
+PREFIX ?= /usr/local
+DESTDIR ?=
+MANIFEST ?= $(BUILD)/install_manifest.txt
+
+.PHONY: all deps configure build run test bench install uninstall format format-check sanitize clean
 
 all: build
 
@@ -27,6 +32,18 @@ run: build
 
 test: build
 	@scripts/desktop run -- ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last `make install` of this build folder wrote, as its
+# manifest lists it; give the same DESTDIR as to the install.
+uninstall:
+	@if [ ! -f "$(MANIFEST)" ]; then echo "nothing to uninstall: no $(MANIFEST)" >&2; exit 1; fi
+	@while IFS= read -r file || [ -n "$$file" ]; do \
+	    case "$$file" in "$(DESTDIR)"/*) ;; *) file="$(DESTDIR)$$file" ;; esac; \
+	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "removed $$file"; fi; \
+	done < "$(MANIFEST)"
 
 bench: build
 	@scripts/desktop run -- scripts/bench $(BUILD)

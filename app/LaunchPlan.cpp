@@ -25,6 +25,10 @@ LaunchPlan planLaunch(const QStringList& arguments) {
             break;
         }
     }
+    const CommandLine line = readCommandLine(arguments);
+    if (line.action == CommandLine::Action::launch) {
+        plan.command = line.command;
+    }
     return plan;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "LaunchCommand.h"
+
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace quillet {
@@ -14,6 +17,8 @@ struct LaunchPlan {
     std::vector<SelfCheck> selfChecks;
     // False when any argument begins with "--verify-", known or not.
     bool showPanel = true;
+    // The command to carry out once launched, instead of opening the panel.
+    std::optional<LaunchCommand> command;
 
     bool operator==(const LaunchPlan&) const = default;
 };

@@ -5,8 +5,13 @@
 #include "capture/DesktopPlatform.h"
 #include "presentation/PresentationSession.h"
 #include "screenshots/ScreenshotService.h"
+#include "ui/CaptureMenuState.h"
+#include "ui/CaptureNotifier.h"
+#include "ui/CapturePanel.h"
 #include "ui/CaptureStatusController.h"
 #include "ui/RecordingNotch.h"
+
+#include <cstdio>
 
 namespace quillet {
 
@@ -18,6 +23,7 @@ RecorderApp::RecorderApp(DesktopPlatform& platform, QStringList arguments, QObje
 }
 
 RecorderApp::~RecorderApp() {
+    m_notifier.reset();
     m_controls.reset();
     m_screenshots.reset();
     m_recorder.reset();
@@ -32,15 +38,82 @@ void RecorderApp::applicationDidFinishLaunching() {
         std::make_unique<ScreenshotService>(m_platform.screenshotTool(), m_platform.shell());
     m_controls =
         std::make_unique<CaptureStatusController>(*m_recorder, *m_screenshots, m_platform.shell());
+    m_notifier = std::make_unique<CaptureNotifier>(
+        *m_recorder, *m_screenshots, m_platform.capture(),
+        [this] { return m_controls && m_controls->panel() && m_controls->panel()->isVisible(); });
 
     const LaunchPlan plan = planLaunch(m_arguments);
     for (SelfCheck check : plan.selfChecks) {
         startSelfCheck(check);
     }
-    if (!plan.showPanel) {
+    // A command started this launch: it runs instead of the panel opening.
+    if (plan.command && *plan.command != LaunchCommand::show) {
+        const InstanceAnswer answer = perform(*plan.command);
+        if (!answer.accepted) {
+            std::fprintf(stderr, "quillet: %s\n", qPrintable(answer.message));
+        }
+        return;
+    }
+    if (!plan.showPanel && !plan.command) {
         return;
     }
     m_controls->show();
+}
+
+InstanceAnswer RecorderApp::handleCommand(const QString& name) {
+    const std::optional<LaunchCommand> command = commandNamed(name);
+    if (!command) {
+        return {false, QStringLiteral("This Quillet does not know the command \"%1\".").arg(name)};
+    }
+    return perform(*command);
+}
+
+InstanceAnswer RecorderApp::perform(LaunchCommand command) {
+    if (!m_controls) {
+        return {false, QStringLiteral("Quillet is not ready.")};
+    }
+    const CaptureActivity activity{m_recorder->busy(), m_recorder->recording(),
+                                   m_recorder->elapsed(), m_recorder->status(),
+                                   m_screenshots->capturing()};
+    if (const std::optional<QString> refusal = commandRefusal(command, activity)) {
+        return {false, *refusal};
+    }
+    // As a person would: the tab, then the source or the mode, then the
+    // button; the panel shows the same choices when it opens next.
+    auto record = [this](bool display) {
+        m_controls->menuState()->setTab(0);
+        m_recorder->setCaptureDisplay(display);
+        m_recorder->startTask();
+    };
+    auto screenshot = [this](ScreenshotMode mode) {
+        m_controls->menuState()->setTab(1);
+        m_screenshots->setMode(mode);
+        m_screenshots->capture();
+    };
+    switch (command) {
+    case LaunchCommand::show:
+        applicationShouldHandleReopen();
+        break;
+    case LaunchCommand::recordDisplay:
+        record(true);
+        break;
+    case LaunchCommand::recordWindow:
+        record(false);
+        break;
+    case LaunchCommand::stop:
+        m_recorder->stopTask();
+        break;
+    case LaunchCommand::screenshotArea:
+        screenshot(ScreenshotMode::area);
+        break;
+    case LaunchCommand::screenshotWindow:
+        screenshot(ScreenshotMode::window);
+        break;
+    case LaunchCommand::screenshotScreen:
+        screenshot(ScreenshotMode::screen);
+        break;
+    }
+    return {};
 }
 
 bool RecorderApp::applicationShouldHandleReopen() {

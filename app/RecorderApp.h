@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LaunchPlan.h"
+#include "SingleInstance.h"
 #include "TerminationSignals.h"
 
 #include <QObject>
@@ -10,13 +11,14 @@
 namespace quillet {
 
 class DesktopPlatform;
+class CaptureNotifier;
 class CaptureStatusController;
 class Recorder;
 class ScreenshotService;
 
-// The application's delegate: builds the recorder, the screenshot service and
-// the tray controller once launching has finished, and answers reopening and
-// termination.
+// The application's delegate: builds the recorder, the screenshot service,
+// the tray controller and the notifier once launching has finished, and
+// answers reopening, commands from later launches and termination.
 class RecorderApp : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,12 @@ public:
     // Shows the panel again; the answer is always false (nothing else to do).
     bool applicationShouldHandleReopen();
     void applicationWillTerminate();
+
+    // A command from a later launch, by its name between instances.
+    InstanceAnswer handleCommand(const QString& name);
+    // Does what the panel's button for the command does, with its guard:
+    // refused, with the reason, where the button could not be pressed now.
+    InstanceAnswer perform(LaunchCommand command);
 
     Recorder* recorder() const { return m_recorder.get(); }
     ScreenshotService* screenshots() const { return m_screenshots.get(); }
@@ -39,12 +47,14 @@ private:
 
     DesktopPlatform& m_platform;
     QStringList m_arguments;
-    // Held for the life of the process; the controller goes first.
+    // Held for the life of the process; the notifier and the controller go
+    // first.
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<ScreenshotService> m_screenshots;
     std::unique_ptr<CaptureStatusController> m_controls;
     TerminationSignals m_signals;
     bool m_ending = false;
+    std::unique_ptr<CaptureNotifier> m_notifier;
 };
 
 } // namespace quillet

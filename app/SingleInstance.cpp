@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <sys/stat.h>
@@ -11,8 +13,27 @@
 namespace quillet {
 
 namespace {
-constexpr char reopenRequest[] = "reopen\n";
-constexpr int answerMs = 1000;
+constexpr int connectMs = 1000;
+// A command is answered before it is carried out, so a live instance
+// answers at once; a stuck one gets this long.
+constexpr int answerMs = 5000;
+// Longer lines are no request of ours.
+constexpr qint64 lineLimit = 4096;
+
+QByteArray jsonLine(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The command of a request line; empty for a line that is none.
+QString requestedCommand(const QByteArray& line) {
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed == "reopen") {
+        return QStringLiteral("show");
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed);
+    return document.isObject() ? document.object().value(QLatin1String("command")).toString()
+                               : QString();
+}
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
@@ -20,12 +41,11 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
     , m_name(std::move(name)) {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->canReadLine() && socket->readLine() == reopenRequest) {
-                    emit reopenRequested();
-                }
-            });
+            connect(socket, &QLocalSocket::readyRead, this,
+                    [this, socket] { readRequests(socket); });
+            readRequests(socket);
         }
     });
 }
@@ -84,31 +104,84 @@ QString SingleInstance::defaultName() {
     return QStringLiteral("%1/quillet-%2.socket").arg(socketFolder(), key);
 }
 
-bool SingleInstance::askRunningInstance() {
+std::optional<InstanceAnswer> SingleInstance::askRunningInstance(const QString& command) {
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(answerMs)) {
-        return false;
+    if (!socket.waitForConnected(connectMs)) {
+        return std::nullopt;
     }
-    socket.write(reopenRequest);
-    socket.waitForBytesWritten(answerMs);
+    socket.write(jsonLine({{QStringLiteral("command"), command}}));
+    socket.waitForBytesWritten(connectMs);
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState) {
+        if (!socket.waitForReadyRead(answerMs)) {
+            break;
+        }
+    }
+    if (!socket.canReadLine()) {
+        return InstanceAnswer{false, QStringLiteral("The running Quillet did not answer.")};
+    }
+    const QJsonDocument reply = QJsonDocument::fromJson(socket.readLine(lineLimit).trimmed());
     socket.disconnectFromServer();
-    return true;
+    const QJsonObject object = reply.object();
+    return InstanceAnswer{object.value(QLatin1String("accepted")).toBool(),
+                          object.value(QLatin1String("message")).toString()};
 }
 
-bool SingleInstance::claim() {
-    if (askRunningInstance()) {
-        return false;
+std::optional<InstanceAnswer> SingleInstance::claim(const QString& command) {
+    if (auto answer = askRunningInstance(command)) {
+        return answer;
     }
     // Nobody answered: whatever socket file is left belongs to a Quillet that
     // ended without cleaning up.
     QLocalServer::removeServer(m_name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(m_name)) {
-        return true;
+        return std::nullopt;
     }
     // Lost a race with a launch at the same moment.
-    return !askRunningInstance();
+    if (auto answer = askRunningInstance(command)) {
+        return answer;
+    }
+    return InstanceAnswer{
+        false,
+        QStringLiteral("Quillet could not listen at %1: %2").arg(m_name, m_server.errorString())};
+}
+
+void SingleInstance::setHandler(Handler handler) {
+    m_handler = std::move(handler);
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto& [socket, command] : waiting) {
+        if (socket) {
+            answer(socket, command);
+        }
+    }
+}
+
+void SingleInstance::readRequests(QLocalSocket* socket) {
+    while (socket->canReadLine()) {
+        const QString command = requestedCommand(socket->readLine(lineLimit));
+        if (m_handler) {
+            answer(socket, command);
+        } else {
+            m_waiting.append({QPointer<QLocalSocket>(socket), command});
+        }
+    }
+    // Not one line in all that: no request of ours.
+    if (socket->bytesAvailable() > lineLimit) {
+        socket->abort();
+    }
+}
+
+void SingleInstance::answer(QLocalSocket* socket, const QString& command) {
+    const InstanceAnswer result =
+        m_handler ? m_handler(command)
+                  : InstanceAnswer{false, QStringLiteral("Quillet is not ready.")};
+    QJsonObject reply{{QStringLiteral("accepted"), result.accepted}};
+    if (!result.message.isEmpty()) {
+        reply.insert(QStringLiteral("message"), result.message);
+    }
+    socket->write(jsonLine(reply));
+    socket->flush();
 }
 
 } // namespace quillet

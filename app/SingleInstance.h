@@ -2,15 +2,42 @@
 
 #include <QLocalServer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QLocalSocket;
 
 namespace quillet {
 
-// One Quillet per user and display. A second launch asks the running one to
-// show itself and then exits.
+// What the running instance said to a command.
+struct InstanceAnswer {
+    bool accepted = true;
+    // Why it was not carried out; empty when accepted.
+    QString message;
+
+    bool operator==(const InstanceAnswer&) const = default;
+};
+
+// One Quillet per user and display. A later launch hands its command to the
+// running one, reads the answer and exits.
+//
+// Between the two, each request is one line of JSON, {"command": NAME}, and
+// so is its answer, {"accepted": BOOL, "message": TEXT}; keys that a side
+// does not know are ignored, so either can grow. The line "reopen" of older
+// launches counts as the command "show".
+//
+// Main thread only; the asking side blocks for at most a few seconds.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // Carries out a command by name ("show", "record-display", ...), on the
+    // main thread, and answers at once.
+    using Handler = std::function<InstanceAnswer(const QString& command)>;
+
     explicit SingleInstance(QString name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -26,19 +53,22 @@ public:
     // of our own in the temporary folder, private to the user.
     static QString socketFolder();
 
-    // True when this process is now the one instance. False when another one
-    // runs; it has been asked to reopen.
-    bool claim();
-
-signals:
-    // Another launch asked this instance to show itself.
-    void reopenRequested();
+    // Makes this process the one instance and returns none; or, when another
+    // one runs, hands it `command` and returns its answer.
+    std::optional<InstanceAnswer> claim(const QString& command);
+    // Requests that arrive before a handler is set wait for it.
+    void setHandler(Handler handler);
 
 private:
-    bool askRunningInstance();
+    std::optional<InstanceAnswer> askRunningInstance(const QString& command);
+    void readRequests(QLocalSocket* socket);
+    void answer(QLocalSocket* socket, const QString& command);
 
     QString m_name;
     QLocalServer m_server;
+    Handler m_handler;
+    // Requests that came before the handler: the asker and its command.
+    QList<std::pair<QPointer<QLocalSocket>, QString>> m_waiting;
 };
 
 } // namespace quillet

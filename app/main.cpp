@@ -1,5 +1,7 @@
+#include "LaunchCommand.h"
 #include "RecorderApp.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "platform/linux/PlatformLoader.h"
 
 #include <QApplication>
@@ -21,11 +23,31 @@ int main(int argc, char** argv) {
     // Before Qt starts threads, so a termination signal is only ever read
     // where it can stop a recording cleanly.
     quillet::TerminationSignals::blockInEveryThread();
+
+    // Read before the application connects to a display, so that --help and
+    // a mistyped command answer on any console.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const quillet::CommandLine line = quillet::readCommandLine(arguments);
+    switch (line.action) {
+    case quillet::CommandLine::Action::help:
+        std::fputs(qPrintable(quillet::commandLineHelp()), stdout);
+        return 0;
+    case quillet::CommandLine::Action::usageError:
+        std::fprintf(stderr, "quillet: %s\nTry \"quillet --help\" for the commands.\n",
+                     qPrintable(line.error));
+        return 2;
+    case quillet::CommandLine::Action::launch:
+        break;
+    }
     if (!hasGraphicalSession()) {
         std::fputs("Quillet needs a graphical session: no X11 or Wayland display was found.\n",
                    stderr);
         return 1;
     }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
@@ -33,18 +55,28 @@ int main(int argc, char** argv) {
     // does.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Another Quillet runs: it carries out the command (or shows its panel)
+    // and this launch ends with its answer.
     quillet::SingleInstance instance(quillet::SingleInstance::defaultName());
-    if (!instance.claim()) {
+    const quillet::LaunchCommand command = line.command.value_or(quillet::LaunchCommand::show);
+    if (const auto answer = instance.claim(quillet::commandName(command))) {
+        if (!answer->accepted) {
+            std::fprintf(stderr, "quillet: %s\n", qPrintable(answer->message));
+            return 1;
+        }
         return 0;
     }
 
     const std::unique_ptr<quillet::DesktopPlatform> platform = quillet::loadPlatform();
     quillet::RecorderApp delegate(*platform, QApplication::arguments());
-    QObject::connect(&instance, &quillet::SingleInstance::reopenRequested, &delegate,
-                     [&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate, &instance] {
+        delegate.applicationDidFinishLaunching();
+        // Commands that came while launching waited for this.
+        instance.setHandler(
+            [&delegate](const QString& name) { return delegate.handleCommand(name); });
+    });
     QApplication::exec();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "QuilletQml.h"
 
 #include "CaptureMenuState.h"
+#include "StartAtLogin.h"
 #include "VeskDesign.h"
 #include "VeskIconProvider.h"
 #include "VeskMenu.h"
@@ -18,6 +19,7 @@ bool registerTypes() {
         [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new VeskDesign(engine); });
     qmlRegisterType<CaptureMenuState>(uri, 1, 0, "CaptureMenuState");
     qmlRegisterType<VeskMenu>(uri, 1, 0, "VeskMenu");
+    qmlRegisterType<StartAtLogin>(uri, 1, 0, "StartAtLogin");
     return true;
 }
 } // namespace

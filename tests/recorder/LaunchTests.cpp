@@ -4,8 +4,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace quillet {
@@ -41,22 +44,164 @@ TEST(Launch, SwitchesStartSelfChecksAndThePrefixHidesThePanel) {
     }
 }
 
-TEST(Launch, ASecondInstanceAsksTheFirstToReopen) {
+TEST(Launch, TheCommandLineTakesOneCommandTheHelpAndTheSelfChecks) {
+    using enum LaunchCommand;
+    using Action = CommandLine::Action;
+    struct Case {
+        QStringList arguments;
+        Action action;
+        std::optional<LaunchCommand> command;
+    };
+    const Case cases[] = {
+        {{"quillet"}, Action::launch, std::nullopt},
+        {{"quillet", "--record-display"}, Action::launch, recordDisplay},
+        {{"quillet", "--record-window"}, Action::launch, recordWindow},
+        {{"quillet", "--stop"}, Action::launch, stop},
+        {{"quillet", "--screenshot-area"}, Action::launch, screenshotArea},
+        {{"quillet", "--screenshot-window"}, Action::launch, screenshotWindow},
+        {{"quillet", "--screenshot-screen"}, Action::launch, screenshotScreen},
+        {{"quillet", "--show"}, Action::launch, show},
+        {{"quillet", "--stop", "--stop"}, Action::launch, stop},
+        {{"quillet", "--verify-interface", "--stop"}, Action::launch, stop},
+        {{"quillet", "--verify-anything-at-all"}, Action::launch, std::nullopt},
+        {{"quillet", "--help"}, Action::help, std::nullopt},
+        {{"quillet", "-h", "--bogus"}, Action::help, std::nullopt},
+        {{"quillet", "--bogus", "--help"}, Action::usageError, std::nullopt},
+        {{"quillet", "--stop", "--record-window"}, Action::usageError, std::nullopt},
+        {{"quillet", "stop"}, Action::usageError, std::nullopt},
+        {{"quillet", "--verify"}, Action::usageError, std::nullopt},
+        {{"quillet", "--"}, Action::usageError, std::nullopt},
+        {{"quillet", "-platform", "xcb"}, Action::usageError, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = readCommandLine(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(line.action, c.action) << what;
+        EXPECT_EQ(line.command, c.command) << what;
+        EXPECT_EQ(line.error.isEmpty(), c.action != Action::usageError) << what;
+    }
+    EXPECT_EQ(readCommandLine({"quillet", "--bogus"}).error, "unknown argument \"--bogus\"");
+    // The plan carries the command; the self-check rule stays as it was.
+    const LaunchPlan plan = planLaunch({"quillet", "--verify-interface", "--screenshot-screen"});
+    EXPECT_EQ(plan.command, screenshotScreen);
+    EXPECT_FALSE(plan.showPanel);
+    EXPECT_EQ(plan.selfChecks, std::vector<SelfCheck>{SelfCheck::interface});
+
+    const QString help = commandLineHelp();
+    for (const char* option : {"--record-display", "--record-window", "--stop", "--screenshot-area",
+                               "--screenshot-window", "--screenshot-screen", "--show", "--help"}) {
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    }
+    for (LaunchCommand command : {show, recordDisplay, recordWindow, stop, screenshotArea,
+                                  screenshotWindow, screenshotScreen}) {
+        EXPECT_EQ(commandNamed(commandName(command)), command);
+    }
+    EXPECT_EQ(commandNamed("reopen"), std::nullopt);
+}
+
+TEST(Launch, ACommandHasTheGuardOfItsButton) {
+    using enum LaunchCommand;
+    const CaptureActivity idle;
+    const CaptureActivity picking{true, false, "00:00", "Choose a screen or window in the picker…",
+                                  false};
+    const CaptureActivity recording{true, true, "00:12", "Recording…", false};
+    const CaptureActivity finishing{true, false, "00:00", "Finishing recording…", false};
+    const CaptureActivity screenshot{false, false, "00:00", "Preparing…", true};
+    const CaptureActivity screenshotWhileRecording{true, true, "00:12", "", true};
+    const QString busyPicking = "Quillet is busy: Choose a screen or window in the picker…";
+    const QString busyFinishing = "Quillet is busy: Finishing recording…";
+    const QString already = "Quillet is already recording (00:12).";
+    const QString taking = "A screenshot is being taken.";
+    const QString notRecording = "Quillet is not recording.";
+    struct Case {
+        LaunchCommand command;
+        CaptureActivity activity;
+        std::optional<QString> refusal;
+    };
+    const Case cases[] = {
+        {recordDisplay, idle, std::nullopt},
+        {recordWindow, idle, std::nullopt},
+        {screenshotArea, idle, std::nullopt},
+        {screenshotScreen, idle, std::nullopt},
+        {stop, idle, notRecording},
+        {show, idle, std::nullopt},
+        {recordDisplay, picking, busyPicking},
+        {screenshotWindow, picking, busyPicking},
+        {stop, picking, busyPicking},
+        {show, picking, std::nullopt},
+        {recordWindow, recording, already},
+        {screenshotScreen, recording, already},
+        {stop, recording, std::nullopt},
+        {show, recording, std::nullopt},
+        {stop, finishing, busyFinishing},
+        {recordDisplay, finishing, busyFinishing},
+        {screenshotArea, screenshot, taking},
+        {recordDisplay, screenshot, taking},
+        {stop, screenshot, taking},
+        {show, screenshot, std::nullopt},
+        {stop, screenshotWhileRecording, taking},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(commandRefusal(c.command, c.activity), c.refusal)
+            << commandName(c.command).toStdString() << " " << c.activity.status.toStdString();
+    }
+}
+
+// The asking side blocks until it is answered, as a second process would:
+// here it runs on a thread of its own while the instance answers on this one.
+std::optional<InstanceAnswer> askFromAnotherThread(const QString& name, const QString& command) {
+    auto asked = std::async(std::launch::async, [name, command] {
+        SingleInstance other(name);
+        auto answer = other.claim(command);
+        return answer;
+    });
+    while (asked.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return asked.get();
+}
+
+TEST(Launch, ALaterLaunchHandsItsCommandToTheRunningInstance) {
     QTemporaryDir folder;
     const QString name = folder.path() + "/quillet-test.socket";
     auto first = std::make_unique<SingleInstance>(name);
-    ASSERT_TRUE(first->claim());
-    int reopened = 0;
-    QObject::connect(first.get(), &SingleInstance::reopenRequested, [&] { ++reopened; });
+    ASSERT_EQ(first->claim("show"), std::nullopt);
 
-    SingleInstance second(name);
-    EXPECT_FALSE(second.claim());
-    QElapsedTimer clock;
-    clock.start();
-    while (reopened == 0 && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    EXPECT_EQ(reopened, 1);
+    // A request before the handler waits for it. One line of JSON each way.
+    QLocalSocket early;
+    early.connectToServer(name);
+    ASSERT_TRUE(early.waitForConnected(1000));
+    early.write("{\"command\":\"stop\",\"later\":1}\n");
+    ASSERT_TRUE(early.waitForBytesWritten(1000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return first->findChild<QLocalSocket*>() != nullptr; }, 5000));
+    // Reads the line now, unless the event loop already did.
+    first->findChild<QLocalSocket*>()->waitForReadyRead(1000);
+    QStringList heard;
+    first->setHandler([&heard](const QString& command) {
+        heard << command;
+        return command == "stop"
+                   ? InstanceAnswer{false, QStringLiteral("Quillet is not recording.")}
+                   : InstanceAnswer{};
+    });
+    ASSERT_TRUE(early.waitForReadyRead(5000));
+    EXPECT_EQ(early.readLine().trimmed(),
+              "{\"accepted\":false,\"message\":\"Quillet is not recording.\"}");
+    EXPECT_EQ(heard, QStringList{"stop"});
+    early.disconnectFromServer();
+
+    EXPECT_EQ(askFromAnotherThread(name, "record-display"), InstanceAnswer{});
+    EXPECT_EQ(askFromAnotherThread(name, "show"), InstanceAnswer{});
+    EXPECT_EQ(heard, (QStringList{"stop", "record-display", "show"}));
+
+    // An older launch's line still shows the panel.
+    QLocalSocket legacy;
+    legacy.connectToServer(name);
+    ASSERT_TRUE(legacy.waitForConnected(1000));
+    legacy.write("reopen\n");
+    legacy.flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 4; }, 5000));
+    EXPECT_EQ(heard.value(3), "show");
 
     // Whatever a Quillet that ended badly left at the path does not block a
     // new one.
@@ -65,7 +210,7 @@ TEST(Launch, ASecondInstanceAsksTheFirstToReopen) {
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
     SingleInstance third(name);
-    EXPECT_TRUE(third.claim());
+    EXPECT_EQ(third.claim("show"), std::nullopt);
 }
 
 // One instance per user and display, however the display is spelled.

@@ -2,8 +2,10 @@
 #include "ui/VeskDesign.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -259,6 +261,37 @@ TEST(VeskDesign, TheMenuBarImageIsTheFramedDotInOneColour) {
     EXPECT_EQ(image.pixelColor(2, 18).red(), 255);        // the frame's left side
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);         // outside the frame
     EXPECT_EQ(image.pixelColor(10, 18).alpha(), 0);       // between frame and dot
+}
+
+TEST(VeskDesign, TheInstalledIconIsTheTrayMarkInTheRecordingRed) {
+    QSvgRenderer svg(QStringLiteral(QUILLET_SOURCE_DIR "/data/quillet.svg"));
+    ASSERT_TRUE(svg.isValid());
+    // Both at 4 device pixels a point: the tray's figure, and the icon drawn
+    // on the same 18-point square.
+    const QImage mark = VeskDesign::menuBarImage(VeskDesign::recordingColor(), 4.0)
+                            .convertToFormat(QImage::Format_ARGB32);
+    QImage icon(mark.size(), QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        svg.render(&painter);
+    }
+    double alphaDifference = 0;
+    int colourMismatches = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor a = icon.pixelColor(x, y);
+            const QColor b = mark.pixelColor(x, y);
+            alphaDifference += std::abs(a.alpha() - b.alpha());
+            if (a.alpha() == 255 && a.rgb() != VeskDesign::recordingColor().rgb()) {
+                ++colourMismatches;
+            }
+        }
+    }
+    EXPECT_LT(alphaDifference / (icon.width() * icon.height()), 2.0);
+    EXPECT_EQ(colourMismatches, 0);
+    EXPECT_EQ(icon.pixelColor(36, 36).rgb(), VeskDesign::recordingColor().rgb()); // the dot
+    EXPECT_EQ(icon.pixelColor(20, 36).alpha(), 0); // between frame and dot
 }
 
 TEST(VeskButtons, OnlyTheCapsuleTakesClicks) {

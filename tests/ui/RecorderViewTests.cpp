@@ -3,9 +3,14 @@
 #include "UiTestRecorder.h"
 #include "screenshots/ScreenshotService.h"
 #include "ui/CaptureMenuState.h"
+#include "ui/StartAtLogin.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -450,4 +455,93 @@ TEST_F(RecorderViewTest, OptionsFollowTheTabAndTheRecording) {
     QSignalSpy quit(view, SIGNAL(quitRequested()));
     accessiblePress(item("quitButton"));
     EXPECT_EQ(quit.size(), 1);
+}
+
+TEST_F(RecorderViewTest, TheLoginOptionWritesTheAutostartEntryAndReadsTheDiskBack) {
+    QTemporaryDir folder;
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder.path() + "/system"));
+    const QString entry = folder.path() + "/config/autostart/quillet.desktop";
+    const QString systemEntry = folder.path() + "/system/autostart/quillet.desktop";
+    ASSERT_EQ(StartAtLogin::entryPath(), entry);
+    auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    auto reopen = [this] {
+        menu.setSettings(false);
+        menu.setSettings(true);
+    };
+
+    openOptions();
+    QQuickItem* option = item("startAtLoginSwitch");
+    EXPECT_EQ(accessibleName(option), u"Start Quillet when you log in");
+    EXPECT_FALSE(option->property("checked").toBool());
+
+    accessiblePress(option);
+    EXPECT_TRUE(option->property("checked").toBool());
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray contents = written.readAll();
+    EXPECT_TRUE(contents.startsWith("[Desktop Entry]\n")) << contents.constData();
+    EXPECT_TRUE(contents.contains(
+        "\nExec=" + QFile::encodeName(QCoreApplication::applicationFilePath()) + "\n"))
+        << contents.constData();
+    EXPECT_FALSE(shown(item("startAtLoginError")));
+
+    // On the screenshot tab too; what another program did shows when the
+    // options open again.
+    menu.setTab(1);
+    EXPECT_TRUE(shown(option));
+    QFile::remove(entry);
+    reopen();
+    EXPECT_FALSE(option->property("checked").toBool());
+    write(entry, "[Desktop Entry]\nType=Application\nName=Quillet\nExec=quillet\nHidden=true\n");
+    reopen();
+    EXPECT_FALSE(option->property("checked").toBool());
+
+    // The system's entry starts Quillet unless the user's hides it.
+    QFile::remove(entry);
+    write(systemEntry, StartAtLogin::entryText("/usr/bin/quillet"));
+    reopen();
+    EXPECT_TRUE(option->property("checked").toBool());
+    accessiblePress(option);
+    EXPECT_FALSE(option->property("checked").toBool());
+    EXPECT_TRUE(QFileInfo::exists(systemEntry));
+    EXPECT_FALSE(StartAtLogin::startsAtLogin(entry));
+    accessiblePress(option);
+    EXPECT_TRUE(option->property("checked").toBool());
+    QFile::remove(systemEntry);
+
+    // A change that cannot reach the disk says why and changes nothing.
+    QDir(folder.path() + "/config/autostart").removeRecursively();
+    write(folder.path() + "/config/autostart", "a file where the folder should be");
+    reopen();
+    accessiblePress(option);
+    EXPECT_FALSE(option->property("checked").toBool());
+    EXPECT_TRUE(shown(item("startAtLoginError")));
+    EXPECT_TRUE(text("startAtLoginError").contains(folder.path() + "/config/autostart"))
+        << text("startAtLoginError").toStdString();
+
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    qputenv("XDG_CONFIG_DIRS", savedDirs);
+}
+
+TEST(StartAtLogin, TheEntryStartsThisProgramWhereverItLies) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/local/bin/quillet", "Exec=/usr/local/bin/quillet\n"},
+        {"/opt/My Apps/quillet", "Exec=\"/opt/My Apps/quillet\"\n"},
+        {"/tmp/100%/quillet", "Exec=/tmp/100%%/quillet\n"},
+        {"/tmp/a$b/quillet", "Exec=\"/tmp/a\\\\$b/quillet\"\n"},
+    };
+    for (const auto& [program, exec] : cases) {
+        const QByteArray text = StartAtLogin::entryText(QString::fromUtf8(program));
+        EXPECT_TRUE(text.contains(exec)) << program << "\n" << text.constData();
+        EXPECT_TRUE(text.contains("\nType=Application\n"));
+        EXPECT_TRUE(text.contains("\nName=Quillet\n"));
+    }
 }

@@ -199,6 +199,36 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
 
+    // Both tabs: starting with the desktop session.
+    RowLayout {
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "power"
+            text: "Start Quillet when you log in"
+        }
+        Item { Layout.fillWidth: true }
+        VeskSwitch {
+            objectName: "startAtLoginSwitch"
+            title: "Start Quillet when you log in"
+            checked: loginStart.enabled
+            onToggleRequested: (value) => loginStart.enabled = value
+        }
+    }
+    VeskText {
+        objectName: "startAtLoginError"
+        visible: loginStart.error !== ""
+        Layout.fillWidth: true
+        text: loginStart.error
+        color: VeskDesign.errorText
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+    // What the disk says, whoever changed it since the options last opened.
+    StartAtLogin {
+        id: loginStart
+    }
+    onVisibleChanged: if (visible) loginStart.refresh()
+
     Rectangle {
         Layout.fillWidth: true
         height: 1

@@ -1,0 +1,201 @@
+#include "CaptureNotifier.h"
+
+#include "FileManager.h"
+#include "app/Recorder.h"
+#include "capture/CapturePlatform.h"
+#include "screenshots/ScreenshotService.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QUrl>
+#include <cmath>
+
+namespace quillet {
+
+namespace {
+
+// A save may keep the file's time from a moment before the stretch began
+// on file systems with coarse times.
+constexpr int freshSlackSeconds = 2;
+
+std::vector<DesktopNotification::Action> fileActions(const QString& path) {
+    std::vector<DesktopNotification::Action> actions;
+    if (QFileInfo(path).isFile()) {
+        actions.push_back({QStringLiteral("open"), QStringLiteral("Open"),
+                           [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
+    }
+    actions.push_back({QStringLiteral("show-in-folder"), QStringLiteral("Show in Folder"),
+                       [path] { revealInFileManager(path); }});
+    return actions;
+}
+
+QString sizeText(qint64 bytes) {
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+} // namespace
+
+CaptureNotifier::CaptureNotifier(Recorder& recorder, ScreenshotService& screenshots,
+                                 CapturePlatform& media, PanelShown panelShown, QObject* parent)
+    : QObject(parent)
+    , m_recorder(&recorder)
+    , m_screenshots(&screenshots)
+    , m_media(media)
+    , m_panelShown(std::move(panelShown))
+    , m_reportedError(recorder.error()) {
+    if (recorder.busy()) {
+        m_attempt = Attempt{QDateTime::currentDateTimeUtc(), recorder.recording()};
+    }
+    connect(&recorder, &Recorder::busyChanged, this, &CaptureNotifier::busyChanged);
+    connect(&recorder, &Recorder::recordingChanged, this, [this] {
+        if (m_recorder && m_recorder->recording() && m_attempt) {
+            m_attempt->recorded = true;
+        }
+    });
+    connect(&recorder, &Recorder::errorChanged, this, &CaptureNotifier::recorderChanged);
+    connect(&recorder, &Recorder::lastSavedChanged, this, &CaptureNotifier::recorderChanged);
+    connect(&screenshots, &ScreenshotService::capturingChanged, this, [this] {
+        if (m_screenshots && !m_screenshots->capturing()) {
+            // The outcome's texts and file are all set by the time the flow
+            // returns to the event loop.
+            QMetaObject::invokeMethod(this, &CaptureNotifier::screenshotEnded,
+                                      Qt::QueuedConnection);
+        }
+    });
+}
+
+CaptureNotifier::~CaptureNotifier() = default;
+
+void CaptureNotifier::busyChanged() {
+    if (!m_recorder) {
+        return;
+    }
+    if (m_recorder->busy()) {
+        m_attempt = Attempt{QDateTime::currentDateTimeUtc(), m_recorder->recording()};
+        return;
+    }
+    if (m_attempt) {
+        m_ended = std::exchange(m_attempt, std::nullopt);
+    }
+    recorderChanged();
+}
+
+// The recorder sets its outcome (the saved file, the message, not busy) in
+// one go; it is looked at once that has settled.
+void CaptureNotifier::recorderChanged() {
+    if (m_checkQueued) {
+        return;
+    }
+    m_checkQueued = true;
+    QMetaObject::invokeMethod(this, &CaptureNotifier::checkRecorder, Qt::QueuedConnection);
+}
+
+void CaptureNotifier::checkRecorder() {
+    m_checkQueued = false;
+    if (!m_recorder) {
+        return;
+    }
+    const QString error = m_recorder->error();
+    const QString saved = m_recorder->lastSaved();
+
+    if (const std::optional<Attempt> ended = std::exchange(m_ended, std::nullopt)) {
+        // A recording ended saved: the file the recorder points at was
+        // written during this stretch (a self-check launch keeps its movie
+        // unsaved, and the old file stays where it points).
+        const QFileInfo file(saved);
+        if (ended->recorded && error.isEmpty() && file.isFile() &&
+            file.lastModified().toUTC() >= ended->began.addSecs(-freshSlackSeconds)) {
+            m_reportedError.clear();
+            notifySaved(saved).start(this);
+            return;
+        }
+        if (!error.isEmpty() && error != m_reportedError) {
+            m_reportedError = error;
+            if (ended->recorded) {
+                notifyRecorderFailure(QStringLiteral("Recording not saved"), saved);
+            } else {
+                notifyRecorderFailure(QStringLiteral("Recording failed"), QString());
+            }
+        }
+        return;
+    }
+
+    if (error.isEmpty()) {
+        m_reportedError.clear();
+        return;
+    }
+    // Setting up or finishing: the end of the stretch tells the outcome.
+    if (error == m_reportedError || (m_recorder->busy() && !m_recorder->recording())) {
+        return;
+    }
+    m_reportedError = error;
+    notifyRecorderFailure(m_recorder->recording() ? QStringLiteral("Recording continues")
+                                                  : QStringLiteral("Recording failed"),
+                          QString());
+}
+
+void CaptureNotifier::notifyRecorderFailure(const QString& title, const QString& keptPath) {
+    if (m_panelShown && m_panelShown()) {
+        return;
+    }
+    DesktopNotification notification;
+    notification.title = title;
+    notification.body = m_recorder ? m_recorder->error() : QString();
+    if (!keptPath.isEmpty() && QFileInfo::exists(keptPath)) {
+        notification.actions = fileActions(keptPath);
+        notification.defaultAction = notification.actions.back().key;
+    }
+    m_notifications.send(std::move(notification));
+}
+
+Task<void> CaptureNotifier::notifySaved(QString path) {
+    const QFileInfo file(path);
+    QString details;
+    // A movie whose length cannot be read is still named, with its size.
+    try {
+        const double seconds = co_await m_media.loadDuration(path);
+        if (std::isfinite(seconds) && seconds >= 0) {
+            details = Recorder::elapsedText(std::llround(seconds)) + QStringLiteral(" · ");
+        }
+    } catch (const Error&) {
+    }
+    details += sizeText(file.size());
+
+    DesktopNotification notification;
+    notification.title = QStringLiteral("Recording saved");
+    notification.body = file.fileName() + QLatin1Char('\n') + details;
+    notification.actions = fileActions(path);
+    notification.defaultAction = QStringLiteral("open");
+    m_notifications.send(std::move(notification));
+}
+
+void CaptureNotifier::screenshotEnded() {
+    if (!m_screenshots || m_screenshots->capturing()) {
+        return;
+    }
+    const QString path = m_screenshots->lastURL();
+    if (m_screenshots->showsResult() && !path.isEmpty()) {
+        DesktopNotification notification;
+        notification.title = QStringLiteral("Screenshot saved");
+        notification.body =
+            QFileInfo(path).fileName() + QLatin1Char('\n') + m_screenshots->message();
+        notification.image = QImage(path);
+        notification.actions = fileActions(path);
+        notification.defaultAction = QStringLiteral("open");
+        m_notifications.send(std::move(notification));
+        return;
+    }
+    // Ending the selection is the user's own doing, no failure.
+    if (m_screenshots->message() == QLatin1String("Screenshot canceled") ||
+        (m_panelShown && m_panelShown())) {
+        return;
+    }
+    DesktopNotification notification;
+    notification.title = QStringLiteral("Screenshot failed");
+    notification.body = m_screenshots->message();
+    m_notifications.send(std::move(notification));
+}
+
+} // namespace quillet
