@@ -91,8 +91,9 @@ Task<void> Recorder::finishRecording() {
         const QString composed = UnfinishedRecordings::compositedMovie(directory);
         std::optional<Error> failed;
         try {
-            co_await CameraExport::exportMovie(movie, composed, m_placements, m_fps,
-                                               m_annotationTimeline, m_cameraClips);
+            co_await CameraExport::exportMovie(m_platform.mediaServices(), movie, composed,
+                                               m_placements, m_fps, m_annotationTimeline,
+                                               m_cameraClips);
         } catch (...) {
             failed = Error::from(std::current_exception());
         }

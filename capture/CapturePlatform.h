@@ -4,6 +4,7 @@
 #include "CaptureStream.h"
 #include "ContentFilter.h"
 #include "ContentPicker.h"
+#include "MediaServices.h"
 #include "MovieFileWriter.h"
 #include "base/Task.h"
 
@@ -30,6 +31,9 @@ public:
     virtual std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) = 0;
     // Seconds of the movie at path; throws Error when it cannot be read.
     virtual Task<double> loadDuration(const QString& path) = 0;
+    // Movie assets, compositions and their export. Shared, so an export
+    // running on its own threads keeps what it uses.
+    virtual std::shared_ptr<MediaServices> mediaServices() = 0;
 
     // Granted when the device or sound server lets us record.
     virtual Task<bool> requestAccess(MediaType type) = 0;

@@ -3,6 +3,7 @@
 #include "LinuxCaptureStream.h"
 #include "base/Awaitables.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
+#include "platform/ffmpeg/FFmpegMediaServices.h"
 #include "platform/pulse/PulseDevices.h"
 #include "platform/v4l2/V4L2Devices.h"
 #include "platform/x11/X11ContentFilters.h"
@@ -27,7 +28,8 @@ Task<bool> accessInBackground(MediaType type) {
 }
 } // namespace
 
-LinuxCapturePlatform::LinuxCapturePlatform() = default;
+LinuxCapturePlatform::LinuxCapturePlatform()
+    : m_media(std::make_shared<ffmpeg::FFmpegMediaServices>()) {}
 LinuxCapturePlatform::~LinuxCapturePlatform() = default;
 
 ContentFilter LinuxCapturePlatform::displayFilter(const CaptureDisplay& display) {

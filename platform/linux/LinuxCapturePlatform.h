@@ -20,6 +20,7 @@ public:
                                               StreamDelegate* delegate) override;
     std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) override;
     Task<double> loadDuration(const QString& path) override;
+    std::shared_ptr<MediaServices> mediaServices() override { return m_media; }
 
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
@@ -30,6 +31,7 @@ public:
 
 private:
     x11::X11ContentPicker m_picker;
+    std::shared_ptr<MediaServices> m_media;
 };
 
 } // namespace quillet

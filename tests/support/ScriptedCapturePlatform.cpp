@@ -345,6 +345,27 @@ Task<double> ScriptedCapturePlatform::loadDuration(const QString&) {
     co_return duration;
 }
 
+namespace {
+// Media services that have nothing scripted: every call fails.
+class UnscriptedMedia : public MediaServices {
+public:
+    MediaAssetInfo loadAsset(const QString&) override {
+        throw Error(QStringLiteral("Scripted"), 1, QStringLiteral("No media services scripted."));
+    }
+    std::unique_ptr<MovieExportSession> makeExportSession(MediaComposition,
+                                                          VideoComposition) override {
+        return nullptr;
+    }
+};
+} // namespace
+
+std::shared_ptr<MediaServices> ScriptedCapturePlatform::mediaServices() {
+    if (!media) {
+        media = std::make_shared<UnscriptedMedia>();
+    }
+    return media;
+}
+
 Task<bool> ScriptedCapturePlatform::requestAccess(MediaType type) {
     ++m_accessRequests;
     if (holdAccess) {

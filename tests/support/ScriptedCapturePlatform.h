@@ -142,6 +142,9 @@ public:
     // The duration loadDuration() reports, or its failure.
     double duration = 5.0;
     std::optional<Error> durationError;
+    // What mediaServices() hands out (for example the real FFmpeg ones);
+    // without it, every asset load and export fails.
+    std::shared_ptr<MediaServices> media;
     std::vector<CaptureDevice> microphoneList;
     std::vector<CaptureDevice> cameraList;
 
@@ -166,6 +169,7 @@ public:
                                               StreamDelegate* delegate) override;
     std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) override;
     Task<double> loadDuration(const QString& path) override;
+    std::shared_ptr<MediaServices> mediaServices() override;
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override { return microphoneList; }
     std::vector<CaptureDevice> cameras() override { return cameraList; }

@@ -39,6 +39,7 @@ public:
         throw Recorder::failure(QStringLiteral("No capture in interface tests."));
     }
     Task<double> loadDuration(const QString&) override { co_return 0.0; }
+    std::shared_ptr<MediaServices> mediaServices() override { return nullptr; }
     Task<bool> requestAccess(MediaType) override { co_return true; }
     std::vector<CaptureDevice> microphones() override { return microphoneList; }
     std::vector<CaptureDevice> cameras() override { return cameraList; }
