@@ -22,7 +22,7 @@ struct MediaTrackInfo {
 
 // A movie file opened for reading: what a composition can take from it.
 struct MediaAssetInfo {
-    // The end of its longest track.
+    // Its length as its header states it, else the end of its longest track.
     MediaTime duration = MediaTime::zero();
     std::vector<MediaTrackInfo> videoTracks;
     std::vector<MediaTrackInfo> audioTracks;

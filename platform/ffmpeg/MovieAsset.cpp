@@ -107,6 +107,13 @@ MediaAssetInfo readMovieAsset(const QString& path) {
             asset.audioTracks.push_back(track);
         }
     }
+    // The movie's own length, where its header states it, as a player
+    // reads it (it may end a little after the last sample); a length only
+    // estimated from the bit rate is not taken.
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0 &&
+        format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        asset.duration = timeOf(format->duration, AVRational{1, AV_TIME_BASE});
+    }
     return asset;
 }
 

@@ -3,18 +3,12 @@
 #include "base/Error.h"
 #include "base/MediaTime.h"
 #include "capture/MediaComposition.h"
+#include "writer/TestSamples.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
 namespace quillet {
-inline void PrintTo(const Error& e, std::ostream* os) {
-    *os << e.domain().toStdString() << " " << e.code() << " \"" << e.description().toStdString()
-        << "\"";
-}
-inline void PrintTo(const MediaTime& t, std::ostream* os) {
-    *os << t.value() << "/" << t.timescale() << " (" << t.seconds() << " s)";
-}
 inline void PrintTo(const MediaTimeRange& r, std::ostream* os) {
     *os << "[" << r.start.seconds() << " s, " << r.end().seconds() << " s)";
 }
