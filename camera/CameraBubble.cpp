@@ -1,9 +1,8 @@
 #include "CameraBubble.h"
 
-#include <QImage>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <libyuv/scale_argb.h>
 
 namespace quillet {
 
@@ -52,23 +51,22 @@ void CameraBubble::paint(PixelBuffer& frame, const PixelBuffer& camera, QRectF r
     const double s = std::max(r.width() / cw, r.height() / ch);
     const double left = r.center().x() - cw * s / 2;
     const double top = r.center().y() - ch * s / 2;
-    // The camera pixels under the bubble's whole pixels.
+    // The camera pixels under the bubble's whole pixels, scaled to them by
+    // area (libyuv's box filter: Qt's smooth scaling takes five times as
+    // long, and this runs for every frame of the movie).
     const int u0 = std::clamp(int(std::floor((b.left() - left) / s)), 0, cw - 1);
     const int v0 = std::clamp(int(std::floor((b.top() - top) / s)), 0, ch - 1);
     const int u1 = std::clamp(int(std::ceil((b.right() + 1 - left) / s)), u0 + 1, cw);
     const int v1 = std::clamp(int(std::ceil((b.bottom() + 1 - top) / s)), v0 + 1, ch);
-    const QImage part(camera.data() + size_t(v0) * size_t(camera.stride()) + size_t(u0) * 4,
-                      u1 - u0, v1 - v0, camera.stride(), QImage::Format_RGB32);
-    const QImage picture = part.size() == b.size() ? part
-                                                   : part.scaled(b.size(), Qt::IgnoreAspectRatio,
-                                                                 Qt::SmoothTransformation);
-    if (picture.isNull()) {
-        return;
-    }
+    PixelBuffer picture(b.width(), b.height());
+    libyuv::ARGBScale(camera.data() + size_t(v0) * size_t(camera.stride()) + size_t(u0) * 4,
+                      camera.stride(), u1 - u0, v1 - v0, picture.data(), picture.stride(),
+                      b.width(), b.height(), libyuv::kFilterBox);
 
     // Coverage of the rounded rectangle at each pixel centre, from the
     // distance to its outline: exact along the straight edges, close along
-    // the corners.
+    // the corners. Pixels wholly inside are copied; only those along the
+    // outline are blended.
     const double cx = r.center().x();
     const double cy = r.center().y();
     const double radius = cornerRadius(r);
@@ -77,31 +75,53 @@ void CameraBubble::paint(PixelBuffer& frame, const PixelBuffer& camera, QRectF r
     for (int y = b.top(); y <= b.bottom(); ++y) {
         const double qy = std::fabs(y + 0.5 - cy) - innerY;
         auto* out = reinterpret_cast<uint32_t*>(frame.row(y)) + b.left();
-        const auto* in = reinterpret_cast<const uint32_t*>(picture.constScanLine(y - b.top()));
-        for (int i = 0; i < b.width(); ++i) {
+        const auto* in = reinterpret_cast<const uint32_t*>(picture.row(y - b.top()));
+        const auto coverage = [&](int i) {
             const double qx = std::fabs(b.left() + i + 0.5 - cx) - innerX;
             const double ox = std::max(qx, 0.0);
             const double oy = std::max(qy, 0.0);
             const double outside = (ox > 0 && oy > 0) ? std::sqrt(ox * ox + oy * oy) : ox + oy;
-            const double distance = outside + std::min(std::max(qx, qy), 0.0) - radius;
-            const double coverage = 0.5 - distance;
-            if (coverage <= 0) {
-                continue;
+            return 0.5 - (outside + std::min(std::max(qx, qy), 0.0) - radius);
+        };
+        const auto blend = [&](int i, double c) {
+            if (c <= 0) {
+                return;
             }
-            const uint32_t c = in[i] | 0xff000000u;
-            if (coverage >= 1) {
-                out[i] = c;
-                continue;
+            const uint32_t fg = in[i] | 0xff000000u;
+            if (c >= 1) {
+                out[i] = fg;
+                return;
             }
-            const uint32_t a = uint32_t(coverage * 255 + 0.5);
-            const uint32_t o = out[i];
+            const uint32_t a = uint32_t(c * 255 + 0.5);
+            const uint32_t bg = out[i];
             uint32_t mixed = 0xff000000u;
             for (int shift = 0; shift < 24; shift += 8) {
-                const uint32_t fg = (c >> shift) & 0xff;
-                const uint32_t bg = (o >> shift) & 0xff;
-                mixed |= ((fg * a + bg * (255 - a) + 127) / 255) << shift;
+                const uint32_t f = (fg >> shift) & 0xff;
+                const uint32_t g = (bg >> shift) & 0xff;
+                mixed |= ((f * a + g * (255 - a) + 127) / 255) << shift;
             }
             out[i] = mixed;
+        };
+        // From each end towards the middle until a pixel is wholly inside;
+        // the row is convex, so everything between is inside too.
+        int from = 0;
+        int to = b.width();
+        for (; from < to; ++from) {
+            const double c = coverage(from);
+            if (c >= 1) {
+                break;
+            }
+            blend(from, c);
+        }
+        for (; to > from; --to) {
+            const double c = coverage(to - 1);
+            if (c >= 1) {
+                break;
+            }
+            blend(to - 1, c);
+        }
+        for (int i = from; i < to; ++i) {
+            out[i] = in[i] | 0xff000000u;
         }
     }
 }

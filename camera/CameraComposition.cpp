@@ -1,8 +1,11 @@
 #include "CameraComposition.h"
 
+#include "CameraBubble.h"
 #include "CameraCompositor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace quillet {
 
@@ -90,6 +93,31 @@ CameraComposition CameraComposition::build(const AssetLoader& load, const QStrin
         whole, result.screenTrackID, result.cameraTrackID, std::move(annotations),
         result.cameraTrackID ? result.cameraRanges : std::vector<MediaTimeRange>{whole},
         std::move(placements));
+    if (result.cameraTrackID && !result.cameraRanges.empty()) {
+        // The camera only ever shows in the bubble: its pictures need not be
+        // larger than the largest bubble.
+        std::vector<QRectF> rects;
+        double earliest = std::numeric_limits<double>::infinity();
+        for (const CameraPlacement& p : result.instruction->placements) {
+            rects.push_back(p.rect);
+            earliest = std::min(earliest, p.time);
+        }
+        if (!(earliest <= 0)) {
+            rects.push_back(CameraBubble::defaultRect());
+        }
+        double w = 0;
+        double h = 0;
+        for (const QRectF& r : rects) {
+            const QRectF pixels = CameraBubble::pixelRect(r, screenSource.naturalSize);
+            w = std::max(w, pixels.width());
+            h = std::max(h, pixels.height());
+        }
+        // A pixel to spare on each side for the bubble's rounding to pixels.
+        if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)) {
+            result.video.sourceCoverSizes[*result.cameraTrackID] =
+                QSize(int(std::ceil(w)) + 2, int(std::ceil(h)) + 2);
+        }
+    }
     result.video.renderSize = screenSource.naturalSize;
     result.video.frameDuration = frame;
     result.video.makeCompositor = [] { return std::make_unique<CameraCompositor>(); };

@@ -148,9 +148,8 @@ void CameraCompositor::render(VideoCompositionRequest& request) {
     }
 
     QRegion painted;
-    if (camera) {
-        painted += CameraBubble::bounds(bubble, size);
-    }
+    const QRect bubbleBounds = camera ? CameraBubble::bounds(bubble, size) : QRect();
+    painted += bubbleBounds;
     const bool drawings = drawing && !drawing->isEmpty();
     if (drawings) {
         painted += drawing->bounds();
@@ -175,6 +174,9 @@ void CameraCompositor::render(VideoCompositionRequest& request) {
         // renderer's image over it, without a frame-sized layer.
         QImage image = imageOf(*buffer);
         QPainter painter(&image);
+        // Nothing lies outside these bounds; the renderer then works on
+        // their pixels only.
+        painter.setClipRect(drawing->bounds());
         AnnotationRenderer::draw(instruction->annotations, seconds, QSizeF(size), painter);
     }
     canvas->screen = fits ? screen : nullptr;
@@ -182,9 +184,27 @@ void CameraCompositor::render(VideoCompositionRequest& request) {
 
     std::optional<QRegion> changed;
     if (sameScreen && fits) {
-        changed = painted | m_previous->painted;
+        // Whatever did not change paints the same pixels as before, over the
+        // same screen, wherever it lies.
+        QRegion region;
+        if (m_previous->camera != camera || m_previous->bubble != bubble) {
+            region += m_previous->bubbleBounds;
+            region += bubbleBounds;
+        }
+        const DrawingMoment none;
+        const DrawingMoment& was = m_previous->drawing ? *m_previous->drawing : none;
+        const DrawingMoment& now = drawing ? *drawing : none;
+        if (!was.sameMarks(now)) {
+            region += was.marksBounds();
+            region += now.marksBounds();
+        }
+        if (!was.samePointer(now)) {
+            region += was.pointerBounds();
+            region += now.pointerBounds();
+        }
+        changed = region;
     }
-    m_previous = Previous{screen, camera, bubble, drawing, buffer, painted};
+    m_previous = Previous{screen, camera, bubble, drawing, buffer, painted, bubbleBounds};
     request.finish(ComposedFrame{std::move(buffer), std::move(changed)});
 }
 

@@ -22,7 +22,9 @@ namespace quillet {
 // compositor remembers what it painted into each buffer it was given, so a
 // reused buffer over the same screen frame only has the bubble's and the
 // drawings' areas painted again, and it tells the export what changed since
-// its previous frame (nothing, when the frame repeats).
+// its previous frame: the bubble's place when the camera moved on, the marks'
+// when a mark grew or went, the pointer's when it moved or faded; nothing,
+// when the frame repeats.
 class CameraCompositor final : public VideoCompositor {
 public:
     CameraCompositor();
@@ -51,6 +53,7 @@ private:
         std::optional<DrawingMoment> drawing;
         std::shared_ptr<const PixelBuffer> output;
         QRegion painted;
+        QRect bubbleBounds;
     };
 
     void render(VideoCompositionRequest& request);

@@ -64,6 +64,7 @@ DrawingMoment DrawingMoment::at(const AnnotationTimeline& timeline, double time,
         return QPointF(p.x * size.width(), p.y * size.height());
     };
     QRectF covered;
+    QRectF pointed;
 
     // The same reveal as AnnotationMark::pointsAt, kept as counts.
     for (size_t index = 0; index < timeline.marks.size(); ++index) {
@@ -118,8 +119,8 @@ DrawingMoment DrawingMoment::at(const AnnotationTimeline& timeline, double time,
             const double k = metrics.handScale;
             const QPointF at = scaled(*current.point);
             const double outline = AnnotationMetrics::handOutlineWidth / 2 * k + kSoftEdge;
-            covered |= QRectF(QPointF(at.x() - 16 * k - outline, at.y() - 7 * k - outline),
-                              QPointF(at.x() + 29 * k + outline, at.y() + 43 * k + outline));
+            pointed = QRectF(QPointF(at.x() - 16 * k - outline, at.y() - 7 * k - outline),
+                             QPointF(at.x() + 29 * k + outline, at.y() + 43 * k + outline));
             moment.m_pointer = Pointer{latest, std::nullopt};
         } else if (fresh && current.style == PresentationTool::laser) {
             Extent extent;
@@ -133,12 +134,14 @@ DrawingMoment DrawingMoment::at(const AnnotationTimeline& timeline, double time,
                     ++dots;
                 }
             }
-            covered |= extent.grownBy(metrics.laserDotRadius + kSoftEdge);
+            pointed = extent.grownBy(metrics.laserDotRadius + kSoftEdge);
             moment.m_pointer = Pointer{latest, time};
         }
     }
 
-    moment.m_bounds = covered.toAlignedRect() & QRect(QPoint(0, 0), frame);
+    const QRect whole(QPoint(0, 0), frame);
+    moment.m_marksBounds = covered.toAlignedRect() & whole;
+    moment.m_pointerBounds = pointed.toAlignedRect() & whole;
     return moment;
 }
 

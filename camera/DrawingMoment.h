@@ -19,11 +19,22 @@ public:
     static DrawingMoment at(const AnnotationTimeline& timeline, double time, QSize frame);
 
     // Nothing is painted.
-    bool isEmpty() const { return m_bounds.isEmpty(); }
-    // The pixels that may be painted, within the frame.
-    QRect bounds() const { return m_bounds; }
+    bool isEmpty() const { return m_marksBounds.isEmpty() && m_pointerBounds.isEmpty(); }
+    // The pixels that may be painted, within the frame: by the marks, by the
+    // pointer, by either.
+    QRect marksBounds() const { return m_marksBounds; }
+    QRect pointerBounds() const { return m_pointerBounds; }
+    QRect bounds() const { return m_marksBounds | m_pointerBounds; }
 
-    bool operator==(const DrawingMoment&) const = default;
+    bool sameMarks(const DrawingMoment& other) const {
+        return m_marks == other.m_marks && m_marksBounds == other.m_marksBounds;
+    }
+    bool samePointer(const DrawingMoment& other) const {
+        return m_pointer == other.m_pointer && m_pointerBounds == other.m_pointerBounds;
+    }
+    bool operator==(const DrawingMoment& other) const {
+        return sameMarks(other) && samePointer(other);
+    }
 
 private:
     // A mark as far as it is revealed: its place in the timeline, how many
@@ -44,7 +55,8 @@ private:
 
     std::vector<Mark> m_marks;
     std::optional<Pointer> m_pointer;
-    QRect m_bounds;
+    QRect m_marksBounds;
+    QRect m_pointerBounds;
 };
 
 } // namespace quillet

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +77,11 @@ struct VideoComposition {
     MediaTime frameDuration;
     std::function<std::unique_ptr<VideoCompositor>()> makeCompositor;
     std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions;
+    // Tracks whose pictures the compositor only ever draws smaller than
+    // this size covers: the platform may hand them over scaled down, aspect
+    // kept, to the smallest size that still covers it (never scaled up),
+    // which spares converting and scaling pixels that would be thrown away.
+    std::map<int32_t, QSize> sourceCoverSizes;
 };
 
 } // namespace quillet

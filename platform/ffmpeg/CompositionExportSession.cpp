@@ -25,8 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Frames asked of the compositor and not yet answered. The compositor works
-// one at a time; one more keeps it from waiting for the next request.
-constexpr int kFramesInFlight = 3;
+// one at a time; a few more let it run on while the next sources are found.
+constexpr int kFramesInFlight = 4;
 // Decoders for the next segment start this long before it plays.
 const MediaTime kReadAhead(2, 1);
 // Sound is copied this far ahead of the picture; the muxer interleaves.
@@ -237,8 +237,9 @@ private:
 // source it plays now or soon.
 class TrackPlayer {
 public:
-    explicit TrackPlayer(const CompositionTrack& track)
-        : m_track(track) {}
+    TrackPlayer(const CompositionTrack& track, QSize cover)
+        : m_track(track)
+        , m_cover(cover) {}
 
     // Opens the decoders of what plays up to a little after `time` and
     // closes those nothing plays from `time` on.
@@ -256,7 +257,8 @@ public:
             if (open != m_readers.end()) {
                 kept.emplace(key, std::move(open->second));
             } else {
-                kept.emplace(key, std::make_unique<VideoFrameReader>(s.source, s.sourceTrack));
+                kept.emplace(key,
+                             std::make_unique<VideoFrameReader>(s.source, s.sourceTrack, m_cover));
             }
         }
         m_readers = std::move(kept);
@@ -281,6 +283,7 @@ public:
 private:
     using Key = std::pair<QString, int>;
     const CompositionTrack& m_track;
+    QSize m_cover;
     std::map<Key, std::unique_ptr<VideoFrameReader>> m_readers;
 };
 
@@ -554,7 +557,11 @@ void CompositionExportSession::run(const QString& destination, const Progress& p
     std::vector<std::pair<int32_t, TrackPlayer>> players;
     for (const CompositionTrack& track : m_composition.tracks()) {
         if (track.type == MediaType::video) {
-            players.emplace_back(track.trackID, TrackPlayer(track));
+            auto cover = m_video.sourceCoverSizes.find(track.trackID);
+            players.emplace_back(track.trackID,
+                                 TrackPlayer(track, cover == m_video.sourceCoverSizes.end()
+                                                        ? QSize()
+                                                        : cover->second));
         }
     }
     auto pipeline = std::make_shared<Pipeline>(size, *video, *shared, video->stream(),

@@ -2,7 +2,10 @@
 
 #include "FFmpegError.h"
 
+#include <algorithm>
+#include <cmath>
 #include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -72,12 +75,88 @@ int swsColorspace(const AVFrame& f) {
 
 } // namespace
 
-std::shared_ptr<PixelBuffer> FrameToBgra::convert(const AVFrame& f) {
-    if (f.width <= 0 || f.height <= 0) {
+bool FrameToBgra::scaleDown(const AVFrame& source, QSize size, AVFrame& scaled) {
+    int cw = 0;
+    int ch = 0;
+    switch (source.format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_NV12:
+        cw = (size.width() + 1) / 2;
+        ch = (size.height() + 1) / 2;
+        break;
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+        cw = (size.width() + 1) / 2;
+        ch = size.height();
+        break;
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+        cw = size.width();
+        ch = size.height();
+        break;
+    default:
+        return false;
+    }
+    const bool nv12 = source.format == AV_PIX_FMT_NV12;
+    const size_t luma = size_t(size.width()) * size_t(size.height());
+    const size_t chroma = size_t(cw) * size_t(ch) * (nv12 ? 2 : 1);
+    m_scaled.resize(luma + 2 * chroma);
+    scaled = source;
+    scaled.width = size.width();
+    scaled.height = size.height();
+    scaled.data[0] = m_scaled.data();
+    scaled.linesize[0] = size.width();
+    scaled.data[1] = m_scaled.data() + luma;
+    scaled.linesize[1] = nv12 ? 2 * cw : cw;
+    scaled.data[2] = m_scaled.data() + luma + chroma;
+    scaled.linesize[2] = cw;
+    if (nv12) {
+        return libyuv::NV12Scale(source.data[0], source.linesize[0], source.data[1],
+                                 source.linesize[1], source.width, source.height, scaled.data[0],
+                                 scaled.linesize[0], scaled.data[1], scaled.linesize[1],
+                                 scaled.width, scaled.height, libyuv::kFilterBox) == 0;
+    }
+    const bool i420 = source.format == AV_PIX_FMT_YUV420P || source.format == AV_PIX_FMT_YUVJ420P;
+    const bool i444 = source.format == AV_PIX_FMT_YUV444P || source.format == AV_PIX_FMT_YUVJ444P;
+    auto scale = i420 ? &libyuv::I420Scale : i444 ? &libyuv::I444Scale : &libyuv::I422Scale;
+    return scale(source.data[0], source.linesize[0], source.data[1], source.linesize[1],
+                 source.data[2], source.linesize[2], source.width, source.height, scaled.data[0],
+                 scaled.linesize[0], scaled.data[1], scaled.linesize[1], scaled.data[2],
+                 scaled.linesize[2], scaled.width, scaled.height, libyuv::kFilterBox) == 0;
+}
+
+QSize FrameToBgra::deliveredSize(QSize picture, QSize cover) {
+    if (!cover.isValid() || cover.isEmpty() || picture.isEmpty()) {
+        return picture;
+    }
+    const double p = std::max(double(cover.width()) / picture.width(),
+                              double(cover.height()) / picture.height());
+    if (p >= 1) {
+        return picture;
+    }
+    // Even sizes keep the chroma planes whole.
+    const auto even = [](double v, int limit) {
+        return std::min(limit, (int(std::ceil(v)) + 1) & ~1);
+    };
+    return {even(picture.width() * p, picture.width()),
+            even(picture.height() * p, picture.height())};
+}
+
+std::shared_ptr<PixelBuffer> FrameToBgra::convert(const AVFrame& source, QSize cover) {
+    if (source.width <= 0 || source.height <= 0) {
         throw mediaError(QStringLiteral("A movie frame has no picture."));
     }
-    auto out = std::make_shared<PixelBuffer>(f.width, f.height);
-    const libyuv::YuvConstants* k = constantsOf(f);
+    const QSize size = deliveredSize(QSize(source.width, source.height), cover);
+    // The matrix goes by the picture as it was made.
+    const libyuv::YuvConstants* k = constantsOf(source);
+    // The planes to convert: the frame's own, or a smaller copy of them.
+    AVFrame f = source;
+    if (size != QSize(source.width, source.height) && !scaleDown(source, size, f)) {
+        // Left to libswscale, which scales as it converts.
+        f.format = AV_PIX_FMT_NONE;
+    }
+    auto out = std::make_shared<PixelBuffer>(size.width(), size.height());
     int done = -1;
     switch (f.format) {
     case AV_PIX_FMT_YUV420P:
@@ -109,9 +188,11 @@ std::shared_ptr<PixelBuffer> FrameToBgra::convert(const AVFrame& f) {
         return out;
     }
 
+    f = source;
     const auto format = static_cast<AVPixelFormat>(f.format);
-    m_sws.reset(sws_getCachedContext(m_sws.release(), f.width, f.height, format, f.width, f.height,
-                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    m_sws.reset(sws_getCachedContext(m_sws.release(), f.width, f.height, format, size.width(),
+                                     size.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr,
+                                     nullptr));
     if (!m_sws) {
         throw mediaError(QStringLiteral("Could not read a movie frame of format ") +
                          QString::fromUtf8(av_get_pix_fmt_name(format)) + '.');

@@ -26,7 +26,7 @@ struct Source {
     AVRational timeBase{1, 1};
 };
 
-Source openSource(const QString& path, int track) {
+Source openSource(const QString& path, int track, QSize cover) {
     AVFormatContext* raw = nullptr;
     int ret = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (ret < 0) {
@@ -62,6 +62,17 @@ Source openSource(const QString& path, int track) {
         throw readError(ret);
     }
     source.codec->pkt_timebase = stream->time_base;
+    // Decoders that can (MJPEG) decode at a half or a quarter of the size
+    // when that still covers what is needed, which is far cheaper.
+    if (cover.isValid() && !cover.isEmpty()) {
+        int level = 0;
+        while (level < decoder->max_lowres &&
+               (stream->codecpar->width >> (level + 1)) >= cover.width() &&
+               (stream->codecpar->height >> (level + 1)) >= cover.height()) {
+            ++level;
+        }
+        source.codec->lowres = level;
+    }
     // As many threads as the process may use cores, plus one.
     source.codec->thread_count = 0;
     source.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
@@ -74,11 +85,11 @@ Source openSource(const QString& path, int track) {
 
 } // namespace
 
-VideoFrameReader::VideoFrameReader(const QString& path, int track)
+VideoFrameReader::VideoFrameReader(const QString& path, int track, QSize cover)
     : m_path(path)
-    , m_track(track) {
-    // Fails here, on the caller's thread, for a file that cannot be read.
-    openSource(m_path, m_track);
+    , m_track(track)
+    , m_cover(cover) {
+    // A file that cannot be read fails the first frameAt().
     start();
 }
 
@@ -113,7 +124,7 @@ void VideoFrameReader::decode() {
         m_ended = true;
     };
     try {
-        Source source = openSource(m_path, m_track);
+        Source source = openSource(m_path, m_track, m_cover);
         FrameToBgra converter;
         PacketPtr packet = makePacket();
         FramePtr frame = makeFrame();
@@ -145,7 +156,7 @@ void VideoFrameReader::decode() {
                                           : MediaTime::zero();
                 }
                 last = time;
-                std::shared_ptr<const PixelBuffer> pixels = converter.convert(*frame);
+                std::shared_ptr<const PixelBuffer> pixels = converter.convert(*frame, m_cover);
                 av_frame_unref(frame.get());
                 if (capacity == 0) {
                     const size_t bytes = size_t(pixels->stride()) * size_t(pixels->height());

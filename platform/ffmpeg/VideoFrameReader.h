@@ -4,6 +4,7 @@
 #include "base/MediaTime.h"
 #include "capture/PixelBuffer.h"
 
+#include <QSize>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -22,8 +23,9 @@ namespace quillet::ffmpeg {
 // that thread too. Destroying it stops the decoding.
 class VideoFrameReader {
 public:
-    // Opens track `track` of the movie; throws Error when it cannot be read.
-    VideoFrameReader(const QString& path, int track);
+    // Starts reading track `track` of the movie. With a size to cover, larger pictures come scaled
+    // down to the smallest size (aspect kept) that still covers it.
+    VideoFrameReader(const QString& path, int track, QSize cover = {});
     ~VideoFrameReader();
     VideoFrameReader(const VideoFrameReader&) = delete;
     VideoFrameReader& operator=(const VideoFrameReader&) = delete;
@@ -50,6 +52,7 @@ private:
 
     QString m_path;
     int m_track;
+    QSize m_cover;
 
     // Shared with the decoding thread.
     std::mutex m_mutex;

@@ -3,9 +3,11 @@
 // skipping repeats gives exactly the frames a fresh compositor makes.
 #include "CameraTestSupport.h"
 #include "annotations/AnnotationMetrics.h"
+#include "annotations/AnnotationRenderer.h"
 #include "camera/CameraBubble.h"
 #include "camera/CameraCompositor.h"
 
+#include <QPainter>
 #include <QUuid>
 #include <cmath>
 #include <cstring>
@@ -252,6 +254,16 @@ AnnotationMark rectangleMark(MarkPoint from, MarkPoint to, double began,
     return m;
 }
 
+AnnotationMark penMark(std::vector<MarkPoint> points, std::vector<double> samples) {
+    AnnotationMark m;
+    m.id = QUuid::createUuid();
+    m.tool = PresentationTool::pen;
+    m.points = std::move(points);
+    m.samples = std::move(samples);
+    m.began = m.samples.front();
+    return m;
+}
+
 TEST(CameraCompositorTest, DrawingsLieAboveTheBubble) {
     Compose compose;
     auto screen = filled(400, 400, kGrey);
@@ -273,6 +285,46 @@ TEST(CameraCompositorTest, DrawingsLieAboveTheBubble) {
     EXPECT_TRUE(near(pixel(later, 200, 340), kGrey));
 }
 
+TEST(CameraCompositorTest, TheDrawingsAreTheRenderersImageLaidOverTheFrame) {
+    // Strokes partly drawn, a laser trail and a hand, against the renderer's
+    // own image of that moment composited over the screen.
+    AnnotationTimeline drawings;
+    drawings.marks.push_back(
+        penMark({{0.1, 0.1}, {0.4, 0.2}, {0.6, 0.7}, {0.2, 0.8}}, {0.10, 0.20, 0.30, 0.40}));
+    drawings.marks.push_back(rectangleMark({0.6, 0.1}, {0.9, 0.3}, 0.1, 2));
+    AnnotationMark arrow = penMark({{0.7, 0.8}, {0.3, 0.5}}, {0.2, 0.3});
+    arrow.tool = PresentationTool::arrow;
+    drawings.marks.push_back(arrow);
+    for (int i = 0; i < 20; ++i) {
+        drawings.pointers.push_back(
+            {0.2 + i * 0.02, MarkPoint{0.3 + i * 0.01, 0.6}, PresentationTool::laser});
+    }
+    drawings.pointers.push_back({0.7, MarkPoint{0.8, 0.5}, PresentationTool::hand});
+    auto screen = filled(480, 360, kGrey);
+    auto instr = instruction({}, {}, drawings, false);
+    for (double t : {0.25, 0.35, 0.55, 0.75}) {
+        SCOPED_TRACE(t);
+        Compose compose;
+        const PixelBuffer& out = frameOf(compose(instr, t, screen, nullptr));
+        QImage expected(480, 360, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor::fromRgb(kGrey));
+        {
+            QPainter p(&expected);
+            p.drawImage(0, 0, *AnnotationRenderer::image(drawings, t, QSizeF(480, 360)));
+        }
+        int worst = 0;
+        for (int y = 0; y < 360; ++y) {
+            for (int x = 0; x < 480; ++x) {
+                const QRgb a = pixel(out, x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+}
+
 TEST(CameraCompositorTest, Failures) {
     Compose compose;
     auto screen = filled(64, 64, kGrey);
@@ -289,16 +341,6 @@ TEST(CameraCompositorTest, Failures) {
     EXPECT_EQ(std::get<Error>(compose(instr, 0, nullptr, camera)), unavailable);
     auto plain = std::make_shared<VideoCompositionInstruction>();
     EXPECT_EQ(std::get<Error>(compose(plain, 0, screen, camera)), unavailable);
-}
-
-AnnotationMark penMark(std::vector<MarkPoint> points, std::vector<double> samples) {
-    AnnotationMark m;
-    m.id = QUuid::createUuid();
-    m.tool = PresentationTool::pen;
-    m.points = std::move(points);
-    m.samples = std::move(samples);
-    m.began = m.samples.front();
-    return m;
 }
 
 TEST(CameraCompositorTest, ReusedBuffersAndRepeatsGiveTheFramesAFreshCompositorMakes) {
