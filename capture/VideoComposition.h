@@ -79,8 +79,8 @@ struct VideoComposition {
     std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions;
     // Tracks whose pictures the compositor only ever draws smaller than
     // this size covers: the platform may hand them over scaled down, aspect
-    // kept, to the smallest size that still covers it (never scaled up),
-    // which spares converting and scaling pixels that would be thrown away.
+    // kept, to any size that still covers it (never scaled up), which spares
+    // converting and scaling pixels that would be thrown away.
     std::map<int32_t, QSize> sourceCoverSizes;
 };
 

@@ -524,6 +524,7 @@ void CompositionExportSession::run(const QString& destination, const Progress& p
     FFmpegWriterOptions options = m_options;
     if (options.threads <= 0) {
         options.threads = std::clamp(usableCores() * 3 / 2, 1, kMaxEncoderThreads);
+        if (qEnvironmentVariableIsSet("QX264")) options.threads = qEnvironmentVariableIntValue("QX264");
     }
     auto video = std::make_shared<VideoEncoderInput>(shared, settings, options);
     if (!video->settingsUsable()) {

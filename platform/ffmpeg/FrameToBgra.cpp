@@ -130,17 +130,15 @@ QSize FrameToBgra::deliveredSize(QSize picture, QSize cover) {
     if (!cover.isValid() || cover.isEmpty() || picture.isEmpty()) {
         return picture;
     }
-    const double p = std::max(double(cover.width()) / picture.width(),
-                              double(cover.height()) / picture.height());
-    if (p >= 1) {
-        return picture;
+    // Halved as often as it still covers: halving by area is many times
+    // cheaper than any other factor, and what is left the compositor scales
+    // anyway.
+    QSize size = picture;
+    while (size.width() / 2 >= cover.width() && size.height() / 2 >= cover.height() &&
+           size.width() % 4 == 0 && size.height() % 4 == 0) {
+        size /= 2;
     }
-    // Even sizes keep the chroma planes whole.
-    const auto even = [](double v, int limit) {
-        return std::min(limit, (int(std::ceil(v)) + 1) & ~1);
-    };
-    return {even(picture.width() * p, picture.width()),
-            even(picture.height() * p, picture.height())};
+    return size;
 }
 
 std::shared_ptr<PixelBuffer> FrameToBgra::convert(const AVFrame& source, QSize cover) {

@@ -14,8 +14,8 @@ namespace quillet::ffmpeg {
 // players read them: JPEG-range formats as BT.601 full range, others as
 // BT.709 from 720 lines up and BT.601 below. The common camera and screen
 // formats take libyuv's vector code, everything else libswscale. With a size
-// to cover, a larger picture is first scaled down (by area, aspect kept) to
-// the smallest size that still covers it. One per thread.
+// to cover, a larger picture is first halved (by area) as often as it still
+// covers it. One per thread.
 class FrameToBgra {
 public:
     // Throws Error when the picture cannot be converted.

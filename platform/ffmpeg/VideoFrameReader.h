@@ -23,8 +23,9 @@ namespace quillet::ffmpeg {
 // that thread too. Destroying it stops the decoding.
 class VideoFrameReader {
 public:
-    // Starts reading track `track` of the movie. With a size to cover, larger pictures come scaled
-    // down to the smallest size (aspect kept) that still covers it.
+    // Starts reading track `track` of the movie. With a size to cover,
+    // larger pictures come halved (or decoded smaller, where the decoder
+    // can) as often as they still cover it.
     VideoFrameReader(const QString& path, int track, QSize cover = {});
     ~VideoFrameReader();
     VideoFrameReader(const VideoFrameReader&) = delete;

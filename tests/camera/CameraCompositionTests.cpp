@@ -4,6 +4,7 @@
 #include "camera/CameraComposition.h"
 #include "camera/CameraCompositor.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -182,6 +183,24 @@ TEST(CameraCompositionTest, TheScreenSoundAndInstructionCoverTheWholeMovie) {
     ASSERT_EQ(c.video.instructions.size(), 1u);
     EXPECT_TRUE(c.video.makeCompositor());
     EXPECT_EQ(c.composition.duration(), MediaTime(10, 1));
+}
+
+TEST(CameraCompositionTest, TheCameraIsNeededNoLargerThanItsLargestBubble) {
+    std::map<QString, MediaAssetInfo> assets{{kScreen, screenAsset()}};
+    assets[clipPath(0)].duration = s(5);
+    assets[clipPath(0)].videoTracks = {videoTrack(0, s(5), {1280, 720})};
+    auto build = [&](std::vector<CameraPlacement> placements) {
+        return CameraComposition::build([&](const QString& p) { return assets.at(p); }, kScreen,
+                                        std::move(placements), 30, {}, {{clipPath(0), 1, 4}});
+    };
+    // Of 1280 x 800: the larger placement, 0.3 x 0.25, plus a pixel each side.
+    const CameraComposition placed = build({{0, {0.1, 0.1, 0.2, 0.2}}, {2, {0.5, 0.5, 0.3, 0.25}}});
+    EXPECT_EQ(placed.video.sourceCoverSizes.at(*placed.cameraTrackID), QSize(386, 202));
+    // Before the first placement the bubble sits in its default place.
+    const CameraComposition late = build({{1, {0.1, 0.1, 0.1, 0.1}}});
+    EXPECT_EQ(late.video.sourceCoverSizes.at(*late.cameraTrackID),
+              QSize(int(std::ceil(0.24 * 1280)) + 2, 194));
+    EXPECT_TRUE(build({}).video.sourceCoverSizes.size() == 1);
 }
 
 TEST(CameraCompositionTest, Failures) {

@@ -285,6 +285,13 @@ TEST_F(CameraExportTest, AFailedOrStoppedExportLeavesNothingBehind) {
     EXPECT_EQ(missing.domain(), QStringLiteral("FFmpeg"));
     EXPECT_FALSE(QFile::exists(out));
 
+    // No frame rate: no export can be made.
+    const Error noSession = failureOf([&] {
+        runTask(CameraExport::exportMovie(m_media, files().screen, out, {}, 0, {}, {}), 60000);
+    });
+    EXPECT_EQ(noSession, Error(QStringLiteral("CameraComposition"), 3, QString()));
+    EXPECT_FALSE(QFile::exists(out));
+
     std::stop_source stop;
     stop.request_stop();
     const Error stopped = failureOf([&] {
