@@ -1,7 +1,7 @@
 // Exports the benchmark's recording with Quillet's own export and prints how
 // long it took and how much processor time it used.
 //
-//   export_movie SCREEN CAMERA OUT [--no-drawings]
+//   export_movie SCREEN CAMERA OUT [--no-drawings | --no-camera]
 #include "ExportScene.h"
 #include "camera/CameraExport.h"
 #include "platform/ffmpeg/FFmpegMediaServices.h"
@@ -31,12 +31,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: export_movie SCREEN CAMERA OUT [--no-drawings]\n");
+        std::fprintf(stderr,
+                     "usage: export_movie SCREEN CAMERA OUT [--no-drawings | --no-camera]\n");
         return 2;
     }
     const bool drawings = !(argc > 4 && std::strcmp(argv[4], "--no-drawings") == 0);
+    const bool camera = !(argc > 4 && std::strcmp(argv[4], "--no-camera") == 0);
     const QString screen = QString::fromLocal8Bit(argv[1]);
-    const QString camera = QString::fromLocal8Bit(argv[2]);
+    const QString clip = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
     auto media = std::make_shared<ffmpeg::FFmpegMediaServices>();
     const double cpu = cpuSeconds();
@@ -45,7 +47,9 @@ int main(int argc, char** argv) {
         test::runTask(CameraExport::exportMovie(
                           media, screen, out, ExportScene::placements(), ExportScene::fps,
                           drawings ? ExportScene::drawings() : AnnotationTimeline{},
-                          {{camera, 0.0, ExportScene::seconds}}),
+                          camera
+                              ? std::vector<RecordedCameraClip>{{clip, 0.0, ExportScene::seconds}}
+                              : std::vector<RecordedCameraClip>{}),
                       3600 * 1000);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "export_movie: %s\n", e.what());

@@ -46,14 +46,15 @@ int usableCores() {
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
 }
 
-// Output buffers, each reused once nobody holds it any more. Used from the
-// compositor's thread only.
+// Output buffers, each reused once nobody holds it any more: only the pool
+// hands them out, so one held by the pool alone stays free until it does.
 class BufferPool {
 public:
     explicit BufferPool(QSize size)
         : m_size(size) {}
 
     std::shared_ptr<PixelBuffer> take() {
+        std::lock_guard lock(m_mutex);
         for (const auto& buffer : m_buffers) {
             if (buffer.use_count() == 1) {
                 return buffer;
@@ -66,6 +67,7 @@ public:
 
 private:
     QSize m_size;
+    std::mutex m_mutex;
     std::vector<std::shared_ptr<PixelBuffer>> m_buffers;
 };
 
@@ -166,8 +168,9 @@ struct Pipeline {
     // On the compositor's thread, in request order.
     void composed(MediaTime time, ComposedFrame frame) {
         if (!failed() && !stop.stop_requested()) {
-            const bool repeat = frame.pixels && frame.pixels == lastFrame &&
-                                frame.changedSincePrevious && frame.changedSincePrevious->isEmpty();
+            // The same picture again: the one before simply lasts longer.
+            const bool repeat =
+                lastFrame && frame.changedSincePrevious && frame.changedSincePrevious->isEmpty();
             if (!frame.pixels) {
                 fail(mediaError(QStringLiteral("The compositor made no frame.")));
             } else if (!repeat) {
@@ -272,10 +275,10 @@ public:
         const Key key{s->source, s->sourceTrack};
         auto reader = m_readers.find(key);
         if (reader == m_readers.end()) {
-            reader =
-                m_readers
-                    .emplace(key, std::make_unique<VideoFrameReader>(s->source, s->sourceTrack))
-                    .first;
+            reader = m_readers
+                         .emplace(key, std::make_unique<VideoFrameReader>(s->source, s->sourceTrack,
+                                                                          m_cover))
+                         .first;
         }
         return reader->second->frameAt(s->sourceTime(time));
     }
@@ -329,6 +332,23 @@ public:
                     file.used.count(int(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
             }
         }
+    }
+
+    // At most how many packets the output tracks get over `duration`.
+    int64_t expectedPackets(MediaTime duration) const {
+        int64_t packets = 0;
+        for (const Use& use : m_uses) {
+            const AVFormatContext* format = m_files[use.file].format.get();
+            const int index = use.segment.sourceTrack;
+            if (index < 0 || index >= static_cast<int>(format->nb_streams)) {
+                continue;
+            }
+            const AVCodecParameters* p = format->streams[index]->codecpar;
+            const double rate = p->sample_rate > 0 ? p->sample_rate : 96000;
+            const double size = p->frame_size > 0 ? p->frame_size : 1024;
+            packets += static_cast<int64_t>(std::ceil(duration.seconds() * rate / size)) + 16;
+        }
+        return packets;
     }
 
     // Writes every packet that plays before `until` (every one, without it).
@@ -503,15 +523,11 @@ void CompositionExportSession::run(const QString& destination, const Progress& p
     const int fps = framesPerSecond(frame);
     const QSize size = m_video.renderSize;
 
-    // Room in the index for every frame (and a sharper copy of each still
-    // one) and every sound packet.
-    int64_t packets = 2 * static_cast<int64_t>(std::ceil(duration.seconds() * fps)) + 16;
-    for (const CompositionTrack& track : m_composition.tracks()) {
-        if (track.type == MediaType::audio) {
-            // AAC: 1024 samples a packet, at most 96 kHz.
-            packets += static_cast<int64_t>(std::ceil(duration.seconds() * 96000 / 1024)) + 16;
-        }
-    }
+    SoundCopier sound(m_composition);
+    // Room in the index for every frame (a sharper copy of a still picture
+    // only ever takes the place of frames left out) and every sound packet.
+    const int64_t packets = static_cast<int64_t>(std::ceil(duration.seconds() * fps)) + 16 +
+                            sound.expectedPackets(duration);
     auto shared = std::make_shared<WriterShared>(
         std::make_unique<MovieMuxer>(destination, IndexFirst{packets}));
 
@@ -524,13 +540,11 @@ void CompositionExportSession::run(const QString& destination, const Progress& p
     FFmpegWriterOptions options = m_options;
     if (options.threads <= 0) {
         options.threads = std::clamp(usableCores() * 3 / 2, 1, kMaxEncoderThreads);
-        if (qEnvironmentVariableIsSet("QX264")) options.threads = qEnvironmentVariableIntValue("QX264");
     }
     auto video = std::make_shared<VideoEncoderInput>(shared, settings, options);
     if (!video->settingsUsable()) {
         throw mediaError(QStringLiteral("The movie's picture size cannot be encoded."));
     }
-    SoundCopier sound(m_composition);
 
     // Whatever happens from here on, the encoder thread is stopped before
     // the file goes.
