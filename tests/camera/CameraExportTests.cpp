@@ -196,6 +196,16 @@ TEST_F(CameraExportTest, TheMovieHasTheScreenTheBubbleTheDrawingsAndTheSoundUnch
     }
     EXPECT_TRUE(streams[1].isDefault);
     EXPECT_FALSE(streams[2].isDefault);
+    // The sound tracks stay one group of alternatives, the mix enabled.
+    const auto headers = MovieProbe::trackHeaders(out);
+    const auto sourceHeaders = MovieProbe::trackHeaders(files().screen);
+    ASSERT_EQ(headers.size(), sourceHeaders.size());
+    for (size_t i = 0; i < headers.size(); ++i) {
+        EXPECT_EQ(headers[i].enabled, sourceHeaders[i].enabled) << i;
+        EXPECT_EQ(headers[i].alternateGroup, sourceHeaders[i].alternateGroup) << i;
+    }
+    EXPECT_EQ(headers[2].alternateGroup, headers[3].alternateGroup);
+    EXPECT_NE(headers[2].alternateGroup, 0);
 
     const auto pictures = decodePictures(out);
     ASSERT_FALSE(pictures.empty());
