@@ -24,8 +24,8 @@ using Progress = std::function<void(double fraction)>;
 // `destination`, exactly as long as the screen movie: the layout of
 // CameraComposition, each frame made by CameraCompositor, the sound tracks
 // copied as they are. `fps` sets the frame rate (and how long a clip's last
-// frame is held when its file ends early). Runs on `media`'s threads; the
-// caller awaits it on the main thread.
+// frame is held when its file ends early). Runs off the main thread (a pool
+// thread and the export's own); the caller awaits it on the main thread.
 //
 // Throws the "CameraComposition" errors (code 1 and 5 for frames, 2 and 4 for
 // the layout, 3 when no export can be made) and the platform's own unchanged.

@@ -11,8 +11,11 @@
 
 namespace quillet {
 
-// Writes one composition as an MPEG-4 movie: H.264 video made frame by frame
-// through the video composition's compositor, sound copied as it is.
+// Writes one composition as an MPEG-4 movie exactly as long as the
+// composition: H.264 video (the movie writer's settings) with a frame every
+// frame duration made by a compositor of the video composition's, a frame
+// the compositor reports unchanged not encoded again but the one before
+// lasting longer; sound copied as it is.
 class MovieExportSession {
 public:
     using Progress = std::function<void(double fraction)>;
