@@ -539,7 +539,10 @@ void CompositionExportSession::run(const QString& destination, const Progress& p
     settings.maxKeyFrameInterval = 2 * fps;
     FFmpegWriterOptions options = m_options;
     if (options.threads <= 0) {
-        options.threads = std::clamp(usableCores() * 3 / 2, 1, kMaxEncoderThreads);
+        // Two frame threads a core (x264's own choice is one and a half):
+        // with decoders and the compositor running beside it, the spare
+        // ones keep every core busy.
+        options.threads = std::clamp(usableCores() * 2, 1, kMaxEncoderThreads);
     }
     auto video = std::make_shared<VideoEncoderInput>(shared, settings, options);
     if (!video->settingsUsable()) {
