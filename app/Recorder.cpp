@@ -55,6 +55,7 @@ Recorder::Recorder(CapturePlatform& platform, QObject* parent)
 }
 
 Recorder::~Recorder() {
+    m_exportStop.request_stop();
     m_deviceWatch.reset();
     m_deviceReads.waitForDone();
 }
@@ -112,6 +113,10 @@ void Recorder::setError(const QString& v) {
 void Recorder::setElapsed(const QString& v) {
     assign(this, m_elapsed, v, &Recorder::elapsedChanged);
 }
+void Recorder::setProgress(double v) {
+    assign(this, m_progress, v, &Recorder::progressChanged);
+}
+
 void Recorder::setUnfinished(QVariantList v) {
     if (v != m_unfinished) {
         m_unfinished = std::move(v);
@@ -200,7 +205,9 @@ Task<void> Recorder::stopForExit() {
     if (m_recording) {
         co_await stop();
     } else if (m_current && m_current->finishing) {
-        // A finish under way keeps its files; it is not waited for.
+        // A finish under way keeps its files; it is not waited for, and an
+        // export stops and removes what it had written.
+        m_exportStop.request_stop();
         co_return;
     }
 }

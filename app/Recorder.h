@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace quillet {
@@ -59,6 +60,9 @@ class Recorder : public QObject {
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
     // A file path; empty means none.
     Q_PROPERTY(QString lastSaved READ lastSaved NOTIFY lastSavedChanged)
+    // How far compositing the finished movie has got, 0 to 1; below 0 while
+    // nothing is composited.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     // Each entry: {"id": unique id, "name": localized name}. Read off the main
     // thread and kept current as devices come and go.
     Q_PROPERTY(QVariantList mics READ mics NOTIFY devicesChanged)
@@ -88,6 +92,7 @@ public:
     QString error() const { return m_error; }
     QString elapsed() const { return m_elapsed; }
     QString lastSaved() const { return m_lastSaved; }
+    double progress() const { return m_progress; }
 
     void setCaptureDisplay(bool v);
     void setPresentation(bool v);
@@ -209,6 +214,7 @@ signals:
     void errorChanged();
     void elapsedChanged();
     void lastSavedChanged();
+    void progressChanged();
     void devicesChanged();
     void unfinishedChanged();
 
@@ -221,6 +227,7 @@ protected:
     void setElapsed(const QString& v);
     void setLastSaved(const QString& v);
     void setUnfinished(QVariantList v);
+    void setProgress(double v);
 
     CapturePlatform& m_platform;
     IndicatorFactory m_indicatorFactory;
@@ -299,6 +306,9 @@ private:
     QString m_error;
     QString m_elapsed = QStringLiteral("00:00");
     QString m_lastSaved;
+    double m_progress = -1;
+    // Ends an export under way when the recorder goes (Quillet quits).
+    std::stop_source m_exportStop;
 
     std::unique_ptr<PresentationSession> m_presenter;
     bool m_pickerPending = false;

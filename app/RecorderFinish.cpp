@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <cmath>
 
 namespace quillet {
@@ -109,8 +110,20 @@ Task<void> Recorder::saveRecording(Recording& recording) {
         }
         setStatus(QStringLiteral("Finishing your video…"));
         const QString composed = UnfinishedRecordings::compositedMovie(directory);
-        if (auto failed = co_await failureOf(CameraExport::exportMovie(
-                movie, composed, recording.placements, m_fps, drawings, recording.cameraClips))) {
+        setProgress(0);
+        QPointer<Recorder> self = this;
+        auto progress = [self](double fraction) {
+            if (self && self->m_busy) {
+                self->setProgress(fraction);
+                self->setStatus(QStringLiteral("Finishing your video… %1%")
+                                    .arg(int(std::floor(fraction * 100))));
+            }
+        };
+        const std::optional<Error> failed = co_await failureOf(CameraExport::exportMovie(
+            m_platform.mediaServices(), movie, composed, recording.placements, recording.fps,
+            drawings, recording.cameraClips, progress, m_exportStop.get_token()));
+        setProgress(-1);
+        if (failed) {
             reportFinishFailure(*failed);
             co_return;
         }
@@ -282,7 +295,15 @@ void Recorder::writeManifest() {
 
 void Recorder::reportFinishFailure(const Error& error) {
     const QString directory = m_current && m_current->directory ? *m_current->directory : QString();
-    setError(error.description() + QStringLiteral(" Original files are kept in ") + directory +
+    // Some failures carry no sentence of their own (the compositor's codes);
+    // the message then says at least which failure it was.
+    const QString description =
+        error.description().isEmpty()
+            ? QStringLiteral("The operation couldn’t be completed. (%1 error %2.)")
+                  .arg(error.domain())
+                  .arg(error.code())
+            : error.description();
+    setError(description + QStringLiteral(" Original files are kept in ") + directory +
              QStringLiteral("."));
     setLastSaved(directory);
 }

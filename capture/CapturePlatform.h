@@ -5,6 +5,7 @@
 #include "CaptureStream.h"
 #include "ContentFilter.h"
 #include "ContentPicker.h"
+#include "MediaServices.h"
 #include "MovieFileWriter.h"
 #include "base/Task.h"
 
@@ -37,6 +38,9 @@ public:
     // complete movie as it is. Throws Error when it cannot be read or
     // rewritten; the file is then unchanged.
     virtual Task<void> completeInterruptedMovie(const QString& path) = 0;
+    // Movie assets, compositions and their export. Shared, so an export
+    // running on its own threads keeps what it uses.
+    virtual std::shared_ptr<MediaServices> mediaServices() = 0;
 
     // Granted when the device or sound server lets us record; refused when
     // it says no. For video, granted when a camera can be opened or there is

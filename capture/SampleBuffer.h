@@ -6,6 +6,7 @@
 #include "base/MediaTime.h"
 
 #include <QRectF>
+#include <QRegion>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,9 @@ namespace quillet {
 struct FrameInfo {
     std::optional<int> status;
     std::optional<QRectF> contentRect; // the captured content on screen, in points
+    // Where the picture differs from the previous complete frame of the same
+    // track, in pixels, when the source knows; absent means anywhere.
+    std::optional<QRegion> changedArea;
 };
 
 // One sample of a capture stream: a screen frame or a run of audio. Times are

@@ -41,6 +41,10 @@ bool EncoderInput::append(const SampleBuffer& sample) {
     return m_queue.push(sample);
 }
 
+bool EncoderInput::waitUntilReady(std::chrono::steady_clock::time_point deadline) {
+    return m_queue.waitForRoom(deadline) && isReadyForMoreMediaData();
+}
+
 void EncoderInput::markAsFinished() {
     m_finished = true;
     m_queue.close();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -22,6 +23,8 @@ public:
     bool isReadyForMoreMediaData() const override;
     bool append(const SampleBuffer& sample) override;
     void markAsFinished() override;
+    // Waits until ready for more, or until the deadline; true when ready.
+    bool waitUntilReady(std::chrono::steady_clock::time_point deadline);
 
     // The writer's side. open() runs before the file header is written and
     // adds the track; throws Error.

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
+#include "MovieMuxer.h"
 
 #include <QFile>
 #include <cerrno>
@@ -13,12 +14,6 @@
 namespace quillet::ffmpeg {
 
 namespace {
-
-// An upper bound of the index per sample (sizes, times, offsets, chunks,
-// sync samples), so the reserved room at the front always suffices.
-constexpr int64_t kIndexBytesPerPacket = 48;
-constexpr int64_t kIndexBytesPerTrack = 16 * 1024;
-constexpr int64_t kIndexBytesFixed = 64 * 1024;
 
 bool syncFile(const QByteArray& path) {
     int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -102,8 +97,8 @@ bool writeMovie(const QByteArray& recording, const QByteArray& temporary, const 
 
     Dictionary options;
     if (reserveIndex) {
-        int64_t room = kIndexBytesFixed + kIndexBytesPerPacket * plan.packets +
-                       kIndexBytesPerTrack * static_cast<int64_t>(plan.tracks.size());
+        const int64_t room =
+            MovieMuxer::indexRoom(plan.packets, static_cast<int>(plan.tracks.size()));
         options.set("moov_size", std::to_string(room).c_str());
         options.set("movflags", "+write_colr");
     } else {

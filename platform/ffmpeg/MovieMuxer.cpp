@@ -19,12 +19,34 @@ namespace {
 // plus what is still in the encoders.
 constexpr auto kFragmentInterval = std::chrono::milliseconds(500);
 constexpr int kIoBufferSize = 256 * 1024;
+// An upper bound of the index per sample (sizes, times, offsets, chunks,
+// sync samples), so the reserved room at the front always suffices.
+constexpr int64_t kIndexBytesPerPacket = 48;
+constexpr int64_t kIndexBytesPerTrack = 16 * 1024;
+constexpr int64_t kIndexBytesFixed = 64 * 1024;
 
 } // namespace
 
+int64_t MovieMuxer::indexRoom(int64_t packets, int tracks) {
+    return kIndexBytesFixed + kIndexBytesPerPacket * packets +
+           kIndexBytesPerTrack * static_cast<int64_t>(tracks);
+}
+
 MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame, const char* container)
     : m_path(path)
-    , m_fragmentEveryFrame(fragmentEveryFrame) {
+    , m_fragmentEveryFrame(fragmentEveryFrame)
+    , m_container(container) {
+    create();
+}
+
+MovieMuxer::MovieMuxer(const QString& path, IndexFirst layout)
+    : m_path(path)
+    , m_indexFirst(layout) {
+    create();
+}
+
+void MovieMuxer::create() {
+    const QString& path = m_path;
     QByteArray native = path.toLocal8Bit();
     m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0) {
@@ -39,7 +61,7 @@ MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame, const char*
         }
     }
     AVFormatContext* format = nullptr;
-    int ret = m_io ? avformat_alloc_output_context2(&format, nullptr, container, nullptr)
+    int ret = m_io ? avformat_alloc_output_context2(&format, nullptr, m_container, nullptr)
                    : AVERROR(ENOMEM);
     if (ret < 0 || !format) {
         closeFile();
@@ -88,11 +110,39 @@ int MovieMuxer::addStream(const AVCodecParameters* parameters, AVRational frameR
     return stream->index;
 }
 
+int MovieMuxer::addStream(const AVStream* source) {
+    AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
+    if (!stream) {
+        throw mediaError(QStringLiteral("Could not add a recording track"), AVERROR(ENOMEM));
+    }
+    int ret = avcodec_parameters_copy(stream->codecpar, source->codecpar);
+    if (ret < 0) {
+        throw mediaError(QStringLiteral("Could not add a recording track"), ret);
+    }
+    stream->codecpar->codec_tag = 0;
+    if (stream->codecpar->codec_id == AV_CODEC_ID_AAC && stream->codecpar->frame_size == 0) {
+        stream->codecpar->frame_size = 1024;
+    }
+    stream->time_base = source->time_base;
+    stream->avg_frame_rate = source->avg_frame_rate;
+    stream->disposition = source->disposition;
+    av_dict_copy(&stream->metadata, source->metadata, 0);
+    m_tracks.push_back({});
+    return stream->index;
+}
+
 void MovieMuxer::start() {
     Dictionary options;
-    // Fragments are cut by our clock, not by the muxer; the empty index at
-    // the front makes every fragment playable on its own.
-    options.set("movflags", "frag_custom+empty_moov+default_base_moof");
+    if (m_indexFirst) {
+        const int64_t room =
+            indexRoom(m_indexFirst->packets, static_cast<int>(m_format->nb_streams));
+        options.set("moov_size", std::to_string(room).c_str());
+        options.set("movflags", "+write_colr");
+    } else {
+        // Fragments are cut by our clock, not by the muxer; the empty index
+        // at the front makes every fragment playable on its own.
+        options.set("movflags", "frag_custom+empty_moov+default_base_moof");
+    }
     int ret = avformat_write_header(m_format.get(), options.address());
     if (ret < 0) {
         throw mediaError(QStringLiteral("Could not start the recording file"), ret);
@@ -112,7 +162,9 @@ void MovieMuxer::start() {
         std::lock_guard lock(m_mutex);
         m_started = true;
     }
-    m_clock = std::thread([this] { runFragmentClock(); });
+    if (!m_indexFirst) {
+        m_clock = std::thread([this] { runFragmentClock(); });
+    }
 }
 
 bool MovieMuxer::write(int stream, AVPacket* packet, AVRational timeBase) {
@@ -133,7 +185,10 @@ bool MovieMuxer::write(int stream, AVPacket* packet, AVRational timeBase) {
     track.lastDts = packet->dts;
     packet->stream_index = stream;
     int size = packet->size;
-    int ret = av_write_frame(m_format.get(), packet);
+    // A movie written straight out needs its tracks interleaved; fragments
+    // keep each track's samples together anyway.
+    int ret = m_indexFirst ? av_interleaved_write_frame(m_format.get(), packet)
+                           : av_write_frame(m_format.get(), packet);
     if (ret >= 0) {
         ret = m_format->pb->error;
     }
@@ -231,7 +286,7 @@ void MovieMuxer::finish() {
 void MovieMuxer::abandon() {
     stopClock();
     std::lock_guard lock(m_mutex);
-    if (!m_closed && m_started && !m_error) {
+    if (!m_closed && m_started && !m_error && !m_indexFirst) {
         // What was written stays a playable fragmented file.
         if (av_write_trailer(m_format.get()) >= 0) {
             avio_flush(m_format->pb);
@@ -263,6 +318,15 @@ std::optional<Error> MovieMuxer::error() const {
 int64_t MovieMuxer::packetCount(int stream) const {
     std::lock_guard lock(m_mutex);
     return m_tracks[static_cast<size_t>(stream)].packets;
+}
+
+double MovieMuxer::writtenSeconds(int stream) const {
+    std::lock_guard lock(m_mutex);
+    const Track& track = m_tracks[static_cast<size_t>(stream)];
+    if (track.lastDts == INT64_MIN) {
+        return 0.0;
+    }
+    return static_cast<double>(track.lastDts) * av_q2d(m_format->streams[stream]->time_base);
 }
 
 int MovieMuxer::writeToFile(void* opaque, uint8_t* buffer, int size) {

@@ -14,16 +14,25 @@
 
 namespace quillet::ffmpeg {
 
+// A movie written in one go as it will stay: an ordinary MPEG-4 whose index,
+// with room reserved up front for this many samples, is filled in by
+// finish(), so players start it without reading it all.
+struct IndexFirst {
+    int64_t packets = 0;
+};
+
 // The MPEG-4 (or QuickTime) file while it is being recorded: fragmented,
 // with an empty index up front and a fragment cut and synced to disk twice a
 // second, so a killed process or a lost machine leaves a file that plays up
-// to its last second. Encoder threads write packets concurrently.
+// to its last second. Or, made with IndexFirst, a finished movie written
+// straight out. Encoder threads write packets concurrently.
 class MovieMuxer {
 public:
     // Creates the file; `container` is the libavformat muxer ("mp4" or
     // "mov"). Throws Error.
     explicit MovieMuxer(const QString& path, bool fragmentEveryFrame = false,
                         const char* container = "mp4");
+    MovieMuxer(const QString& path, IndexFirst layout);
     ~MovieMuxer();
     MovieMuxer(const MovieMuxer&) = delete;
     MovieMuxer& operator=(const MovieMuxer&) = delete;
@@ -34,6 +43,9 @@ public:
     // are).
     int addStream(const AVCodecParameters* parameters, AVRational frameRate, AVRational timeBase,
                   const QString& title);
+    // Before start(): a track for packets copied from another movie's
+    // track, with its names and disposition.
+    int addStream(const AVStream* source);
     // Writes the file header and starts cutting fragments. Throws Error.
     void start();
 
@@ -49,7 +61,12 @@ public:
     // The same question without waiting for a write in progress.
     bool failed() const { return m_failed.load(); }
     int64_t packetCount(int stream) const;
+    // Seconds of the stream written so far (its latest decode time).
+    double writtenSeconds(int stream) const;
     const QString& path() const { return m_path; }
+
+    // Bytes of index an ordinary MPEG-4 needs at most for that many samples.
+    static int64_t indexRoom(int64_t packets, int tracks);
 
 private:
     struct Track {
@@ -66,8 +83,12 @@ private:
     static int writeToFile(void* opaque, uint8_t* buffer, int size);
     static int64_t seekInFile(void* opaque, int64_t offset, int whence);
 
+    void create();
+
     QString m_path;
     bool m_fragmentEveryFrame = false;
+    std::optional<IndexFirst> m_indexFirst;
+    const char* m_container = "mp4";
     int m_fd = -1;
     CustomIoPtr m_io;
     OutputFormatPtr m_format;

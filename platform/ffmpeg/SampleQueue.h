@@ -24,6 +24,14 @@ public:
         return !m_closed && m_items.size() < m_capacity;
     }
 
+    // Waits until there is room, the queue is closed or the deadline passes;
+    // true when there is room. For producers that may wait (an export).
+    bool waitForRoom(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(m_mutex);
+        m_room.wait_until(lock, deadline, [&] { return m_closed || m_items.size() < m_capacity; });
+        return !m_closed && m_items.size() < m_capacity;
+    }
+
     // False once the queue is closed.
     bool push(const SampleBuffer& sample) {
         {
@@ -44,6 +52,7 @@ public:
             m_closed = true;
         }
         m_wake.notify_all();
+        m_room.notify_all();
     }
 
     // Ends consumption at once, dropping what is queued.
@@ -55,6 +64,7 @@ public:
             m_items.clear();
         }
         m_wake.notify_all();
+        m_room.notify_all();
     }
 
     enum class Wait { sample, timeout, closed };
@@ -70,6 +80,7 @@ public:
             if (!m_items.empty()) {
                 out = std::move(m_items.front());
                 m_items.pop_front();
+                m_room.notify_one();
                 return Wait::sample;
             }
             if (m_closed) {
@@ -97,6 +108,7 @@ private:
     const size_t m_capacity;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_room;
     std::deque<SampleBuffer> m_items;
     bool m_closed = false;
     bool m_cancelled = false;

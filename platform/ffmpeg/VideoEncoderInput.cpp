@@ -146,9 +146,12 @@ void VideoEncoderInput::run() {
     using Clock = std::chrono::steady_clock;
     SampleBuffer sample;
     for (;;) {
-        auto deadline = m_pending.empty() ? Clock::now() + std::chrono::hours(1)
-                                          : std::min(m_lastFrameAt + kIdleBeforeDrain,
-                                                     m_pending.front() + kLongestEncoderWait);
+        // Frames that do not come in real time (an export) are never late,
+        // and the encoder keeps them until the end.
+        auto deadline = m_pending.empty() || !realTime()
+                            ? Clock::now() + std::chrono::hours(1)
+                            : std::min(m_lastFrameAt + kIdleBeforeDrain,
+                                       m_pending.front() + kLongestEncoderWait);
         auto wait = m_queue.pop(deadline, sample);
         if (wait == SampleQueue::Wait::closed) {
             break;
@@ -162,7 +165,8 @@ void VideoEncoderInput::run() {
         m_lastFrameAt = Clock::now();
         encode(sample);
         sample = {};
-        if (!m_pending.empty() && Clock::now() >= m_pending.front() + kLongestEncoderWait) {
+        if (realTime() && !m_pending.empty() &&
+            Clock::now() >= m_pending.front() + kLongestEncoderWait) {
             drainEncoder();
         }
     }
@@ -213,13 +217,41 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
     }
     int stride = 0;
     const uint8_t* bgra = pixelsAtEncoderSize(*sample.pixels, stride);
-    bgraToI420Bt709(bgra, stride, m_frame->data[0], m_frame->linesize[0], m_frame->data[1],
-                    m_frame->linesize[1], m_frame->data[2], m_frame->linesize[2], m_width,
-                    m_height);
+    const FrameInfo* info = sample.attachments.empty() ? nullptr : &sample.attachments.front();
+    if (m_pictureValid && bgra == sample.pixels->data() && info && info->changedArea) {
+        // The frame still holds the previous picture: only what changed is
+        // converted again.
+        for (const QRect& r : *info->changedArea) {
+            convertArea(bgra, stride, r);
+        }
+    } else {
+        convertArea(bgra, stride, QRect(0, 0, m_width, m_height));
+    }
+    m_pictureValid = true;
     if (sendFrame(pts)) {
         m_hasSamples = true;
         m_refined = false;
     }
+}
+
+void VideoEncoderInput::convertArea(const uint8_t* bgra, int stride, const QRect& area) {
+    // Whole 2x2 blocks, for the chroma.
+    const int x0 = std::max(0, area.left() & ~1);
+    const int y0 = std::max(0, area.top() & ~1);
+    const int x1 = std::min(m_width, (area.right() + 2) & ~1);
+    const int y1 = std::min(m_height, (area.bottom() + 2) & ~1);
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    const auto offset = [](int row, int stride, int column) {
+        return static_cast<ptrdiff_t>(row) * stride + column;
+    };
+    bgraToI420Bt709(bgra + offset(y0, stride, x0 * 4), stride,
+                    m_frame->data[0] + offset(y0, m_frame->linesize[0], x0), m_frame->linesize[0],
+                    m_frame->data[1] + offset(y0 / 2, m_frame->linesize[1], x0 / 2),
+                    m_frame->linesize[1],
+                    m_frame->data[2] + offset(y0 / 2, m_frame->linesize[2], x0 / 2),
+                    m_frame->linesize[2], x1 - x0, y1 - y0);
 }
 
 bool VideoEncoderInput::ensureEncoder() {
@@ -285,6 +317,11 @@ void VideoEncoderInput::receivePackets() {
             m_pending.pop_front();
         }
         m_packet->duration = m_frameTicks;
+        // Nothing lasts past the end of the session.
+        if (auto end = sessionEndTicks();
+            end && m_packet->pts != AV_NOPTS_VALUE && m_packet->pts + m_packet->duration > *end) {
+            m_packet->duration = std::max<int64_t>(1, *end - m_packet->pts);
+        }
         if (!m_shared->muxer().write(m_stream, m_packet.get(), kTimeBase)) {
             if (auto e = m_shared->muxer().error()) {
                 m_shared->fail(*e);
@@ -292,6 +329,19 @@ void VideoEncoderInput::receivePackets() {
         }
         av_packet_unref(m_packet.get());
     }
+}
+
+std::optional<int64_t> VideoEncoderInput::sessionEndTicks() const {
+    auto start = m_shared->sessionStart();
+    auto end = m_shared->sessionEnd();
+    if (!start || !end) {
+        return std::nullopt;
+    }
+    MediaTime length = (*end - *start).convertScale(kTimeBase.den);
+    if (!length.isValid()) {
+        return std::nullopt;
+    }
+    return length.value();
 }
 
 void VideoEncoderInput::drainEncoder() {

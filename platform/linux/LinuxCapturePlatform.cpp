@@ -2,6 +2,7 @@
 
 #include "base/Awaitables.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
+#include "platform/ffmpeg/FFmpegMediaServices.h"
 #include "platform/ffmpeg/InterruptedMovie.h"
 #include "platform/pulse/PulseDevices.h"
 #include "platform/pulse/PulseSourceWatch.h"
@@ -67,7 +68,8 @@ v4l2::CameraSource deviceSource(const QString& uniqueID) {
 }
 } // namespace
 
-LinuxCapturePlatform::LinuxCapturePlatform() = default;
+LinuxCapturePlatform::LinuxCapturePlatform()
+    : m_media(std::make_shared<ffmpeg::FFmpegMediaServices>()) {}
 LinuxCapturePlatform::~LinuxCapturePlatform() = default;
 
 std::unique_ptr<MovieFileWriter> LinuxCapturePlatform::makeMovieFileWriter(const QString& path) {

@@ -16,6 +16,7 @@ public:
     std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) override;
     Task<double> loadDuration(const QString& path) override;
     Task<void> completeInterruptedMovie(const QString& path) override;
+    std::shared_ptr<MediaServices> mediaServices() override { return m_media; }
 
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
@@ -27,6 +28,9 @@ public:
     std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) override;
 
     void openPrivacyPane(const QString& anchor) override;
+
+private:
+    std::shared_ptr<MediaServices> m_media;
 };
 
 } // namespace quillet

@@ -496,6 +496,27 @@ Task<void> ScriptedCapturePlatform::completeInterruptedMovie(const QString& path
     co_return;
 }
 
+namespace {
+// Media services that have nothing scripted: every call fails.
+class UnscriptedMedia : public MediaServices {
+public:
+    MediaAssetInfo loadAsset(const QString&) override {
+        throw Error(QStringLiteral("Scripted"), 1, QStringLiteral("No media services scripted."));
+    }
+    std::unique_ptr<MovieExportSession> makeExportSession(MediaComposition,
+                                                          VideoComposition) override {
+        return nullptr;
+    }
+};
+} // namespace
+
+std::shared_ptr<MediaServices> ScriptedCapturePlatform::mediaServices() {
+    if (!media) {
+        media = std::make_shared<UnscriptedMedia>();
+    }
+    return media;
+}
+
 Task<bool> ScriptedCapturePlatform::requestAccess(MediaType type) {
     ++m_accessRequests;
     if (accessError) {

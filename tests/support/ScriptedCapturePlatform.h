@@ -221,6 +221,9 @@ public:
     // A stopped clip reports its finish (no error) at once instead of
     // waiting for reportFinished.
     bool finishClipsWhenStopped = false;
+    // What mediaServices() hands out (for example the real FFmpeg ones);
+    // without it, every asset load and export fails.
+    std::shared_ptr<MediaServices> media;
 
     ScriptedPicker& scriptedPicker() { return m_picker; }
     // The newest stream while it exists.
@@ -263,6 +266,7 @@ public:
     Task<void> completeInterruptedMovie(const QString& path) override;
     QStringList completedMovies;
     std::optional<Error> completeError;
+    std::shared_ptr<MediaServices> mediaServices() override;
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
     std::vector<CaptureDevice> cameras() override;

@@ -337,6 +337,18 @@ TEST_F(RecorderViewTest, TheKeptRecordingsBannerRevealsTheMovie) {
     EXPECT_EQ(reveal.at(0).at(0).toString(), kept);
 }
 
+TEST_F(RecorderViewTest, CompositingShowsItsProgress) {
+    enter("finishing");
+    EXPECT_FALSE(shown(item("exportProgress")));
+    recorder.setStatus(QStringLiteral("Finishing your video… 42%"));
+    recorder.setProgress(0.42);
+    ASSERT_TRUE(shown(item("exportProgress")));
+    EXPECT_EQ(text("statusText"), u"Finishing your video… 42%");
+    EXPECT_NEAR(item("exportProgressFill")->width(), 0.42 * item("exportProgress")->width(), 0.5);
+    recorder.setProgress(-1);
+    EXPECT_FALSE(shown(item("exportProgress")));
+}
+
 TEST_F(RecorderViewTest, UnfinishedRecordingsAreOfferedWithFinishAndShowInFolder) {
     EXPECT_FALSE(shown(item("unfinishedRow")));
     const QVariantMap one{

@@ -52,6 +52,7 @@ public:
     }
     Task<double> loadDuration(const QString&) override { co_return 0.0; }
     Task<void> completeInterruptedMovie(const QString&) override { co_return; }
+    std::shared_ptr<MediaServices> mediaServices() override { return nullptr; }
     Task<bool> requestAccess(MediaType) override { co_return true; }
     std::vector<CaptureDevice> microphones() override {
         std::lock_guard lock(m_mutex);
@@ -89,6 +90,7 @@ public:
     using Recorder::setElapsed;
     using Recorder::setError;
     using Recorder::setLastSaved;
+    using Recorder::setProgress;
     using Recorder::setRecording;
     using Recorder::setStatus;
     using Recorder::setUnfinished;

@@ -192,6 +192,25 @@ Item {
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                     }
+                    // How far the finished movie is composited.
+                    Rectangle {
+                        objectName: "exportProgress"
+                        visible: view.recorder.progress >= 0
+                        Layout.preferredWidth: 96
+                        Layout.preferredHeight: 4
+                        radius: 2
+                        color: VeskDesign.withAlpha(VeskDesign.primary, 0.12)
+                        Accessible.role: Accessible.ProgressBar
+                        Accessible.name: "Finishing your video"
+                        Accessible.description: Math.floor(view.recorder.progress * 100) + "%"
+                        Rectangle {
+                            objectName: "exportProgressFill"
+                            width: parent.width * Math.max(0, Math.min(1, view.recorder.progress))
+                            height: parent.height
+                            radius: 2
+                            color: VeskDesign.accent
+                        }
+                    }
                 }
 
                 // Screenshot tab: what to capture.

@@ -1,0 +1,248 @@
+#include "MovieFixtures.h"
+
+#include "capture/StreamMovieWriter.h"
+#include "platform/ffmpeg/FFmpegHandles.h"
+#include "platform/ffmpeg/FFmpegMovieFileWriter.h"
+#include "support/RunTask.h"
+#include "writer/TestSamples.h"
+
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace quillet::test {
+
+namespace {
+
+// Keeps the real writer's inputs, so that frames fed faster than real time
+// can wait for room as a live stream never needs to.
+struct KeptInputs : MovieFileWriter {
+    std::unique_ptr<MovieFileWriter> inner;
+    std::vector<std::shared_ptr<MovieWriterInput>> inputs;
+
+    explicit KeptInputs(std::unique_ptr<MovieFileWriter> w)
+        : inner(std::move(w)) {}
+    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
+        inputs.push_back(inner->makeVideoInput(s));
+        return inputs.back();
+    }
+    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
+        inputs.push_back(inner->makeAudioInput(s));
+        return inputs.back();
+    }
+    bool canAddInput(const MovieWriterInput& i) const override { return inner->canAddInput(i); }
+    void addInput(std::shared_ptr<MovieWriterInput> i) override { inner->addInput(std::move(i)); }
+    bool startWriting() override { return inner->startWriting(); }
+    void startSession(MediaTime t) override { inner->startSession(t); }
+    void endSession(MediaTime t) override { inner->endSession(t); }
+    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
+    void cancelWriting() override { inner->cancelWriting(); }
+    MovieWriterStatus status() const override { return inner->status(); }
+    std::optional<Error> error() const override { return inner->error(); }
+};
+
+using ffmpeg::CodecContextPtr;
+using ffmpeg::FramePtr;
+using ffmpeg::InputFormatPtr;
+using ffmpeg::PacketPtr;
+
+InputFormatPtr openMovie(const QString& path) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return nullptr;
+    }
+    InputFormatPtr in(raw);
+    avformat_find_stream_info(in.get(), nullptr);
+    return in;
+}
+
+} // namespace
+
+bool recordScreen(const QString& path, int width, int height, int fps,
+                  const std::vector<ScreenFrame>& frames, double seconds, bool sound) {
+    const double origin = 100.0;
+    std::atomic<double> clock{origin};
+    KeptInputs* file = nullptr;
+    std::vector<Error> failures;
+    auto writer = StreamMovieWriter::create(
+        path, width, height, fps, {}, {},
+        [&](StreamMovieWriter*, const Error& e) { failures.push_back(e); },
+        [&](const QString& p) {
+            auto w =
+                std::make_unique<KeptInputs>(std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p));
+            file = w.get();
+            return w;
+        },
+        [&] { return clock.load(); });
+    auto feed = [&](const SampleBuffer& s, size_t input) {
+        while (!file->inputs[input]->isReadyForMoreMediaData()) {
+            std::this_thread::yield();
+        }
+        writer->queue().sync([&] { writer->consume(s, s.type); });
+    };
+    size_t next = 0;
+    int64_t first = 0;
+    for (int step = 0; step * 0.01 < seconds - 1e-9; ++step, first += 480) {
+        const double t = step * 0.01;
+        clock = origin + t;
+        while (next < frames.size() && frames[next].time <= t + 1e-9) {
+            feed(screenFrame(origin + frames[next].time, frames[next].colour, width, height,
+                             FrameStatus::complete, QRectF(0, 0, width, height)),
+                 0);
+            ++next;
+        }
+        if (sound) {
+            feed(tone(StreamOutputType::audio, origin + t, 480, 440, 0.25f, 2, 48000, first), 1);
+            feed(tone(StreamOutputType::microphone, origin + t, 480, 880, 0.2f, 1, 48000, first),
+                 2);
+        }
+    }
+    clock = origin + seconds;
+    runTask(writer->finish(origin + seconds), 60000);
+    EXPECT_TRUE(failures.empty());
+    return failures.empty() && QFile::exists(path);
+}
+
+bool runFfmpeg(const QStringList& arguments) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y")} +
+                     arguments);
+    const bool ok = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+                    ffmpeg.exitCode() == 0;
+    EXPECT_TRUE(ok) << "ffmpeg " << arguments.join(' ').toStdString() << ": "
+                    << ffmpeg.readAllStandardError().toStdString();
+    return ok;
+}
+
+QColor Picture::colourAt(int x, int yPos) const {
+    x &= ~1;
+    yPos &= ~1;
+    double luma = 0;
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            luma += y[size_t(yPos + j) * size_t(width) + size_t(x + i)];
+        }
+    }
+    const size_t c = size_t(yPos / 2) * size_t(width / 2) + size_t(x / 2);
+    const double Y = (luma / 4 - 16) / 219;
+    const double U = (u[c] - 128.0) / 224;
+    const double V = (v[c] - 128.0) / 224;
+    auto channel = [](double value) {
+        return std::clamp(static_cast<int>(std::lround(value * 255)), 0, 255);
+    };
+    return QColor(channel(Y + 1.5748 * V), channel(Y - 0.187324 * U - 0.468124 * V),
+                  channel(Y + 1.8556 * U));
+}
+
+std::vector<Picture> decodePictures(const QString& path) {
+    std::vector<Picture> out;
+    InputFormatPtr in = openMovie(path);
+    if (!in) {
+        return out;
+    }
+    const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        ADD_FAILURE() << "no video in " << path.toStdString();
+        return out;
+    }
+    const AVStream* stream = in->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    CodecContextPtr c(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(c.get(), stream->codecpar);
+    c->pkt_timebase = stream->time_base;
+    if (avcodec_open2(c.get(), codec, nullptr) < 0) {
+        ADD_FAILURE() << "cannot decode " << path.toStdString();
+        return out;
+    }
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    auto take = [&] {
+        while (avcodec_receive_frame(c.get(), frame.get()) >= 0) {
+            EXPECT_EQ(frame->format, AV_PIX_FMT_YUV420P);
+            Picture p;
+            p.time = frame->best_effort_timestamp * av_q2d(stream->time_base);
+            p.width = frame->width;
+            p.height = frame->height;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int w = plane ? p.width / 2 : p.width;
+                const int h = plane ? p.height / 2 : p.height;
+                auto& dest = plane == 0 ? p.y : plane == 1 ? p.u : p.v;
+                dest.resize(size_t(w) * size_t(h));
+                for (int row = 0; row < h; ++row) {
+                    std::copy_n(frame->data[plane] + row * frame->linesize[plane], w,
+                                dest.begin() + std::ptrdiff_t(row) * w);
+                }
+            }
+            out.push_back(std::move(p));
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(c.get(), packet.get());
+            take();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(c.get(), nullptr);
+    take();
+    std::sort(out.begin(), out.end(),
+              [](const Picture& a, const Picture& b) { return a.time < b.time; });
+    return out;
+}
+
+const Picture& pictureAt(const std::vector<Picture>& pictures, double time) {
+    static const Picture none;
+    const Picture* shown = pictures.empty() ? &none : &pictures.front();
+    for (const Picture& p : pictures) {
+        if (p.time <= time + 1e-6) {
+            shown = &p;
+        }
+    }
+    return *shown;
+}
+
+std::vector<PacketInfo> packetsOf(const QString& path, int stream) {
+    std::vector<PacketInfo> out;
+    InputFormatPtr in = openMovie(path);
+    if (!in) {
+        return out;
+    }
+    const AVRational base = in->streams[stream]->time_base;
+    const AVRational micro{1, 1000000};
+    PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        if (packet->stream_index == stream) {
+            out.push_back({av_rescale_q(packet->pts, base, micro),
+                           av_rescale_q(packet->dts, base, micro),
+                           av_rescale_q(packet->duration, base, micro), packet->size});
+        }
+        av_packet_unref(packet.get());
+    }
+    return out;
+}
+
+int64_t containerDuration(const QString& path) {
+    InputFormatPtr in = openMovie(path);
+    return in ? in->duration : -1;
+}
+
+bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string describe(QColor c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," +
+           std::to_string(c.blue());
+}
+
+} // namespace quillet::test
