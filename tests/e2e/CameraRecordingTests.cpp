@@ -10,8 +10,10 @@
 #include "fixtures/TestWindow.h"
 #include "platform/linux/PlatformLoader.h"
 #include "platform/v4l2/SyntheticCamera.h"
+#include "presentation/PresentationSession.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,123 @@ TEST_F(CameraRecording, AWindowRecordingKeepsAClipForEachStretchTheCameraWasOn) 
                 << "a picture lost at " << clip.frames[i].time;
         }
     }
+}
+
+// The finished movie of a window recording: the camera in its bubble only
+// while a clip ran, a pen mark drawn live, the sound tracks as recorded, and
+// exactly the screen movie's length.
+TEST_F(CameraRecording, AWindowRecordingIsCompositedWithItsCameraAndDrawings) {
+    const QRect requested(200, 150, 800, 600);
+    test::TestWindow window(requested, 0x336633, QStringLiteral("Composited window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    TonePlayer tone;
+    ASSERT_TRUE(tone.ok());
+    ASSERT_TRUE(waitUntil([&] { return tone.steady(); }, 10000));
+    recorder->setSystemAudio(true);
+    recorder->setMicrophone(true);
+    recorder->setPresentation(true);
+    recorder->presenter().setDesktopShell(&platform->shell());
+    recorder->setCaptureDisplay(false);
+
+    // What the finish knows just before it saves.
+    double screenLength = 0;
+    std::vector<CameraPlacement> placements;
+    std::vector<RecordedCameraClip> clips;
+    const QString saved =
+        QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/composited.mp4";
+    recorder->setSaveLocationPrompt([&](SaveLocationRequest) -> Task<std::optional<QString>> {
+        screenLength = firstStream(probe(*recorder->directory() + "/Screen.mp4"), "video").isEmpty()
+                           ? 0
+                           : probe(*recorder->directory() + "/Screen.mp4")["format"]
+                                 .toObject()["duration"]
+                                 .toString()
+                                 .toDouble();
+        placements = recorder->placements();
+        clips = recorder->cameraClips();
+        co_return saved;
+    });
+
+    turnCameraOn();
+    record(frame.center());
+    tone.playAt(HostClock::now() + 0.2, 4.0);
+    spin(1200);
+    const double off = mediaNow();
+    recorder->toggleInputTask(CaptureInput::camera);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->changingControls(); }, 10000));
+    // A pen stroke across the window while the camera is off.
+    recorder->presenter().select(PresentationTool::pen);
+    spin(300);
+    const QPoint from = frame.topLeft() + QPoint(100, 300);
+    const QPoint to = frame.topLeft() + QPoint(500, 300);
+    run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y())});
+    const double drawn = mediaNow();
+    run("xdotool", {"mousedown", "1"});
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint p = from + (to - from) * step / 10;
+        run("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+        spin(30);
+    }
+    run("xdotool", {"mouseup", "1"});
+    recorder->presenter().select(PresentationTool::interact);
+    spin(800);
+    const double on = mediaNow();
+    recorder->toggleInputTask(CaptureInput::camera);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->changingControls(); }, 10000));
+    spin(1500);
+    recorder->stopTask();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 120000));
+    ASSERT_EQ(recorder->lastSaved(), saved) << recorder->error().toStdString();
+    ASSERT_EQ(clips.size(), 2u);
+
+    const QJsonObject probed = probe(saved);
+    const QJsonObject video = firstStream(probed, "video");
+    EXPECT_EQ(video["width"].toInt(), frame.width() / 2 * 2);
+    EXPECT_EQ(video["height"].toInt(), frame.height() / 2 * 2);
+    EXPECT_NEAR(probed["format"].toObject()["duration"].toString().toDouble(), screenLength,
+                1.0 / 30);
+    int audioTracks = 0;
+    for (const QJsonValue& v : probed["streams"].toArray()) {
+        const QJsonObject stream = v.toObject();
+        if (stream["codec_type"].toString() == "audio") {
+            ++audioTracks;
+            EXPECT_NEAR(stream["start_time"].toString().toDouble(), 0, 0.05);
+        }
+    }
+    EXPECT_GE(audioTracks, 2);
+
+    // The bubble where its placement puts it, only while a clip runs.
+    const auto bubbleCentre = [&](double t) {
+        QRectF r(0.73, 0.73, 0.24, 0.24);
+        for (const CameraPlacement& p : placements) {
+            if (p.time <= t) {
+                r = p.rect;
+            }
+        }
+        return QPoint(int(r.center().x() * video["width"].toInt()),
+                      int(r.center().y() * video["height"].toInt()));
+    };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    const QColor green(0x33, 0x66, 0x33);
+    const double inFirst = (clips[0].start + clips[0].end) / 2;
+    const double inGap = (off + on) / 2;
+    const double inSecond = (clips[1].start + clips[1].end) / 2;
+    EXPECT_GT(distance(pixelAt(saved, inFirst, bubbleCentre(inFirst)), green), 60);
+    EXPECT_LT(distance(pixelAt(saved, inGap, bubbleCentre(inGap)), green), 30);
+    EXPECT_GT(distance(pixelAt(saved, inSecond, bubbleCentre(inSecond)), green), 60);
+
+    // The pen's red along the stroke from its time on, none before.
+    const QPoint middle = (from + to) / 2 - frame.topLeft();
+    const QColor before = pixelAt(saved, std::max(0.0, drawn - 0.3), middle);
+    const QColor after = pixelAt(saved, on - 0.1, middle);
+    EXPECT_LT(distance(before, green), 30);
+    // A thin line's red comes out paler through 4:2:0 colour.
+    EXPECT_GT(after.red() - after.green(), 80) << after.name().toStdString();
+    run("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(inSecond), "-i", saved, "-frames:v",
+                   "1", QDir::tempPath() + "/quillet-e2e-composited.png"});
 }
 
 } // namespace
