@@ -131,6 +131,7 @@ Task<void> Recorder::start() {
         configuration.excludedApplicationIDs = {ownID};
     }
     configuration.allowsChangingSelectedContent = false;
+    configuration.showsCursor = m_cursor;
     picker.setDefaultConfiguration(configuration);
     picker.setActive(true);
     orderOutKeyWindow();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ScreenCastPortal.h"
+#include "capture/ScreenshotTool.h"
+
+#include <QDBusConnection>
+#include <QPointer>
+#include <memory>
+
+namespace quillet::wayland {
+
+class AreaSelection;
+
+// Screenshots on a Wayland session, through the desktop portal. The screen
+// is org.freedesktop.portal.Screenshot without interaction; an area is our
+// own selection over such a still (GNOME's interactive screenshot never
+// answers a portal client reliably); a window is one picture of the window
+// the user picks in the desktop's screen-sharing chooser. The portal's own
+// file is read and removed. Main thread.
+class PortalScreenshotTool final : public ScreenshotTool {
+public:
+    explicit PortalScreenshotTool(QDBusConnection bus = QDBusConnection::sessionBus());
+    ~PortalScreenshotTool() override;
+
+    QString selectionPrompt() const override;
+    Task<ScreenshotToolResult> take(ScreenshotMode mode) override;
+    void cancel() override;
+
+private:
+    Task<ScreenshotToolResult> still();
+    Task<ScreenshotToolResult> area();
+    Task<ScreenshotToolResult> window();
+
+    QDBusConnection m_bus;
+    ScreenCastPortal m_screenCast;
+    QPointer<AreaSelection> m_selection;
+};
+
+} // namespace quillet::wayland
