@@ -117,8 +117,7 @@ private:
 
 } // namespace
 
-PipeWireCapture::PipeWireCapture(int fd, uint32_t node)
-    : m_node(node) {
+PipeWireCapture::PipeWireCapture(int fd, uint32_t node) {
     pw_init(nullptr, nullptr);
     m_loop.reset(pw_thread_loop_new("quillet-pipewire", nullptr));
     if (!m_loop) {

@@ -92,7 +92,6 @@ private:
     StreamPtr m_stream;
     ListenerHook m_coreHook;
     ListenerHook m_streamHook;
-    uint32_t m_node = 0;
 
     // PipeWire's thread, or the loop's lock held.
     pw_buffer* m_held = nullptr;

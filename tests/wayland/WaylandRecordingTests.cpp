@@ -117,5 +117,57 @@ TEST_F(WaylandRecording, ADisplayRecordingDecodesAtTheScreensSizeWithItsPictureA
                    QDir::tempPath() + "/quillet-wayland-display.png"});
 }
 
+TEST_F(WaylandRecording, AWindowRecordingDecodesAtTheWindowsSizeAndFollowsIt) {
+    FlatWindow window(Qt::black, QStringLiteral("Quillet window to record"));
+    window.resize(640, 400);
+    ASSERT_TRUE(window.showAndWait(false));
+    // Shown last, so it has the focus that Record takes away: the chooser
+    // then offers the window to record among others.
+    FlatWindow other(Qt::darkGray, QStringLiteral("Some other window"));
+    other.resize(300, 200);
+    ASSERT_TRUE(other.showAndWait(false));
+    TonePlayer tone;
+    ASSERT_TRUE(tone.ok());
+    ASSERT_TRUE(waitUntil([&] { return tone.steady(); }, 10000));
+
+    recorder->setCaptureDisplay(false);
+    startRecording(QStringLiteral("Quillet window to record"));
+    const QSize frame = window.frameGeometry().size() * window.devicePixelRatio();
+    tone.playAt(HostClock::now() + 0.5, 2.0);
+    for (int i = 0; i < 40; ++i) {
+        window.paintNow(i % 2 ? Qt::white : Qt::black);
+        spin(100);
+    }
+    stopAndSaveAs("wayland-window");
+
+    const QString saved = movies() + "/wayland-window.mp4";
+    EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    const QJsonObject video = firstStream(probe(saved), "video");
+    RecordProperty("window_frame",
+                   QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()).toStdString());
+    // The window with the decorations Qt draws itself on Wayland.
+    EXPECT_NEAR(video["width"].toInt(), frame.width() / 2 * 2, 2);
+    EXPECT_NEAR(video["height"].toInt(), frame.height() / 2 * 2, 2);
+
+    const int w = video["width"].toInt();
+    const int h = video["height"].toInt();
+    const std::vector<FrameLevel> levels = frameLevels(saved, QRect(w / 4, h / 2, w / 2, h / 4));
+    ASSERT_FALSE(levels.empty());
+    int flips = 0;
+    for (size_t i = 1; i < levels.size(); ++i) {
+        flips += (levels[i].luma > 128) != (levels[i - 1].luma > 128);
+    }
+    RecordProperty("flips", flips);
+    EXPECT_GT(flips, 15) << "the movie should follow the window's changes";
+    const DecodedAudio sound = decodeAudio(saved);
+    const float peak = sound.samples.empty()
+                           ? 0.0f
+                           : *std::max_element(sound.samples.begin(), sound.samples.end());
+    EXPECT_GT(peak, 0.3f);
+    run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-frames:v", "1",
+                   QDir::tempPath() + "/quillet-wayland-window.png"});
+}
+
 } // namespace
 } // namespace quillet::e2e
