@@ -57,7 +57,15 @@ Recorder::~Recorder() {
 void Recorder::setCaptureDisplay(bool v) {
     assign(this, m_captureDisplay, v, &Recorder::captureDisplayChanged);
 }
+QString Recorder::drawingToolsUnavailable() const {
+    return m_platform.drawingToolsUnavailableReason();
+}
+
 void Recorder::setPresentation(bool v) {
+    // Never on where the desktop cannot have them.
+    if (v && !drawingToolsUnavailable().isEmpty()) {
+        return;
+    }
     assign(this, m_presentation, v, &Recorder::presentationChanged);
 }
 void Recorder::setSystemAudio(bool v) {

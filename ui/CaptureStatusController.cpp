@@ -10,20 +10,32 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 namespace quillet {
 
+PanelHost CaptureStatusController::detectHost() {
+    return QSystemTrayIcon::isSystemTrayAvailable() ? PanelHost::tray : PanelHost::window;
+}
+
 CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots,
-                                                 DesktopShell& shell, QObject* parent)
+                                                 DesktopShell& shell, PanelHost host,
+                                                 QObject* parent)
     : QObject(parent)
+    , m_host(host)
     , m_recorder(&recorder)
     , m_menuState(std::make_unique<CaptureMenuState>())
-    , m_panel(std::make_unique<CapturePanel>(recorder, screenshots, *m_menuState, shell))
-    , m_tray(std::make_unique<TrayIcon>(shell)) {
-    connect(m_tray.get(), &TrayIcon::clicked, this, &CaptureStatusController::toggle);
-    // Shown before the tray said where the icon is: move under it now.
-    connect(m_tray.get(), &TrayIcon::placedChanged, this, &CaptureStatusController::screensChanged);
+    , m_panel(std::make_unique<CapturePanel>(
+          recorder, screenshots, *m_menuState, shell,
+          host == PanelHost::tray ? CapturePanel::Style::floating : CapturePanel::Style::window)) {
+    if (m_host == PanelHost::tray) {
+        m_tray = std::make_unique<TrayIcon>(shell);
+        connect(m_tray.get(), &TrayIcon::clicked, this, &CaptureStatusController::toggle);
+        // Shown before the tray said where the icon is: move under it now.
+        connect(m_tray.get(), &TrayIcon::placedChanged, this,
+                &CaptureStatusController::screensChanged);
+    }
 
     m_subscription << connect(&recorder, &Recorder::recordingChanged, this,
                               &CaptureStatusController::updateTray);
@@ -116,6 +128,11 @@ void CaptureStatusController::close() {
 }
 
 void CaptureStatusController::position() {
+    // An ordinary window is placed by the window manager (on Wayland, always
+    // by the compositor).
+    if (m_host == PanelHost::window) {
+        return;
+    }
     QRect icon = m_tray ? m_tray->geometry() : QRect();
     QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center());
     if (!screen) {
@@ -144,7 +161,8 @@ void CaptureStatusController::updateTray() {
 }
 
 void CaptureStatusController::outsideClick(QPoint position) {
-    if (!m_panel || !m_panel->isVisible()) {
+    // An ordinary window stays where the user left it, as windows do.
+    if (!m_panel || !m_panel->isVisible() || m_host == PanelHost::window) {
         return;
     }
     // Clicks on the tray icon toggle the panel themselves; clicks in any of

@@ -20,6 +20,11 @@ ContentFilter WaylandCapturePlatform::displayFilter(const CaptureDisplay& displa
     return ContentFilter::forDisplay(display);
 }
 
+QString WaylandCapturePlatform::drawingToolsUnavailableReason() {
+    return QStringLiteral("Drawing tools need an X11 session: on Wayland, Quillet cannot keep a "
+                          "drawing layer above other windows.");
+}
+
 std::unique_ptr<CaptureStream>
 WaylandCapturePlatform::makeStream(const ContentFilter& filter,
                                    const StreamConfiguration& configuration,

@@ -21,6 +21,7 @@ public:
     // No: a Wayland client can neither keep a drawing layer above the other
     // windows nor learn where the recorded window is.
     bool supportsDrawingTools() override { return false; }
+    QString drawingToolsUnavailableReason() override;
 
 private:
     wayland::PortalContentPicker m_picker;

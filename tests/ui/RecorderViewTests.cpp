@@ -191,6 +191,24 @@ TEST_F(RecorderViewTest, DrawingToolsSwitchedOnWhileIdleAskFor60Fps) {
     EXPECT_EQ(recorder.fps(), 30);
 }
 
+TEST_F(RecorderViewTest, DrawingToolsADesktopCannotHaveAreDisabledWithTheReason) {
+    const QString reason = QStringLiteral("Drawing tools need an X11 session.");
+    platform.drawingToolsReason = reason;
+    QQuickItem* other =
+        qml.create(QStringLiteral("RecorderView {}"),
+                   {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(&recorder)},
+                    {QStringLiteral("screenshots"), QVariant::fromValue<QObject*>(&screenshots)},
+                    {QStringLiteral("ui"), QVariant::fromValue<QObject*>(&menu)}});
+    ASSERT_TRUE(other);
+    QQuickItem* button = child(other, "inputPresentation");
+    enter("idle");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(accessibleDescription(button), reason);
+    recorder.setPresentation(true);
+    EXPECT_FALSE(recorder.presentation());
+    EXPECT_EQ(recorder.fps(), 30);
+}
+
 TEST_F(RecorderViewTest, ARecordingStartShowsTheRecordTabCollapsed) {
     menu.setTab(1);
     menu.setSettings(true);

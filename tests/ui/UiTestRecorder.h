@@ -28,6 +28,8 @@ private:
 class QuietPlatform : public CapturePlatform {
 public:
     QStringList privacyPanes;
+    // Set for a desktop that can never have the drawing tools (Wayland).
+    QString drawingToolsReason;
 
     // The lists the recorder reads (on its own thread); a change is told to
     // the device watch.
@@ -61,7 +63,8 @@ public:
         m_changed = std::move(changed);
         return std::make_unique<DeviceWatch>();
     }
-    bool supportsDrawingTools() override { return true; }
+    bool supportsDrawingTools() override { return drawingToolsReason.isEmpty(); }
+    QString drawingToolsUnavailableReason() override { return drawingToolsReason; }
     void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
 
 private:

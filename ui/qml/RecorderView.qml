@@ -279,8 +279,12 @@ Item {
                         title: "Drawing tools"
                         symbol: "pencil.tip"
                         selected: view.recorder.presentation
-                        stateText: view.recorder.presentation ? "On" : "Off"
+                        // Where the desktop cannot have them, the reason.
+                        stateText: view.recorder.drawingToolsUnavailable !== ""
+                                   ? view.recorder.drawingToolsUnavailable
+                                   : view.recorder.presentation ? "On" : "Off"
                         enabled: view.inputsEnabled
+                                 && view.recorder.drawingToolsUnavailable === ""
                         onClicked: view.pressInput("presentation", 4)
                     }
                 }
