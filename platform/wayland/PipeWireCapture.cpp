@@ -52,7 +52,10 @@ const spa_pod* formatOffer(spa_pod_builder& b, uint32_t format, int fps, bool dm
     }
     spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_size,
                         SPA_POD_CHOICE_RANGE_Rectangle(&defSize, &minSize, &maxSize), 0);
-    spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&zero), 0);
+    // Compositors send a variable rate (0/1); other sources say theirs.
+    spa_fraction fastest{1000, 1};
+    spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_framerate,
+                        SPA_POD_CHOICE_RANGE_Fraction(&zero, &zero, &fastest), 0);
     spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_maxFramerate,
                         SPA_POD_CHOICE_RANGE_Fraction(&defRate, &minRate, &defRate), 0);
     return static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &frame));
@@ -117,7 +120,8 @@ private:
 
 } // namespace
 
-PipeWireCapture::PipeWireCapture(int fd, uint32_t node) {
+PipeWireCapture::PipeWireCapture(int fd, uint32_t node)
+    : m_node(node) {
     pw_init(nullptr, nullptr);
     m_loop.reset(pw_thread_loop_new("quillet-pipewire", nullptr));
     if (!m_loop) {
@@ -145,6 +149,19 @@ PipeWireCapture::PipeWireCapture(int fd, uint32_t node) {
         return e;
     }();
     pw_core_add_listener(m_core.get(), m_coreHook.get(), &coreEvents, this);
+
+    // A node that goes away (a closed window) leaves the stream merely
+    // paused: its removal from the registry is what ends the capture.
+    m_registry.reset(pw_core_get_registry(m_core.get(), PW_VERSION_REGISTRY, 0));
+    if (m_registry) {
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global_remove = &PipeWireCapture::onGlobalRemoved;
+            return e;
+        }();
+        pw_registry_add_listener(m_registry.get(), m_registryHook.get(), &registryEvents, this);
+    }
 
     m_stream.reset(
         pw_stream_new(m_core.get(), "Quillet screen",
@@ -190,6 +207,8 @@ PipeWireCapture::~PipeWireCapture() {
     }
     m_streamHook.remove();
     m_stream.reset();
+    m_registryHook.remove();
+    m_registry.reset();
     m_coreHook.remove();
     m_core.reset();
     m_context.reset();
@@ -204,6 +223,13 @@ void PipeWireCapture::onStateChanged(void* self, int, int state, const char* err
         c->end(QStringLiteral("The shared screen's stream failed: %1.")
                    .arg(QString::fromUtf8(error ? error : "unknown error")));
     } else if (state == PW_STREAM_STATE_UNCONNECTED && c->m_streaming) {
+        c->end(QStringLiteral("The shared screen or window is no longer available."));
+    }
+}
+
+void PipeWireCapture::onGlobalRemoved(void* self, uint32_t id) {
+    auto* c = static_cast<PipeWireCapture*>(self);
+    if (id == c->m_node) {
         c->end(QStringLiteral("The shared screen or window is no longer available."));
     }
 }

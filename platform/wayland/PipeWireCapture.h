@@ -72,6 +72,8 @@ public:
     std::optional<PipeWireCursor> cursorAfter(uint64_t version) const;
     // Why the stream ended; none while it runs.
     std::optional<Error> ended() const;
+    // Ends it from outside (the desktop closed the sharing session).
+    void endWith(const QString& reason) { end(reason); }
     PipeWireCounts counts() const;
 
 private:
@@ -79,6 +81,7 @@ private:
     static void onParamChanged(void* self, uint32_t id, const spa_pod* param);
     static void onProcess(void* self);
     static void onRemoveBuffer(void* self, pw_buffer* buffer);
+    static void onGlobalRemoved(void* self, uint32_t id);
     static void onCoreError(void* self, uint32_t id, int seq, int res, const char* message);
 
     void process();
@@ -90,10 +93,13 @@ private:
     ContextPtr m_context;
     CorePtr m_core;
     StreamPtr m_stream;
+    RegistryPtr m_registry;
+    ListenerHook m_registryHook;
     ListenerHook m_coreHook;
     ListenerHook m_streamHook;
 
     // PipeWire's thread, or the loop's lock held.
+    uint32_t m_node = 0;
     pw_buffer* m_held = nullptr;
     uint32_t m_format = 0;
     QSize m_size;

@@ -21,10 +21,17 @@ struct StreamDeleter {
     void operator()(pw_stream* stream) const { pw_stream_destroy(stream); }
 };
 
+struct RegistryDeleter {
+    void operator()(pw_registry* registry) const {
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+    }
+};
+
 using ThreadLoopPtr = std::unique_ptr<pw_thread_loop, ThreadLoopDeleter>;
 using ContextPtr = std::unique_ptr<pw_context, ContextDeleter>;
 using CorePtr = std::unique_ptr<pw_core, CoreDeleter>;
 using StreamPtr = std::unique_ptr<pw_stream, StreamDeleter>;
+using RegistryPtr = std::unique_ptr<pw_registry, RegistryDeleter>;
 
 // A listener hook, removed from its object when the hook goes.
 class ListenerHook {

@@ -155,8 +155,15 @@ PipeWireTarget PortalContentPicker::takeChosen(const ContentFilter& filter) {
     target.scale = m_chosen->filter.pointPixelScale;
     target.window = filter.kind == ContentFilter::Kind::window;
     target.cursorMetadata = m_chosen->session->cursorMode() == CursorMode::metadata;
-    // The session is closed on the main thread once the stream lets go.
+    // The desktop may end the sharing before the node goes away.
     auto session = std::move(m_chosen->session);
+    std::weak_ptr<PipeWireCapture> capture = target.capture;
+    connect(session.get(), &ScreenCastSession::closed, session.get(), [capture] {
+        if (auto c = capture.lock()) {
+            c->endWith(QStringLiteral("The desktop ended the screen sharing."));
+        }
+    });
+    // The session is closed on the main thread once the stream lets go.
     m_chosen.reset();
     target.released = [session = std::move(session)]() mutable {
         auto held = std::make_shared<std::shared_ptr<ScreenCastSession>>(std::move(session));
