@@ -39,6 +39,9 @@ void AreaSelection::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect all(0, 0, width(), height());
     p.drawImage(all, m_still);
+    if (m_done) {
+        return;
+    }
     const QRect selection = dragged();
     QRegion dim(all);
     if (!selection.isEmpty()) {
@@ -107,7 +110,8 @@ void AreaSelection::end(std::optional<QRect> selection) {
         return;
     }
     m_done = true;
-    hide();
+    // Shows the still alone (no dimming) until it goes.
+    update();
     emit finished(selection);
 }
 

@@ -11,8 +11,8 @@ namespace quillet::wayland {
 // Our own area selection over a still of the screen, for a compositor that
 // lets no client read the screen live: a full-screen window showing the
 // still, dimmed outside the rectangle being dragged. Releasing the button
-// selects; Escape or a right click cancels. Main thread; `finished` is
-// emitted there once.
+// selects; Escape or a right click cancels. Then it shows the still alone
+// until its owner lets it go. Main thread; `finished` is emitted there once.
 class AreaSelection : public QRasterWindow {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "base/Awaitables.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
 
 namespace quillet::wayland {
@@ -93,11 +94,15 @@ Task<ScreenshotToolResult> PortalScreenshotTool::area() {
     if (screen.kind != ScreenshotToolResult::Kind::picture) {
         co_return screen;
     }
-    auto selection = std::make_unique<AreaSelection>(screen.picture);
-    m_selection = selection.get();
+    // The selection keeps the keyboard focus until the picture is on the
+    // clipboard: a Wayland compositor takes a clipboard only from a client
+    // with a focused window, so it goes a moment after its answer.
+    auto* selection = new AreaSelection(screen.picture);
+    m_selection = selection;
+    QObject::connect(selection, &AreaSelection::finished, selection,
+                     [selection] { QTimer::singleShot(500, selection, &QObject::deleteLater); });
     selection->begin();
-    const std::optional<QRect> chosen =
-        co_await nextSignal(selection.get(), &AreaSelection::finished);
+    const std::optional<QRect> chosen = co_await nextSignal(selection, &AreaSelection::finished);
     if (!chosen || chosen->isEmpty()) {
         co_return cancelled();
     }
