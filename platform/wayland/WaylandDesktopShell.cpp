@@ -1,5 +1,6 @@
 #include "WaylandDesktopShell.h"
 
+#include <QStringList>
 #include <QWindow>
 
 namespace quillet::wayland {
@@ -13,6 +14,14 @@ public:
 
 void WaylandDesktopShell::setClickThrough(QWindow& window, bool clickThrough) {
     window.setFlag(Qt::WindowTransparentForInput, clickThrough);
+}
+
+std::optional<QColor> WaylandDesktopShell::trayForegroundColor() {
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
+    if (desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) {
+        return QColor(Qt::white);
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<PressMonitor> WaylandDesktopShell::watchPresses() {

@@ -5,17 +5,17 @@
 namespace quillet::wayland {
 
 // The shell of a Wayland session. A Wayland compositor always composites.
-// Clients can neither pin a window to every workspace nor learn the tray's
-// colours or the screen's pixels around a point, and presses in other
-// applications are never seen: those calls do nothing and the presses
-// monitor is inactive. Click-through is Qt's input-transparent window,
-// which its wayland plugin turns into an empty input region. Main thread.
+// Clients can neither pin a window to every workspace nor read the screen's
+// pixels around a point, and presses in other applications are never seen:
+// those calls do nothing and the presses monitor is inactive. The tray's
+// colour is known only where the desktop is: GNOME's top bar is always dark. Click-through is Qt's
+// input-transparent window, which its wayland plugin turns into an empty input region. Main thread.
 class WaylandDesktopShell final : public DesktopShell {
 public:
     bool compositingManagerRunning() override { return true; }
     void keepOnAllDesktops(QWindow&) override {}
     void setClickThrough(QWindow& window, bool clickThrough) override;
-    std::optional<QColor> trayForegroundColor() override { return std::nullopt; }
+    std::optional<QColor> trayForegroundColor() override;
     std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
     std::unique_ptr<PressMonitor> watchPresses() override;
 };

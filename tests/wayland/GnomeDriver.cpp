@@ -14,7 +14,11 @@ bool inGnomeDesktop() {
 }
 
 bool gnomeInput(const QStringList& arguments) {
-    return run(qEnvironmentVariable("QUILLET_DESKTOP_INPUT"), arguments).exitCode == 0;
+    const ProcessResult r = run(qEnvironmentVariable("QUILLET_DESKTOP_INPUT"), arguments);
+    if (r.exitCode != 0) {
+        qWarning("gnome-input %s: %s", qPrintable(arguments.join(u' ')), r.err.constData());
+    }
+    return r.exitCode == 0;
 }
 
 ChooserAnswer::ChooserAnswer(const QString& command, const QString& row)
