@@ -31,9 +31,7 @@ bool swapsRedBlue(uint32_t format) {
 }
 
 // One format offer: video/raw in `format` of any size, at most `fps`
-// pictures a second, with the linear modifier when `dmabuf`. The rate is
-// left high: pictures are only copied when a frame is due, so a compositor
-// that sends more than the recording's rate costs little.
+// pictures a second, with the linear modifier when `dmabuf`.
 const spa_pod* formatOffer(spa_pod_builder& b, uint32_t format, int fps, bool dmabuf) {
     spa_rectangle defSize{1920, 1080};
     spa_rectangle minSize{1, 1};
@@ -283,10 +281,22 @@ void PipeWireCapture::onParamChanged(void* self, uint32_t id, const spa_pod* par
 }
 
 void PipeWireCapture::onRemoveBuffer(void* self, pw_buffer* buffer) {
-    // A new format brings new buffers: the held one is gone with the old.
+    // A new format brings new buffers: the picture held in an old one is
+    // kept as a copy, so that a still screen does not lose its last picture.
     auto* c = static_cast<PipeWireCapture*>(self);
-    if (c->m_held == buffer) {
-        c->m_held = nullptr;
+    if (c->m_held != buffer) {
+        return;
+    }
+    c->m_held = nullptr;
+    auto copy = std::make_unique<PixelBuffer>(std::max(1, c->m_size.width()),
+                                              std::max(1, c->m_size.height()));
+    if (auto area = c->copyBuffer(buffer, *copy)) {
+        // At the picture's own size: copied again at the frame's when taken.
+        auto exact = std::make_unique<PixelBuffer>(area->width(), area->height());
+        convertFrame(copy->data(), copy->stride(), copy->width(), copy->height(), *exact);
+        c->m_saved = std::move(exact);
+        c->m_savedArea = *area;
+    } else {
         std::lock_guard lock(c->m_mutex);
         c->m_newPicture = false;
     }
@@ -420,25 +430,23 @@ void PipeWireCapture::setListener(std::function<void()> listener) {
     m_listener = std::move(listener);
 }
 
+void PipeWireCapture::limitRate(int fps) {
+    if (fps <= 0) {
+        return;
+    }
+    LoopLock lock(m_loop.get());
+    uint8_t storage[4096];
+    spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+    std::vector<const spa_pod*> offers = formatOffers(b, fps);
+    pw_stream_update_params(m_stream.get(), offers.data(), uint32_t(offers.size()));
+}
+
 bool PipeWireCapture::hasNewPicture() const {
     std::lock_guard lock(m_mutex);
     return m_newPicture;
 }
 
-std::optional<QRect> PipeWireCapture::takePicture(PixelBuffer& frame) {
-    LoopLock loopLock(m_loop.get());
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_newPicture) {
-            return std::nullopt;
-        }
-        m_newPicture = false;
-        ++m_counts.taken;
-    }
-    pw_buffer* held = std::exchange(m_held, nullptr);
-    if (!held) {
-        return std::nullopt;
-    }
+std::optional<QRect> PipeWireCapture::copyBuffer(pw_buffer* held, PixelBuffer& frame) const {
     spa_buffer* buffer = held->buffer;
     const spa_data& d = buffer->datas[0];
     QRect area(QPoint(0, 0), m_size);
@@ -455,24 +463,44 @@ std::optional<QRect> PipeWireCapture::takePicture(PixelBuffer& frame) {
         mapped.emplace(int(d.fd), size_t(d.mapoffset) + d.maxsize);
         base = mapped->data() ? mapped->data() + d.mapoffset : nullptr;
     }
-    std::optional<QRect> taken;
     const size_t needed = size_t(d.chunk->offset) + size_t(stride) * size_t(m_size.height());
-    if (base && !area.isEmpty() && needed <= size_t(d.maxsize)) {
-        const uint8_t* source =
-            base + d.chunk->offset + size_t(area.y()) * stride + size_t(area.x()) * 4;
-        if (swapsRedBlue(m_format)) {
-            // RGBx: swap into a frame of the picture's own size first.
-            PixelBuffer swapped(area.width(), area.height());
-            libyuv::ABGRToARGB(source, stride, swapped.data(), swapped.stride(), area.width(),
-                               area.height());
-            convertFrame(swapped.data(), swapped.stride(), area.width(), area.height(), frame);
-        } else {
-            convertFrame(source, stride, area.width(), area.height(), frame);
-        }
-        taken = area;
+    if (!base || area.isEmpty() || needed > size_t(d.maxsize)) {
+        return std::nullopt;
     }
-    pw_stream_queue_buffer(m_stream.get(), held);
-    return taken;
+    const uint8_t* source =
+        base + d.chunk->offset + size_t(area.y()) * stride + size_t(area.x()) * 4;
+    if (swapsRedBlue(m_format)) {
+        // RGBx: swap into a frame of the picture's own size first.
+        PixelBuffer swapped(area.width(), area.height());
+        libyuv::ABGRToARGB(source, stride, swapped.data(), swapped.stride(), area.width(),
+                           area.height());
+        convertFrame(swapped.data(), swapped.stride(), area.width(), area.height(), frame);
+    } else {
+        convertFrame(source, stride, area.width(), area.height(), frame);
+    }
+    return area;
+}
+
+std::optional<QRect> PipeWireCapture::takePicture(PixelBuffer& frame) {
+    LoopLock loopLock(m_loop.get());
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_newPicture) {
+            return std::nullopt;
+        }
+        m_newPicture = false;
+        ++m_counts.taken;
+    }
+    if (pw_buffer* held = std::exchange(m_held, nullptr)) {
+        const std::optional<QRect> taken = copyBuffer(held, frame);
+        pw_stream_queue_buffer(m_stream.get(), held);
+        return taken;
+    }
+    if (std::unique_ptr<PixelBuffer> saved = std::move(m_saved)) {
+        convertFrame(saved->data(), saved->stride(), saved->width(), saved->height(), frame);
+        return m_savedArea;
+    }
+    return std::nullopt;
 }
 
 std::optional<PipeWireCursor> PipeWireCapture::cursorAfter(uint64_t version) const {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     // Called on PipeWire's thread after each new picture, cursor change and
     // at the end; the reader then looks. Replaces the last one; none stops.
     void setListener(std::function<void()> listener);
+    // Asks the compositor for at most this many pictures a second (a new
+    // format); the newest picture stays.
+    void limitRate(int fps);
 
     bool hasNewPicture() const;
     // Converts the newest picture into `frame` (scaled to its size) and
@@ -85,6 +89,7 @@ private:
     static void onCoreError(void* self, uint32_t id, int seq, int res, const char* message);
 
     void process();
+    std::optional<QRect> copyBuffer(pw_buffer* buffer, PixelBuffer& frame) const;
     void readCursor(spa_buffer* buffer);
     void end(const QString& reason);
     void notify();
@@ -101,6 +106,9 @@ private:
     // PipeWire's thread, or the loop's lock held.
     uint32_t m_node = 0;
     pw_buffer* m_held = nullptr;
+    // The held picture, copied when its buffer went away first.
+    std::unique_ptr<PixelBuffer> m_saved;
+    QRect m_savedArea;
     uint32_t m_format = 0;
     QSize m_size;
     bool m_streaming = false;

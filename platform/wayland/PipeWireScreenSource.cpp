@@ -90,6 +90,8 @@ void PipeWireScreenSource::start(FrameHandler frames, FailureHandler failed) {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
+    // The compositor then sends no more pictures than frames are made.
+    m_target.capture->limitRate(int(std::lround(1.0 / m_settings.frameInterval.seconds())));
     m_target.capture->setListener([this] { m_wake.signal(); });
     m_thread = std::thread([this] { run(); });
 }

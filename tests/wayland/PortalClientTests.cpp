@@ -154,6 +154,20 @@ TEST_F(PortalClient, AWindowsSizeComesFromItsPicturesAndFollowsThem) {
     }));
 }
 
+TEST_F(PortalClient, AStillSourceGivesItsPictureThroughTheStreamsNewFormat) {
+    // The only picture is the one that came while the chooser answered; the
+    // stream's start asks for a new rate, and the picture must survive it.
+    const PickerAnswer answer = pick(PickerMode::singleDisplay);
+    ASSERT_EQ(answer.kind, PickerAnswer::Kind::picked);
+    record(answer.filter, QSize(640, 400));
+    ASSERT_TRUE(collector->waitFor([](auto& s, size_t) { return !completeFrames(s).empty(); }));
+    const SampleBuffer first = completeFrames(collector->samples()).front();
+    const uint8_t* p = first.pixels->row(200) + 320 * 4;
+    EXPECT_GT(p[2], 200); // red
+    EXPECT_LT(p[0], 50);
+    EXPECT_EQ(first.attachments.front().contentRect, QRectF(0, 0, 640, 400));
+}
+
 TEST_F(PortalClient, TheStreamEndsWhenTheSharingEnds) {
     struct Case {
         const char* name;
