@@ -32,6 +32,7 @@ test: build
 
 bench: build
 	@scripts/desktop run -- scripts/bench $(BUILD)
+	@scripts/gnome-desktop run -- bench/wayland/run $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
