@@ -61,6 +61,10 @@ QString Recorder::drawingToolsUnavailable() const {
     return m_platform.drawingToolsUnavailableReason();
 }
 
+QString Recorder::windowRecordingLimit() const {
+    return m_platform.windowRecordingLimit();
+}
+
 void Recorder::setPresentation(bool v) {
     // Never on where the desktop cannot have them.
     if (v && !drawingToolsUnavailable().isEmpty()) {

@@ -42,6 +42,8 @@ class Recorder : public QObject {
     Q_PROPERTY(bool presentation READ presentation WRITE setPresentation NOTIFY presentationChanged)
     // Why the drawing tools cannot be had on this desktop; empty where they can.
     Q_PROPERTY(QString drawingToolsUnavailable READ drawingToolsUnavailable CONSTANT)
+    // What a window recording cannot do on this desktop; empty where nothing.
+    Q_PROPERTY(QString windowRecordingLimit READ windowRecordingLimit CONSTANT)
     Q_PROPERTY(bool systemAudio READ systemAudio WRITE setSystemAudio NOTIFY systemAudioChanged)
     Q_PROPERTY(bool microphone READ microphone WRITE setMicrophone NOTIFY microphoneChanged)
     Q_PROPERTY(bool camera READ camera WRITE setCamera NOTIFY cameraChanged)
@@ -70,6 +72,7 @@ public:
     bool changingControls() const { return m_changingControls; }
     bool presentation() const { return m_presentation; }
     QString drawingToolsUnavailable() const;
+    QString windowRecordingLimit() const;
     bool systemAudio() const { return m_systemAudio; }
     bool microphone() const { return m_microphone; }
     bool camera() const { return m_camera; }

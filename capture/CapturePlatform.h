@@ -49,6 +49,9 @@ public:
     // where they can, or where only a missing compositing manager is in the
     // way, which may change.
     virtual QString drawingToolsUnavailableReason() { return {}; }
+    // What a window recording cannot do here, in the user's words (for the
+    // panel); empty where a window's place on the screen is known.
+    virtual QString windowRecordingLimit() { return {}; }
     virtual void openPrivacyPane(const QString& anchor) = 0;
 };
 

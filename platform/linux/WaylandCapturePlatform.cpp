@@ -25,6 +25,11 @@ QString WaylandCapturePlatform::drawingToolsUnavailableReason() {
                           "drawing layer above other windows.");
 }
 
+QString WaylandCapturePlatform::windowRecordingLimit() {
+    return QStringLiteral("Wayland keeps the window's place private: the camera is placed as if "
+                          "the window filled the top left of the screen");
+}
+
 std::unique_ptr<CaptureStream>
 WaylandCapturePlatform::makeStream(const ContentFilter& filter,
                                    const StreamConfiguration& configuration,

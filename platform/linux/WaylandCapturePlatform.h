@@ -22,6 +22,9 @@ public:
     // windows nor learn where the recorded window is.
     bool supportsDrawingTools() override { return false; }
     QString drawingToolsUnavailableReason() override;
+    // Wayland tells no application where another one's window is: its
+    // frames say it stands at the screen's top left.
+    QString windowRecordingLimit() override;
 
 private:
     wayland::PortalContentPicker m_picker;

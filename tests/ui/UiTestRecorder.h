@@ -30,6 +30,8 @@ public:
     QStringList privacyPanes;
     // Set for a desktop that can never have the drawing tools (Wayland).
     QString drawingToolsReason;
+    // Set for a desktop that hides a window's place (Wayland).
+    QString windowLimit;
 
     // The lists the recorder reads (on its own thread); a change is told to
     // the device watch.
@@ -65,6 +67,7 @@ public:
     }
     bool supportsDrawingTools() override { return drawingToolsReason.isEmpty(); }
     QString drawingToolsUnavailableReason() override { return drawingToolsReason; }
+    QString windowRecordingLimit() override { return windowLimit; }
     void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
 
 private:

@@ -27,6 +27,9 @@ Item {
             return screenshots.capturing ? "Choose what to capture…" : "PNG · Auto-save + clipboard"
         if (recorder.busy && !recorder.recording)
             return "Capture in progress"
+        // Where the desktop hides a window's place, the camera cannot follow it.
+        if (!recorder.captureDisplay && recorder.camera && recorder.windowRecordingLimit !== "")
+            return "Selected window only · " + recorder.windowRecordingLimit
         return (recorder.captureDisplay ? "Display + visible controls" : "Selected window only")
                + " · " + recorder.fps + " fps"
     }
