@@ -45,13 +45,17 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
     // picker and the screenshot tool need the screen.
     m_subscription << connect(&recorder, &Recorder::busyChanged, this, [this] {
         if (m_recorder && m_recorder->busy() && !m_recorder->recording()) {
-            m_panel->hide();
+            hideForCapture();
+        } else if (m_recorder && !m_recorder->busy()) {
+            captureEnded();
         }
     });
     m_subscription << connect(&screenshots, &ScreenshotService::capturingChanged, this,
                               [this, s = QPointer<ScreenshotService>(&screenshots)] {
                                   if (s && s->capturing()) {
-                                      m_panel->hide();
+                                      hideForCapture();
+                                  } else if (s) {
+                                      captureEnded();
                                   }
                               });
     updateTray();
@@ -147,6 +151,24 @@ void CaptureStatusController::position() {
     }
     m_panel->setScreen(screen);
     m_panel->setPosition(panelPlacement::position(icon, available, m_panel->size()));
+}
+
+void CaptureStatusController::hideForCapture() {
+    if (!m_panel) {
+        return;
+    }
+    m_hiddenForCapture = m_hiddenForCapture || m_panel->isVisible();
+    m_panel->hide();
+}
+
+void CaptureStatusController::captureEnded() {
+    // Without a tray nothing else brings the window back: it returns where
+    // the capture took it away.
+    if (m_host == PanelHost::window && m_hiddenForCapture && m_panel) {
+        m_hiddenForCapture = false;
+        show();
+    }
+    m_hiddenForCapture = false;
 }
 
 void CaptureStatusController::updateTray() {

@@ -25,7 +25,8 @@ enum class PanelHost { tray, window };
 // recording state into the icon, hides the panel on a click outside Quillet's
 // windows, and keeps it under the icon when the screens change. Without a
 // tray the panel is an ordinary window that the desktop places: shown at
-// launch and by a second launch, hidden (never quitting) when closed.
+// launch and by a second launch, hidden (never quitting) when closed, and
+// back when a recording or a screenshot that took it away has ended.
 class CaptureStatusController : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ public:
 private:
     void position();
     void updateTray();
+    void hideForCapture();
+    void captureEnded();
     void outsideClick(QPoint position);
     void watchScreen(QScreen* screen);
     void screensChanged();
@@ -63,6 +66,8 @@ private:
     std::unique_ptr<PressMonitor> m_outsideClick;
     QList<QMetaObject::Connection> m_subscription;
     QList<QMetaObject::Connection> m_screenObservers;
+    // The panel was shown when a recording or a screenshot took it away.
+    bool m_hiddenForCapture = false;
 };
 
 } // namespace quillet

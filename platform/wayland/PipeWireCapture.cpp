@@ -120,6 +120,16 @@ private:
 
 PipeWireCapture::PipeWireCapture(int fd, uint32_t node)
     : m_node(node) {
+    try {
+        open(fd);
+    } catch (...) {
+        // The loop's thread must stop before what it runs goes away.
+        teardown();
+        throw;
+    }
+}
+
+void PipeWireCapture::open(int fd) {
     pw_init(nullptr, nullptr);
     m_loop.reset(pw_thread_loop_new("quillet-pipewire", nullptr));
     if (!m_loop) {
@@ -186,7 +196,7 @@ PipeWireCapture::PipeWireCapture(int fd, uint32_t node)
     spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     std::vector<const spa_pod*> offers = formatOffers(b, 60);
     const int connected =
-        pw_stream_connect(m_stream.get(), PW_DIRECTION_INPUT, node,
+        pw_stream_connect(m_stream.get(), PW_DIRECTION_INPUT, m_node,
                           pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
                           offers.data(), uint32_t(offers.size()));
     if (connected < 0) {
@@ -196,6 +206,10 @@ PipeWireCapture::PipeWireCapture(int fd, uint32_t node)
 }
 
 PipeWireCapture::~PipeWireCapture() {
+    teardown();
+}
+
+void PipeWireCapture::teardown() {
     if (m_loop) {
         pw_thread_loop_stop(m_loop.get());
     }
@@ -203,6 +217,7 @@ PipeWireCapture::~PipeWireCapture() {
     if (m_stream && m_held) {
         pw_stream_queue_buffer(m_stream.get(), m_held);
     }
+    m_held = nullptr;
     m_streamHook.remove();
     m_stream.reset();
     m_registryHook.remove();

@@ -88,6 +88,8 @@ private:
     static void onGlobalRemoved(void* self, uint32_t id);
     static void onCoreError(void* self, uint32_t id, int seq, int res, const char* message);
 
+    void open(int fd);
+    void teardown();
     void process();
     std::optional<QRect> copyBuffer(pw_buffer* buffer, PixelBuffer& frame) const;
     void readCursor(spa_buffer* buffer);

@@ -234,4 +234,21 @@ TEST_F(TraylessControllerTest, ThePanelIsAnOrdinaryWindowThatClosingHides) {
     EXPECT_FALSE(quit);
     controller->show();
     EXPECT_TRUE(panel->isVisible());
+
+    // A recording takes it away; nothing but the window itself could bring
+    // it back, so it returns when the recording is over.
+    recorder.setBusy(true);
+    EXPECT_FALSE(panel->isVisible());
+    recorder.setRecording(true);
+    recorder.setRecording(false);
+    EXPECT_FALSE(panel->isVisible());
+    recorder.setBusy(false);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(ControllerTest, UnderATrayThePanelStaysHiddenAfterARecording) {
+    controller->show();
+    recorder.setBusy(true);
+    recorder.setBusy(false);
+    EXPECT_FALSE(controller->panel()->isVisible());
 }
