@@ -1,7 +1,7 @@
 // Records the GNOME desktop's screen as the recorder does on Wayland (the
 // portal's chooser, answered by scripts/gnome-chooser, a PipeWire stream and
 // our movie writer) and prints what it cost:
-//   wayland_live FILE --fps=30 --seconds=10
+//   wayland_live FILE --fps=30 --seconds=10 [--cursor]
 // prints "cpu_s_per_s=… pictures=… taken=… delivered=… written=… dropped=…":
 // pictures PipeWire sent, pictures taken into frames, complete frames handed
 // to the writer, frames written and frames the writer could not take.
@@ -79,12 +79,15 @@ int main(int argc, char** argv) {
     }
     int fps = 30;
     double seconds = 10;
+    bool cursor = false;
     for (int i = 2; i < argc; ++i) {
         QByteArray a(argv[i]);
         if (a.startsWith("--fps=")) {
             fps = a.mid(6).toInt();
         } else if (a.startsWith("--seconds=")) {
             seconds = a.mid(10).toDouble();
+        } else if (a == "--cursor") {
+            cursor = true;
         }
     }
     try {
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
         configuration.height =
             int(answer.filter.contentRect.height() * answer.filter.pointPixelScale) & ~1;
         configuration.minimumFrameInterval = MediaTime(1, fps);
-        configuration.showsCursor = false;
+        configuration.showsCursor = cursor;
         wayland::PipeWireTarget target = picker.takeChosen(answer.filter);
         const std::shared_ptr<wayland::PipeWireCapture> capture = target.capture;
         bench::CountingFileWriter* file = nullptr;

@@ -272,8 +272,11 @@ void PipeWireCapture::onParamChanged(void* self, uint32_t id, const spa_pod* par
     spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     const int dataTypes =
         dmabuf ? (1 << SPA_DATA_DmaBuf) : ((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
-    const int cursorBytes =
-        int(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + maxCursor * maxCursor * 4;
+    // Any size the compositor offers (mutter asks room for 384 x 384), or
+    // the metadata is not negotiated at all.
+    const auto cursorBytes = [](int side) {
+        return int(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
+    };
     const spa_pod* params[] = {
         static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
@@ -290,7 +293,7 @@ void PipeWireCapture::onParamChanged(void* self, uint32_t id, const spa_pod* par
         static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
             SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
-            SPA_POD_CHOICE_RANGE_Int(cursorBytes, int(sizeof(spa_meta_cursor)), cursorBytes))),
+            SPA_POD_CHOICE_RANGE_Int(cursorBytes(64), cursorBytes(1), cursorBytes(1024)))),
     };
     pw_stream_update_params(c->m_stream.get(), params, 4);
 }

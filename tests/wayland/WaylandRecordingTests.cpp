@@ -4,6 +4,7 @@
 // through mutter's remote-desktop interface.
 
 #include "GnomeDriver.h"
+#include "app/CaptureInput.h"
 #include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "e2e/DesktopDriver.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWindow>
@@ -115,6 +117,53 @@ TEST_F(WaylandRecording, ADisplayRecordingDecodesAtTheScreensSizeWithItsPictureA
     EXPECT_GT(peak, 0.3f);
     run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-frames:v", "1",
                    QDir::tempPath() + "/quillet-wayland-display.png"});
+}
+
+// The cursor comes as metadata and is drawn in by us, so switching it off
+// during the recording takes it out of the frames from then on.
+TEST_F(WaylandRecording, TheCursorSwitchWorksLive) {
+    FlatWindow window(Qt::white);
+    ASSERT_TRUE(window.showAndWait(true));
+    // Headless mutter shows a cursor only while some pointer exists: one is
+    // held still in the middle of the screen for the whole recording.
+    QProcess pointer;
+    pointer.start(qEnvironmentVariable("QUILLET_DESKTOP_INPUT"), {"hold", "960", "540", "30"});
+    ASSERT_TRUE(pointer.waitForStarted());
+    spin(1000);
+    ASSERT_TRUE(recorder->cursor());
+    recorder->setSystemAudio(false);
+    startRecording();
+    ASSERT_TRUE(window.showAndWait(true));
+    spin(2000);
+    recorder->toggleInputTask(CaptureInput::cursor);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->changingControls(); }, 10000));
+    EXPECT_FALSE(recorder->cursor());
+    // A change on screen after the switch, so that a new picture is taken.
+    window.paintNow(QColor(250, 250, 250));
+    spin(2000);
+    stopAndSaveAs("wayland-cursor");
+    pointer.kill();
+    pointer.waitForFinished(2000);
+
+    const QString saved = movies() + "/wayland-cursor.mp4";
+    ASSERT_TRUE(QFileInfo::exists(saved)) << recorder->error().toStdString();
+    // Just right of and below the hotspot: the arrow's dark body, or the
+    // window's white; and a patch of the window away from the pointer.
+    const std::vector<FrameLevel> arrow = frameLevels(saved, QRect(962, 546, 4, 8));
+    const std::vector<FrameLevel> away = frameLevels(saved, QRect(1300, 700, 8, 8));
+    ASSERT_EQ(arrow.size(), away.size());
+    ASSERT_GT(arrow.size(), 4u);
+    int drawn = 0;
+    for (size_t i = 0; i < arrow.size(); ++i) {
+        drawn += away[i].luma > 200 && arrow[i].luma < 160;
+    }
+    RecordProperty("frames_with_cursor", drawn);
+    RecordProperty("last_arrow_luma", int(arrow.back().luma));
+    EXPECT_GT(drawn, 0) << "the cursor should be drawn over the window at first";
+    EXPECT_GT(away.back().luma, 200);
+    EXPECT_GT(arrow.back().luma, 200) << "and gone after the switch";
+    run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-vf", "crop=200:200:860:440",
+                   "-frames:v", "1", QDir::tempPath() + "/quillet-wayland-cursor.png"});
 }
 
 TEST_F(WaylandRecording, AWindowRecordingDecodesAtTheWindowsSizeAndFollowsIt) {
