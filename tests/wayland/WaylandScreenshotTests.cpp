@@ -107,6 +107,29 @@ TEST_F(WaylandScreenshot, AnAreaIsDraggedOverAStillOfTheScreen) {
     image.save(looks + "/quillet-wayland-area.png");
 }
 
+TEST_F(WaylandScreenshot, AWindowIsTheOneChosenInTheDesktopsDialog) {
+    FlatWindow window(QColor(0xC0, 0x40, 0x20), QStringLiteral("Window to take"));
+    window.resize(500, 320);
+    ASSERT_TRUE(window.showAndWait(false));
+    FlatWindow panel(Qt::magenta, QStringLiteral("Stand-in panel"));
+    panel.resize(300, 100);
+    ASSERT_TRUE(panel.showAndWait(false));
+    const QSize frame = window.frameGeometry().size() * window.devicePixelRatio();
+
+    ChooserAnswer chooser("share", QStringLiteral("Window to take"));
+    service->setMode(ScreenshotMode::window);
+    service->capture();
+    ASSERT_TRUE(chooser.wait()) << chooser.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !service->capturing(); }, 20000));
+    EXPECT_EQ(service->message(), u"Saved to Pictures and copied to clipboard");
+    const QImage image = saved();
+    EXPECT_NEAR(image.width(), frame.width(), 2);
+    EXPECT_NEAR(image.height(), frame.height(), 2);
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_EQ(middle, QColor(0xC0, 0x40, 0x20)) << middle.name().toStdString();
+    image.save(looks + "/quillet-wayland-window-shot.png");
+}
+
 TEST_F(WaylandScreenshot, EscapeCancelsTheAreaSelection) {
     service->setMode(ScreenshotMode::area);
     service->capture();
