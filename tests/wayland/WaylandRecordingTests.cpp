@@ -119,6 +119,43 @@ TEST_F(WaylandRecording, ADisplayRecordingDecodesAtTheScreensSizeWithItsPictureA
                    QDir::tempPath() + "/quillet-wayland-display.png"});
 }
 
+TEST_F(WaylandRecording, CancellingTheDesktopsChooserCancelsThePicker) {
+    ChooserAnswer chooser("cancel");
+    recorder->startTask();
+    ASSERT_TRUE(chooser.wait()) << chooser.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 20000));
+    EXPECT_FALSE(recorder->recording());
+    EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+    EXPECT_EQ(recorder->status(), u"Choose a screen or window in the picker…");
+}
+
+// The recorded window closes: the desktop ends the sharing, and what was
+// recorded is finished and offered for saving, with the reason.
+TEST_F(WaylandRecording, AWindowThatClosesEndsTheRecordingAndKeepsWhatWasRecorded) {
+    auto window =
+        std::make_unique<FlatWindow>(Qt::black, QStringLiteral("Quillet window to close"));
+    window->resize(480, 300);
+    ASSERT_TRUE(window->showAndWait(false));
+    FlatWindow other(Qt::darkGray, QStringLiteral("Some other window"));
+    other.resize(300, 200);
+    ASSERT_TRUE(other.showAndWait(false));
+    recorder->setCaptureDisplay(false);
+    startRecording(QStringLiteral("Quillet window to close"));
+    for (int i = 0; i < 15; ++i) {
+        window->paintNow(i % 2 ? Qt::white : Qt::black);
+        spin(100);
+    }
+    window.reset();
+    ASSERT_TRUE(answerSaveDialogOnGnome("wayland-closed", 20000))
+        << "no save dialog; error: " << recorder->error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
+    const QString saved = movies() + "/wayland-closed.mp4";
+    ASSERT_TRUE(QFileInfo::exists(saved)) << recorder->error().toStdString();
+    const QJsonObject video = firstStream(probe(saved), "video");
+    EXPECT_GT(video["duration"].toString().toDouble(), 1.0);
+    RecordProperty("error", recorder->error().toStdString());
+}
+
 // The cursor comes as metadata and is drawn in by us, so switching it off
 // during the recording takes it out of the frames from then on.
 TEST_F(WaylandRecording, TheCursorSwitchWorksLive) {
