@@ -46,6 +46,11 @@ void PortalContentPicker::setDefaultConfiguration(const PickerConfiguration& con
 
 void PortalContentPicker::setActive(bool active) {
     m_active = active;
+    // A choice no capture took (the set-up failed) ends its sharing, or the
+    // desktop would go on showing that the screen is shared.
+    if (!active) {
+        m_chosen.reset();
+    }
 }
 
 void PortalContentPicker::present(PickerMode style) {

@@ -17,7 +17,8 @@ namespace quillet::wayland {
 // PipeWire stream and waits for the first picture, whose size is the
 // window's (the portal does not say it). A cancelled chooser is a cancel, a
 // portal failure a start failure with its words. The chosen stream waits
-// here until a capture takes it; a new presentation lets the old one go.
+// here until a capture takes it; a new presentation, or the picker made
+// inactive, lets an untaken one go.
 // Main thread; observers are told there.
 class PortalContentPicker final : public QObject, public ContentPicker {
     Q_OBJECT

@@ -25,9 +25,10 @@ bool cancelled(const PortalResponse& response) {
     return response.code == 1;
 }
 
-void check(const PortalResponse& response, const QString& step) {
+// The portal gives no words for its failures: ours say which step failed.
+void check(const PortalResponse& response, const QString& failure) {
     if (response.code != 0) {
-        throw portalError(QStringLiteral("The desktop's screen sharing failed (%1).").arg(step));
+        throw portalError(failure);
     }
 }
 
@@ -181,7 +182,7 @@ Task<std::shared_ptr<ScreenCastSession>> ScreenCastPortal::choose(SourceType typ
     if (cancelled(created)) {
         co_return nullptr;
     }
-    check(created, QStringLiteral("no session"));
+    check(created, QStringLiteral("The desktop could not start screen sharing."));
     const QString handle = created.results.value(QStringLiteral("session_handle")).toString();
     if (handle.isEmpty()) {
         throw portalError(QStringLiteral("The desktop's screen sharing gave no session."));
@@ -200,7 +201,7 @@ Task<std::shared_ptr<ScreenCastSession>> ScreenCastPortal::choose(SourceType typ
     if (cancelled(selected)) {
         co_return nullptr;
     }
-    check(selected, QStringLiteral("no sources"));
+    check(selected, QStringLiteral("The desktop could not offer screens or windows to share."));
 
     // The chooser is up until Start answers.
     const PortalResponse started = co_await requestPortal(
@@ -209,7 +210,7 @@ Task<std::shared_ptr<ScreenCastSession>> ScreenCastPortal::choose(SourceType typ
     if (cancelled(started)) {
         co_return nullptr;
     }
-    check(started, QStringLiteral("not started"));
+    check(started, QStringLiteral("The desktop's screen sharing failed."));
     session->m_streams = streamsOf(started.results.value(QStringLiteral("streams")));
     if (session->m_streams.empty()) {
         throw portalError(QStringLiteral("The desktop's screen sharing gave no stream."));

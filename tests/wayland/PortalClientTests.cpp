@@ -80,7 +80,7 @@ TEST_F(PortalClient, ThePortalsAnswersBecomeThePickersAnswers) {
         {"portal error", 0, QStringLiteral("Screen sharing is turned off."),
          PickerAnswer::Kind::failed, QStringLiteral("Screen sharing is turned off.")},
         {"portal failure", 2, std::nullopt, PickerAnswer::Kind::failed,
-         QStringLiteral("The desktop's screen sharing failed (not started).")},
+         QStringLiteral("The desktop's screen sharing failed.")},
         {"shared", 0, std::nullopt, PickerAnswer::Kind::picked, {}},
     };
     for (const Case& c : cases) {
@@ -95,6 +95,19 @@ TEST_F(PortalClient, ThePortalsAnswersBecomeThePickersAnswers) {
             EXPECT_EQ(answer.error->description(), c.error);
         }
     }
+}
+
+TEST_F(PortalClient, AChoiceNoCaptureTookEndsItsSharingWhenThePickerGoesInactive) {
+    const PickerAnswer answer = pick(PickerMode::singleDisplay);
+    ASSERT_EQ(answer.kind, PickerAnswer::Kind::picked);
+    EXPECT_EQ(portal.sessionsClosed, 0);
+    // As after a failed set-up (a refused microphone, say).
+    platform->picker().setActive(false);
+    EXPECT_TRUE(e2e::waitUntil([&] { return portal.sessionsClosed == 1; }, 5000));
+    StreamConfiguration configuration;
+    configuration.width = 640;
+    configuration.height = 400;
+    EXPECT_THROW(platform->makeStream(answer.filter, configuration, collector.get()), Error);
 }
 
 TEST_F(PortalClient, TheCursorIsMetadataWhereOfferedAndOtherwiseAsTheRecordingStarts) {
