@@ -6,6 +6,8 @@
 #include "base/Awaitables.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -23,6 +25,28 @@ ScreenshotToolResult cancelled() {
 }
 ScreenshotToolResult failed(const QString& reason) {
     return {ScreenshotToolResult::Kind::failed, {}, reason};
+}
+
+// The portal's picture spans every monitor; the main display is the primary
+// screen's part of it.
+QImage primaryPart(const QImage& desktop) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (screens.size() < 2 || !primary) {
+        return desktop;
+    }
+    QRect all;
+    for (QScreen* screen : screens) {
+        all |= screen->geometry();
+    }
+    if (all.isEmpty()) {
+        return desktop;
+    }
+    const double sx = double(desktop.width()) / all.width();
+    const double sy = double(desktop.height()) / all.height();
+    const QRect part = primary->geometry().translated(-all.topLeft());
+    return desktop.copy(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy)
+                            .toAlignedRect());
 }
 
 } // namespace
@@ -86,7 +110,7 @@ Task<ScreenshotToolResult> PortalScreenshotTool::still() {
     if (image.isNull()) {
         co_return failed(QStringLiteral("The desktop's screenshot could not be read."));
     }
-    co_return picture(image.convertToFormat(QImage::Format_ARGB32));
+    co_return picture(primaryPart(image).convertToFormat(QImage::Format_ARGB32));
 }
 
 Task<ScreenshotToolResult> PortalScreenshotTool::area() {
