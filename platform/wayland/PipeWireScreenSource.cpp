@@ -123,6 +123,11 @@ void PipeWireScreenSource::release() {
 void PipeWireScreenSource::update(const ScreenSettings& settings) {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_target.cursorMetadata && settings.showsCursor != m_settings.showsCursor) {
+            throw Error(QStringLiteral("CaptureStream"), 1,
+                        QStringLiteral("The cursor cannot be switched during this recording: the "
+                                       "desktop draws it into the picture itself."));
+        }
         m_settings = settings;
     }
     m_wake.signal();

@@ -37,6 +37,8 @@ struct PipeWireTarget {
 // each scaled to exactly the configured size and stamped on the host clock.
 // A change after a still moment is taken as soon as it is allowed. When the
 // stream ends (the user stopped sharing, the window closed) it fails once.
+// Where the desktop offers no cursor metadata the cursor is its own, drawn
+// in or left out for the whole recording: switching it is refused.
 class PipeWireScreenSource final : public ScreenSource {
 public:
     PipeWireScreenSource(PipeWireTarget target, ScreenSettings settings);

@@ -133,6 +133,33 @@ TEST_F(PortalClient, TheCursorIsMetadataWhereOfferedAndOtherwiseAsTheRecordingSt
     }
 }
 
+TEST_F(PortalClient, TheCursorSwitchesLiveOnlyWhereItIsMetadata) {
+    struct Case {
+        const char* name;
+        uint32_t offered;
+        bool switches;
+    } cases[] = {{"metadata", 7, true}, {"embedded by the desktop", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.script.cursorModes = c.offered;
+        const PickerAnswer answer = pick(PickerMode::singleDisplay, true);
+        ASSERT_EQ(answer.kind, PickerAnswer::Kind::picked);
+        record(answer.filter, QSize(640, 400));
+        StreamConfiguration off;
+        off.width = 640;
+        off.height = 400;
+        off.minimumFrameInterval = MediaTime(1, 30);
+        off.showsCursor = false;
+        if (c.switches) {
+            EXPECT_NO_THROW(runTask(stream->updateConfiguration(off)));
+        } else {
+            EXPECT_THROW(runTask(stream->updateConfiguration(off)), Error);
+        }
+        runTask(stream->stopCapture());
+        stream.reset();
+    }
+}
+
 TEST_F(PortalClient, AWindowsSizeComesFromItsPicturesAndFollowsThem) {
     portal.script.sourceType = 2;
     const PickerAnswer answer = pick(PickerMode::singleWindow);
