@@ -3,6 +3,7 @@
 #include "AreaSelection.h"
 #include "PipeWireCapture.h"
 #include "PortalRequest.h"
+#include "StillWindow.h"
 #include "base/Awaitables.h"
 
 #include <QFile>
@@ -67,11 +68,11 @@ QString PortalScreenshotTool::selectionPrompt() const {
 Task<ScreenshotToolResult> PortalScreenshotTool::take(ScreenshotMode mode) {
     switch (mode) {
     case ScreenshotMode::screen:
-        co_return co_await still();
+        co_return co_await heldForClipboard(co_await still());
     case ScreenshotMode::area:
         co_return co_await area();
     case ScreenshotMode::window:
-        co_return co_await window();
+        co_return co_await heldForClipboard(co_await window());
     }
     co_return cancelled();
 }
@@ -111,6 +112,23 @@ Task<ScreenshotToolResult> PortalScreenshotTool::still() {
         co_return failed(QStringLiteral("The desktop's screenshot could not be read."));
     }
     co_return picture(primaryPart(image).convertToFormat(QImage::Format_ARGB32));
+}
+
+Task<ScreenshotToolResult> PortalScreenshotTool::heldForClipboard(ScreenshotToolResult result) {
+    if (result.kind != ScreenshotToolResult::Kind::picture) {
+        co_return result;
+    }
+    auto* shown = new StillWindow(result.picture);
+    shown->showFullScreen();
+    shown->requestActivate();
+    // The compositor gives new windows the focus a moment after they show.
+    for (int i = 0; i < 40 && !shown->isActive(); ++i) {
+        co_await delay(std::chrono::milliseconds(25));
+    }
+    // The service saves and copies as soon as this returns; the window goes
+    // a moment later.
+    QTimer::singleShot(400, shown, &QObject::deleteLater);
+    co_return result;
 }
 
 Task<ScreenshotToolResult> PortalScreenshotTool::area() {

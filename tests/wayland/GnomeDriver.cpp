@@ -54,6 +54,23 @@ QString ChooserAnswer::output() const {
     return m_output;
 }
 
+QImage pastedImage() {
+    const ProcessResult png = run("wl-paste", {"--no-newline", "--type", "image/png"}, 10000);
+    return png.exitCode == 0 ? QImage::fromData(png.out, "PNG") : QImage();
+}
+
+HeldPointer::HeldPointer(int x, int y) {
+    m_process.start(qEnvironmentVariable("QUILLET_DESKTOP_INPUT"),
+                    {"hold", QString::number(x), QString::number(y), "600"});
+    m_process.waitForStarted(5000);
+    spin(800);
+}
+
+HeldPointer::~HeldPointer() {
+    m_process.kill();
+    m_process.waitForFinished(2000);
+}
+
 FlatWindow::FlatWindow(QColor colour, QString title)
     : m_colour(colour) {
     setTitle(title);

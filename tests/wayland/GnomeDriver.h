@@ -5,6 +5,7 @@
 // screen-sharing chooser through the accessibility bus.
 
 #include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <QRasterWindow>
 #include <QString>
@@ -49,6 +50,21 @@ protected:
 
 private:
     QColor m_colour;
+};
+
+// The image on the clipboard as another application pastes it (wl-paste),
+// or a null image.
+QImage pastedImage();
+
+// Keeps a pointer and a keyboard in the seat while it lives: headless mutter
+// has neither otherwise, and with no keyboard there is no clipboard.
+class HeldPointer {
+public:
+    HeldPointer(int x, int y);
+    ~HeldPointer();
+
+private:
+    QProcess m_process;
 };
 
 // Waits for Quillet's save dialog and answers it from the keyboard.

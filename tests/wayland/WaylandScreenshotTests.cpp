@@ -8,7 +8,6 @@
 #include "screenshots/ScreenshotFolders.h"
 #include "screenshots/ScreenshotService.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,6 +31,8 @@ protected:
         platform = loadPlatform();
         ASSERT_EQ(platform->name(), u"wayland");
         service = std::make_unique<ScreenshotService>(platform->screenshotTool());
+        // A seat with a keyboard, as a real desktop has, or no clipboard.
+        seat = std::make_unique<HeldPointer>(1900, 1060);
     }
 
     // The one screenshot saved, read back.
@@ -51,6 +52,7 @@ protected:
     std::unique_ptr<test::ScreenshotFolders> folders;
     std::unique_ptr<DesktopPlatform> platform;
     std::unique_ptr<ScreenshotService> service;
+    std::unique_ptr<HeldPointer> seat;
 };
 
 TEST_F(WaylandScreenshot, TheScreenIsSavedAndCopiedWithoutAsking) {
@@ -62,8 +64,7 @@ TEST_F(WaylandScreenshot, TheScreenIsSavedAndCopiedWithoutAsking) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size() *
                          QGuiApplication::primaryScreen()->devicePixelRatio();
     EXPECT_EQ(image.size(), screen);
-    const QImage copied = QGuiApplication::clipboard()->image();
-    EXPECT_EQ(copied.size(), screen);
+    EXPECT_EQ(pastedImage().size(), screen) << "another application should paste it";
     EXPECT_TRUE(portalLeftovers().isEmpty()) << portalLeftovers().join(' ').toStdString();
     image.save(looks + "/quillet-wayland-screenshot.png");
 }
@@ -99,7 +100,7 @@ TEST_F(WaylandScreenshot, AnAreaIsDraggedOverAStillOfTheScreen) {
     const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
     EXPECT_NEAR(image.width(), 400 * scale, 2);
     EXPECT_NEAR(image.height(), 300 * scale, 2);
-    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), image.size());
+    EXPECT_EQ(pastedImage().size(), image.size()) << "another application should paste it";
     // The still itself, not the dimmed selection over it, nor the panel.
     const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_EQ(middle, QColor(0x20, 0xA0, 0x60)) << middle.name().toStdString();
@@ -127,6 +128,7 @@ TEST_F(WaylandScreenshot, AWindowIsTheOneChosenInTheDesktopsDialog) {
     EXPECT_NEAR(image.height(), frame.height(), 2);
     const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_EQ(middle, QColor(0xC0, 0x40, 0x20)) << middle.name().toStdString();
+    EXPECT_EQ(pastedImage().size(), image.size()) << "another application should paste it";
     image.save(looks + "/quillet-wayland-window-shot.png");
 }
 
