@@ -30,8 +30,10 @@ run: build
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/quillet; \
 	else scripts/desktop run -- $(BUILD)/quillet; fi
 
+# The X11 suite in the X11 desktop, then the Wayland one in the GNOME desktop.
 test: build
-	@scripts/desktop run -- ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/desktop run -- ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE wayland
+	@scripts/gnome-desktop run -- ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L wayland
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
@@ -47,6 +49,7 @@ uninstall:
 
 bench: build
 	@scripts/desktop run -- scripts/bench $(BUILD)
+	@scripts/gnome-desktop run -- bench/wayland/run $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

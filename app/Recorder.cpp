@@ -63,7 +63,19 @@ Recorder::~Recorder() {
 void Recorder::setCaptureDisplay(bool v) {
     assign(this, m_captureDisplay, v, &Recorder::captureDisplayChanged);
 }
+QString Recorder::drawingToolsUnavailable() const {
+    return m_platform.drawingToolsUnavailableReason();
+}
+
+QString Recorder::windowRecordingLimit() const {
+    return m_platform.windowRecordingLimit();
+}
+
 void Recorder::setPresentation(bool v) {
+    // Never on where the desktop cannot have them.
+    if (v && !drawingToolsUnavailable().isEmpty()) {
+        return;
+    }
     assign(this, m_presentation, v, &Recorder::presentationChanged);
 }
 void Recorder::setSystemAudio(bool v) {
@@ -148,6 +160,7 @@ Task<void> Recorder::start() {
         configuration.excludedApplicationIDs = {ownID};
     }
     configuration.allowsChangingSelectedContent = false;
+    configuration.showsCursor = m_cursor;
     picker.setDefaultConfiguration(configuration);
     picker.setActive(true);
     orderOutKeyWindow();

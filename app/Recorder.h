@@ -45,6 +45,10 @@ class Recorder : public QObject {
                    captureDisplayChanged)
     Q_PROPERTY(bool changingControls READ changingControls NOTIFY changingControlsChanged)
     Q_PROPERTY(bool presentation READ presentation WRITE setPresentation NOTIFY presentationChanged)
+    // Why the drawing tools cannot be had on this desktop; empty where they can.
+    Q_PROPERTY(QString drawingToolsUnavailable READ drawingToolsUnavailable CONSTANT)
+    // What a window recording cannot do on this desktop; empty where nothing.
+    Q_PROPERTY(QString windowRecordingLimit READ windowRecordingLimit CONSTANT)
     Q_PROPERTY(bool systemAudio READ systemAudio WRITE setSystemAudio NOTIFY systemAudioChanged)
     Q_PROPERTY(bool microphone READ microphone WRITE setMicrophone NOTIFY microphoneChanged)
     Q_PROPERTY(bool camera READ camera WRITE setCamera NOTIFY cameraChanged)
@@ -79,6 +83,8 @@ public:
     bool captureDisplay() const { return m_captureDisplay; }
     bool changingControls() const { return m_changingControls; }
     bool presentation() const { return m_presentation; }
+    QString drawingToolsUnavailable() const;
+    QString windowRecordingLimit() const;
     bool systemAudio() const { return m_systemAudio; }
     bool microphone() const { return m_microphone; }
     bool camera() const { return m_camera; }

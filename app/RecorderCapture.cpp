@@ -115,6 +115,8 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
         } else if (!filter.includedWindows.empty()) {
             recording.captureRect = filter.includedWindows.front().frame;
         }
+    } else if (m_presentation && !drawingToolsUnavailable().isEmpty()) {
+        throw failure(drawingToolsUnavailable());
     } else if (m_presentation) {
         throw failure(
             QStringLiteral("Presentation tools require a compositing window manager. Turn off "

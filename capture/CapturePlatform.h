@@ -64,6 +64,14 @@ public:
 
     // Transparent drawing overlays need a compositing manager.
     virtual bool supportsDrawingTools() = 0;
+    // Why the drawing tools can never work on this desktop, in the user's
+    // words (the switch is then off and disabled, with this reason); empty
+    // where they can, or where only a missing compositing manager is in the
+    // way, which may change.
+    virtual QString drawingToolsUnavailableReason() { return {}; }
+    // What a window recording cannot do here, in the user's words (for the
+    // panel); empty where a window's place on the screen is known.
+    virtual QString windowRecordingLimit() { return {}; }
     virtual void openPrivacyPane(const QString& anchor) = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "base/Error.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace quillet {
@@ -15,6 +16,9 @@ struct PickerConfiguration {
     // Applications whose windows are never offered (ours).
     QStringList excludedApplicationIDs;
     bool allowsChangingSelectedContent = false;
+    // Whether the capture will start with the cursor shown, for pickers that
+    // must settle it when the content is chosen; none leaves it to them.
+    std::optional<bool> showsCursor;
 };
 
 // Gets exactly one answer per presentation, on any thread.

@@ -46,7 +46,9 @@ public:
     virtual void start(FrameHandler frames, FailureHandler failed) = 0;
     // Joins the thread; no frame is delivered after it returns.
     virtual void stop() = 0;
-    // Holds from the next frame on. Any thread.
+    // Holds from the next frame on. Any thread. Throws Error, changing
+    // nothing, when the source cannot make the change (a cursor the desktop
+    // draws into the picture itself cannot be taken out).
     virtual void update(const ScreenSettings& settings) = 0;
 };
 

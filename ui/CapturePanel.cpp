@@ -21,15 +21,21 @@
 namespace quillet {
 
 CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
-                           CaptureMenuState& menuState, DesktopShell& shell)
-    : m_shell(shell) {
+                           CaptureMenuState& menuState, DesktopShell& shell, Style style)
+    : m_shell(shell)
+    , m_style(style) {
     configureQuilletQml(*engine());
     setTitle(QStringLiteral("VESK"));
-    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    QSurfaceFormat surface = format();
-    surface.setAlphaBufferSize(8);
-    setFormat(surface);
-    setColor(Qt::transparent);
+    if (m_style == Style::floating) {
+        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        QSurfaceFormat surface = format();
+        surface.setAlphaBufferSize(8);
+        setFormat(surface);
+        setColor(Qt::transparent);
+    } else {
+        setFlags(Qt::Window);
+        setColor(QGuiApplication::palette().color(QPalette::Window));
+    }
     setResizeMode(QQuickView::SizeRootObjectToView);
     resize(panelWidth, panelPlacement::minimumHeight);
     setInitialProperties(
@@ -76,7 +82,9 @@ void CapturePanel::present() {
     show();
     raise();
     requestActivate();
-    m_shell.keepOnAllDesktops(*this);
+    if (m_style == Style::floating) {
+        m_shell.keepOnAllDesktops(*this);
+    }
 }
 
 void CapturePanel::reveal(const QString& path) {
@@ -116,6 +124,9 @@ void CapturePanel::contentHeightChanged() {
 }
 
 void CapturePanel::updateSurface() {
+    if (m_style == Style::window) {
+        return; // a solid window of the desktop's own shape
+    }
     // Without a compositing manager the transparent corners would draw black:
     // shape the window to the rounded surface instead.
     if (VeskDesign* vesk = design(); vesk && vesk->compositing()) {

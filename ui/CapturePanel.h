@@ -13,21 +13,26 @@ class VeskDesign;
 // The floating panel under the tray icon that hosts RecorderView: frameless,
 // above other windows, on every desktop, 540 wide, translucent where a
 // compositing manager blends it and solid (with shaped corners) where none
-// runs. It takes keyboard focus; Escape hides it.
+// runs. Where there is no tray it is an ordinary decorated window instead,
+// solid, that the desktop places and lists. It takes keyboard focus; Escape
+// hides it, and so does closing it.
 class CapturePanel : public QQuickView {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 540;
     static constexpr int cornerRadius = 28;
 
+    enum class Style { floating, window };
+
     CapturePanel(Recorder& recorder, ScreenshotService& screenshots, CaptureMenuState& menuState,
-                 DesktopShell& shell);
+                 DesktopShell& shell, Style style = Style::floating);
     ~CapturePanel() override;
 
     // Shows, raises and focuses the panel at its current place.
     void present();
     // The root RecorderView, for tests and the controller.
     QQuickItem* recorderView() const;
+    Style style() const { return m_style; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,6 +48,7 @@ private:
     void updateSurface();
 
     DesktopShell& m_shell;
+    Style m_style;
 };
 
 } // namespace quillet

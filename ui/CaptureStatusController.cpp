@@ -10,20 +10,32 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 namespace quillet {
 
+PanelHost CaptureStatusController::detectHost() {
+    return QSystemTrayIcon::isSystemTrayAvailable() ? PanelHost::tray : PanelHost::window;
+}
+
 CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots,
-                                                 DesktopShell& shell, QObject* parent)
+                                                 DesktopShell& shell, PanelHost host,
+                                                 QObject* parent)
     : QObject(parent)
+    , m_host(host)
     , m_recorder(&recorder)
     , m_menuState(std::make_unique<CaptureMenuState>())
-    , m_panel(std::make_unique<CapturePanel>(recorder, screenshots, *m_menuState, shell))
-    , m_tray(std::make_unique<TrayIcon>(shell)) {
-    connect(m_tray.get(), &TrayIcon::clicked, this, &CaptureStatusController::toggle);
-    // Shown before the tray said where the icon is: move under it now.
-    connect(m_tray.get(), &TrayIcon::placedChanged, this, &CaptureStatusController::screensChanged);
+    , m_panel(std::make_unique<CapturePanel>(
+          recorder, screenshots, *m_menuState, shell,
+          host == PanelHost::tray ? CapturePanel::Style::floating : CapturePanel::Style::window)) {
+    if (m_host == PanelHost::tray) {
+        m_tray = std::make_unique<TrayIcon>(shell);
+        connect(m_tray.get(), &TrayIcon::clicked, this, &CaptureStatusController::toggle);
+        // Shown before the tray said where the icon is: move under it now.
+        connect(m_tray.get(), &TrayIcon::placedChanged, this,
+                &CaptureStatusController::screensChanged);
+    }
 
     m_subscription << connect(&recorder, &Recorder::recordingChanged, this,
                               &CaptureStatusController::updateTray);
@@ -38,9 +50,12 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
             return;
         }
         if (m_recorder->busy() && !m_recorder->recording()) {
-            m_panel->hide();
-        } else if (!m_recorder->busy() && !m_recorder->error().isEmpty() && !m_panel->isVisible()) {
-            show();
+            hideForCapture();
+        } else if (!m_recorder->busy()) {
+            captureEnded();
+            if (!m_recorder->error().isEmpty() && !m_panel->isVisible()) {
+                show();
+            }
         }
     });
     m_subscription << connect(&screenshots, &ScreenshotService::capturingChanged, this,
@@ -49,8 +64,11 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
                                       return;
                                   }
                                   if (s->capturing()) {
-                                      m_panel->hide();
-                                  } else if (s->failed() && !m_panel->isVisible()) {
+                                      hideForCapture();
+                                      return;
+                                  }
+                                  captureEnded();
+                                  if (s->failed() && !m_panel->isVisible()) {
                                       m_menuState->setTab(1);
                                       show();
                                   }
@@ -133,6 +151,11 @@ void CaptureStatusController::close() {
 }
 
 void CaptureStatusController::position() {
+    // An ordinary window is placed by the window manager (on Wayland, always
+    // by the compositor).
+    if (m_host == PanelHost::window) {
+        return;
+    }
     QRect icon = m_tray ? m_tray->geometry() : QRect();
     QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center());
     if (!screen) {
@@ -149,6 +172,24 @@ void CaptureStatusController::position() {
     m_panel->setPosition(panelPlacement::position(icon, available, m_panel->size()));
 }
 
+void CaptureStatusController::hideForCapture() {
+    if (!m_panel) {
+        return;
+    }
+    m_hiddenForCapture = m_hiddenForCapture || m_panel->isVisible();
+    m_panel->hide();
+}
+
+void CaptureStatusController::captureEnded() {
+    // Without a tray nothing else brings the window back: it returns where
+    // the capture took it away.
+    if (m_host == PanelHost::window && m_hiddenForCapture && m_panel) {
+        m_hiddenForCapture = false;
+        show();
+    }
+    m_hiddenForCapture = false;
+}
+
 void CaptureStatusController::updateTray() {
     if (!m_tray || !m_recorder) {
         return;
@@ -161,7 +202,8 @@ void CaptureStatusController::updateTray() {
 }
 
 void CaptureStatusController::outsideClick(QPoint position) {
-    if (!m_panel || !m_panel->isVisible()) {
+    // An ordinary window stays where the user left it, as windows do.
+    if (!m_panel || !m_panel->isVisible() || m_host == PanelHost::window) {
         return;
     }
     // Clicks on the tray icon toggle the panel themselves; clicks in any of

@@ -17,14 +17,21 @@ class Recorder;
 class ScreenshotService;
 class TrayIcon;
 
+// Where the capture panel lives: under a tray icon, or, on a desktop with no
+// tray (stock GNOME), as an ordinary window of its own.
+enum class PanelHost { tray, window };
+
 // The tray icon and the capture panel under it. Mirrors the recorder's
 // recording state into the icon, hides the panel on a click outside Quillet's
-// windows, and keeps it under the icon when the screens change.
+// windows, and keeps it under the icon when the screens change. Without a
+// tray the panel is an ordinary window that the desktop places: shown at
+// launch and by a second launch, hidden (never quitting) when closed, and
+// back when a recording or a screenshot that took it away has ended.
 class CaptureStatusController : public QObject {
     Q_OBJECT
 public:
     CaptureStatusController(Recorder& recorder, ScreenshotService& screenshots, DesktopShell& shell,
-                            QObject* parent = nullptr);
+                            PanelHost host = detectHost(), QObject* parent = nullptr);
     ~CaptureStatusController() override;
 
     // Places the panel under the tray icon, raises and focuses it.
@@ -34,6 +41,10 @@ public:
     // Removes the tray icon, the panel and every observer; used at quit.
     void close();
 
+    // A tray where the desktop has one.
+    static PanelHost detectHost();
+
+    PanelHost host() const { return m_host; }
     CapturePanel* panel() const;
     TrayIcon* trayIcon() const;
     CaptureMenuState* menuState() const;
@@ -41,10 +52,13 @@ public:
 private:
     void position();
     void updateTray();
+    void hideForCapture();
+    void captureEnded();
     void outsideClick(QPoint position);
     void watchScreen(QScreen* screen);
     void screensChanged();
 
+    PanelHost m_host;
     QPointer<Recorder> m_recorder;
     std::unique_ptr<CaptureMenuState> m_menuState;
     std::unique_ptr<CapturePanel> m_panel;
@@ -52,6 +66,8 @@ private:
     std::unique_ptr<PressMonitor> m_outsideClick;
     QList<QMetaObject::Connection> m_subscription;
     QList<QMetaObject::Connection> m_screenObservers;
+    // The panel was shown when a recording or a screenshot took it away.
+    bool m_hiddenForCapture = false;
 };
 
 } // namespace quillet

@@ -100,6 +100,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     Painter painter(std::max(1, fps), still);
-    painter.show();
+    // A Wayland compositor places windows itself; full screen is the place.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        painter.showFullScreen();
+    } else {
+        painter.show();
+    }
     return app.exec();
 }

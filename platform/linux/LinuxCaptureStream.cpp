@@ -191,9 +191,10 @@ public:
             throw streamError(QStringLiteral("The stream has stopped."));
         }
         if (m_state == State::running) {
-            // The sound may refuse; the screen part cannot.
-            m_sound->apply(soundSettings(configuration));
+            // Either may refuse. One input changes at a time, so whichever
+            // refuses was asked for the change and the other for nothing new.
             m_screen->update(ScreenSettings::from(configuration));
+            m_sound->apply(soundSettings(configuration));
         }
         m_configuration = configuration;
     }

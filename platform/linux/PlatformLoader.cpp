@@ -1,16 +1,12 @@
 #include "PlatformLoader.h"
 
 #include "UnavailablePlatform.h"
+#include "WaylandPlatform.h"
 #include "X11Platform.h"
 
 #include <QGuiApplication>
 
 namespace quillet {
-
-namespace {
-const QString needsX11 = QStringLiteral(
-    "Recording needs an X11 session. Log in with an X11 (Xorg) session to record the screen.");
-} // namespace
 
 PlatformEnvironment PlatformEnvironment::current() {
     PlatformEnvironment e;
@@ -57,7 +53,7 @@ std::unique_ptr<DesktopPlatform> loadPlatform(const PlatformChoice& choice) {
     case PlatformChoice::Kind::x11:
         return std::make_unique<X11Platform>();
     case PlatformChoice::Kind::wayland:
-        return std::make_unique<UnavailablePlatform>(needsX11);
+        return std::make_unique<WaylandPlatform>();
     case PlatformChoice::Kind::unavailable:
         break;
     }

@@ -34,8 +34,7 @@ struct PlatformChoice {
 // anything else is unavailable.
 PlatformChoice choosePlatform(const PlatformEnvironment& environment);
 
-// The platform of that choice. A Wayland session gets the unavailable
-// platform, with the reason, until Quillet can record there.
+// The platform of that choice.
 std::unique_ptr<DesktopPlatform> loadPlatform(const PlatformChoice& choice);
 std::unique_ptr<DesktopPlatform> loadPlatform();
 

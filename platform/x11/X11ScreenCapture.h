@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ScreenMapping.h"
-#include "WakeEvent.h"
 #include "base/Error.h"
 #include "base/MediaTime.h"
 #include "capture/ContentFilter.h"
 #include "capture/SampleBuffer.h"
 #include "capture/ScreenSource.h"
+#include "platform/screen/WakeEvent.h"
 
 #include <QRect>
 #include <atomic>

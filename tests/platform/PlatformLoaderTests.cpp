@@ -10,9 +10,6 @@ using Kind = PlatformChoice::Kind;
 
 namespace {
 
-const QString needsX11 = QStringLiteral(
-    "Recording needs an X11 session. Log in with an X11 (Xorg) session to record the screen.");
-
 struct LoaderCase {
     const char* name;
     PlatformEnvironment environment;
@@ -61,18 +58,25 @@ TEST(PlatformLoader, ChoosesOnePlatformForEveryEnvironment) {
     }
 }
 
-TEST(PlatformLoader, WaylandIsUnavailableWithItsReasonUntilItsBackendExists) {
+TEST(PlatformLoader, WaylandLoadsTheWaylandPlatform) {
     const auto platform = loadPlatform(PlatformChoice{Kind::wayland, {}});
-    EXPECT_EQ(platform->name(), u"none");
-    EXPECT_EQ(platform->unavailableReason(), needsX11);
+    EXPECT_EQ(platform->name(), u"wayland");
+    EXPECT_EQ(platform->unavailableReason(), std::nullopt);
+    // Drawing layers cannot stay above other windows on Wayland.
+    EXPECT_FALSE(platform->capture().supportsDrawingTools());
+    EXPECT_TRUE(platform->shell().compositingManagerRunning());
+    EXPECT_FALSE(platform->shell().watchPresses()->active());
 }
 
 TEST(PlatformLoader, TheUnavailablePlatformsReasonReachesThePanelWhenRecordIsPressed) {
-    const auto platform = loadPlatform(PlatformChoice{Kind::wayland, {}});
+    const QString reason = QStringLiteral("There is no desktop session to record.");
+    const auto platform = loadPlatform(PlatformChoice{Kind::unavailable, reason});
+    EXPECT_EQ(platform->name(), u"none");
+    EXPECT_EQ(platform->unavailableReason(), reason);
     Recorder recorder(platform->capture());
     test::runTask(recorder.start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.busy(); }, 5000));
-    EXPECT_EQ(recorder.error(), QStringLiteral("Could not open capture picker: ") + needsX11);
+    EXPECT_EQ(recorder.error(), QStringLiteral("Could not open capture picker: ") + reason);
     EXPECT_FALSE(recorder.recording());
 
     // Screenshots say the same, and nothing else breaks.

@@ -111,8 +111,10 @@ protected:
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         }
         qputenv("QUILLET_COLOR_SCHEME", "light");
-        controller = std::make_unique<CaptureStatusController>(recorder, screenshots, shell);
+        controller =
+            std::make_unique<CaptureStatusController>(recorder, screenshots, shell, host());
     }
+    virtual PanelHost host() const { return PanelHost::tray; }
 
     QuietPlatform platform;
     DrivenRecorder recorder{platform};
@@ -221,4 +223,59 @@ TEST_F(ControllerTest, CloseRemovesEverything) {
     recorder.setRecording(true); // no observer left to crash
     controller->show();
     controller->toggle();
+}
+
+namespace {
+// A desktop without a tray (stock GNOME).
+class TraylessControllerTest : public ControllerTest {
+protected:
+    PanelHost host() const override { return PanelHost::window; }
+};
+} // namespace
+
+TEST_F(TraylessControllerTest, ThePanelIsAnOrdinaryWindowThatClosingHides) {
+    EXPECT_EQ(controller->trayIcon(), nullptr);
+    CapturePanel* panel = controller->panel();
+    ASSERT_TRUE(panel && panel->rootObject());
+    EXPECT_EQ(panel->style(), CapturePanel::Style::window);
+    EXPECT_FALSE(panel->flags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(panel->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(panel->flags() & Qt::WindowType_Mask, Qt::Window);
+
+    // Shown at launch and by a second launch, wherever the window manager
+    // puts it; the tray's placement does not move it.
+    controller->show();
+    ASSERT_TRUE(waitUntil([&] { return panel->isExposed(); }));
+    const QPoint placed = panel->position();
+    recorder.setElapsed(QStringLiteral("00:03"));
+    controller->show();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->position(), placed);
+
+    // Closed as any window is: hidden, and Quillet goes on.
+    bool quit = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+    panel->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(quit);
+    controller->show();
+    EXPECT_TRUE(panel->isVisible());
+
+    // A recording takes it away; nothing but the window itself could bring
+    // it back, so it returns when the recording is over.
+    recorder.setBusy(true);
+    EXPECT_FALSE(panel->isVisible());
+    recorder.setRecording(true);
+    recorder.setRecording(false);
+    EXPECT_FALSE(panel->isVisible());
+    recorder.setBusy(false);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(ControllerTest, UnderATrayThePanelStaysHiddenAfterARecording) {
+    controller->show();
+    recorder.setBusy(true);
+    recorder.setBusy(false);
+    EXPECT_FALSE(controller->panel()->isVisible());
 }

@@ -196,6 +196,42 @@ TEST_F(RecorderViewTest, DrawingToolsSwitchedOnWhileIdleAskFor60Fps) {
     EXPECT_EQ(recorder.fps(), 30);
 }
 
+TEST_F(RecorderViewTest, DrawingToolsADesktopCannotHaveAreDisabledWithTheReason) {
+    const QString reason = QStringLiteral("Drawing tools need an X11 session.");
+    platform.drawingToolsReason = reason;
+    QQuickItem* other =
+        qml.create(QStringLiteral("RecorderView {}"),
+                   {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(&recorder)},
+                    {QStringLiteral("screenshots"), QVariant::fromValue<QObject*>(&screenshots)},
+                    {QStringLiteral("ui"), QVariant::fromValue<QObject*>(&menu)}});
+    ASSERT_TRUE(other);
+    QQuickItem* button = child(other, "inputPresentation");
+    enter("idle");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(accessibleDescription(button), reason);
+    recorder.setPresentation(true);
+    EXPECT_FALSE(recorder.presentation());
+    EXPECT_EQ(recorder.fps(), 30);
+}
+
+TEST_F(RecorderViewTest, AWindowsHiddenPlaceIsSaidWhereTheCameraNeedsIt) {
+    platform.windowLimit = QStringLiteral("the window's place is private");
+    QQuickItem* other =
+        qml.create(QStringLiteral("RecorderView {}"),
+                   {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(&recorder)},
+                    {QStringLiteral("screenshots"), QVariant::fromValue<QObject*>(&screenshots)},
+                    {QStringLiteral("ui"), QVariant::fromValue<QObject*>(&menu)}});
+    ASSERT_TRUE(other);
+    QQuickItem* context = child(other, "contextText");
+    recorder.setCaptureDisplay(false);
+    EXPECT_EQ(context->property("text").toString(), u"Selected window only · 30 fps");
+    recorder.setCamera(true);
+    EXPECT_EQ(context->property("text").toString(),
+              u"Selected window only · the window's place is private");
+    recorder.setCaptureDisplay(true);
+    EXPECT_EQ(context->property("text").toString(), u"Display + visible controls · 30 fps");
+}
+
 TEST_F(RecorderViewTest, ARecordingStartShowsTheRecordTabCollapsed) {
     menu.setTab(1);
     menu.setSettings(true);

@@ -28,6 +28,10 @@ private:
 class QuietPlatform : public CapturePlatform {
 public:
     QStringList privacyPanes;
+    // Set for a desktop that can never have the drawing tools (Wayland).
+    QString drawingToolsReason;
+    // Set for a desktop that hides a window's place (Wayland).
+    QString windowLimit;
 
     // The lists the recorder reads (on its own thread); a change is told to
     // the device watch.
@@ -67,7 +71,9 @@ public:
     std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice&) override {
         throw Recorder::failure(QStringLiteral("No capture in interface tests."));
     }
-    bool supportsDrawingTools() override { return true; }
+    bool supportsDrawingTools() override { return drawingToolsReason.isEmpty(); }
+    QString drawingToolsUnavailableReason() override { return drawingToolsReason; }
+    QString windowRecordingLimit() override { return windowLimit; }
     void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
 
 private:

@@ -27,6 +27,9 @@ Item {
             return screenshots.capturing ? "Choose what to capture…" : "PNG · Auto-save + clipboard"
         if (recorder.busy && !recorder.recording)
             return "Capture in progress"
+        // Where the desktop hides a window's place, the camera cannot follow it.
+        if (!recorder.captureDisplay && recorder.camera && recorder.windowRecordingLimit !== "")
+            return "Selected window only · " + recorder.windowRecordingLimit
         return (recorder.captureDisplay ? "Display + visible controls" : "Selected window only")
                + " · " + recorder.fps + " fps"
     }
@@ -298,8 +301,12 @@ Item {
                         title: "Drawing tools"
                         symbol: "pencil.tip"
                         selected: view.recorder.presentation
-                        stateText: view.recorder.presentation ? "On" : "Off"
+                        // Where the desktop cannot have them, the reason.
+                        stateText: view.recorder.drawingToolsUnavailable !== ""
+                                   ? view.recorder.drawingToolsUnavailable
+                                   : view.recorder.presentation ? "On" : "Off"
                         enabled: view.inputsEnabled
+                                 && view.recorder.drawingToolsUnavailable === ""
                         onClicked: view.pressInput("presentation", 4)
                     }
                 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <libyuv/scale_argb.h>
 
-namespace quillet::x11 {
+namespace quillet {
 
 namespace {
 void makeOpaque(const uint8_t* source, uint8_t* target, int width) {
@@ -30,4 +30,4 @@ void convertFrame(const uint8_t* source, int sourceStride, int sourceWidth, int 
     }
 }
 
-} // namespace quillet::x11
+} // namespace quillet

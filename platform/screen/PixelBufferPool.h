@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-namespace quillet::x11 {
+namespace quillet {
 
 // Recycles frame buffers: a buffer comes back when the last sample sharing
 // it is gone, so a steady capture allocates nothing. Buffers may come back
@@ -26,4 +26,4 @@ private:
     std::shared_ptr<Shelf> m_shelf;
 };
 
-} // namespace quillet::x11
+} // namespace quillet

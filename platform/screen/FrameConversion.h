@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-namespace quillet::x11 {
+namespace quillet {
 
 // Copies BGRX pixels as read from the X server into an opaque BGRA frame,
 // scaling (box-filtered) when the sizes differ.
 void convertFrame(const uint8_t* source, int sourceStride, int sourceWidth, int sourceHeight,
                   PixelBuffer& frame);
 
-} // namespace quillet::x11
+} // namespace quillet

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quillet::x11 {
+namespace quillet {
 
 // An eventfd that another thread signals to end a poll() early.
 class WakeEvent {
@@ -18,4 +18,4 @@ private:
     int m_fd;
 };
 
-} // namespace quillet::x11
+} // namespace quillet

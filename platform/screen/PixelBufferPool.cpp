@@ -1,6 +1,6 @@
 #include "PixelBufferPool.h"
 
-namespace quillet::x11 {
+namespace quillet {
 
 PixelBufferPool::PixelBufferPool(size_t keep)
     : m_shelf(std::make_shared<Shelf>()) {
@@ -39,4 +39,4 @@ std::shared_ptr<PixelBuffer> PixelBufferPool::take(int width, int height) {
     });
 }
 
-} // namespace quillet::x11
+} // namespace quillet

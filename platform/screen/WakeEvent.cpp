@@ -4,7 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace quillet::x11 {
+namespace quillet {
 
 WakeEvent::WakeEvent()
     : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -29,4 +29,4 @@ void WakeEvent::clear() {
     }
 }
 
-} // namespace quillet::x11
+} // namespace quillet

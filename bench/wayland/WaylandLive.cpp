@@ -1,0 +1,154 @@
+// Records the GNOME desktop's screen as the recorder does on Wayland (the
+// portal's chooser, answered by scripts/gnome-chooser, a PipeWire stream and
+// our movie writer) and prints what it cost:
+//   wayland_live FILE --fps=30 --seconds=10 [--cursor]
+// prints "cpu_s_per_s=… pictures=… taken=… delivered=… written=… dropped=…":
+// pictures PipeWire sent, pictures taken into frames, complete frames handed
+// to the writer, frames written and frames the writer could not take.
+#include "CountingFileWriter.h"
+#include "base/HostClock.h"
+#include "capture/ContentPicking.h"
+#include "capture/StreamMovieWriter.h"
+#include "platform/ffmpeg/FFmpegMedia.h"
+#include "platform/linux/LinuxCaptureStream.h"
+#include "platform/wayland/PipeWireScreenSource.h"
+#include "platform/wayland/PortalContentPicker.h"
+#include "support/RunTask.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <atomic>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace quillet;
+
+namespace {
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Counts the complete frames on their way to the writer.
+struct Counting : StreamOutput {
+    std::shared_ptr<StreamOutput> inner;
+    std::atomic<int64_t> complete{0};
+    void didOutputSample(CaptureStream& s, const SampleBuffer& sample,
+                         StreamOutputType t) override {
+        if (sample.pixels) {
+            ++complete;
+        }
+        inner->didOutputSample(s, sample, t);
+    }
+};
+
+// Hands the writer's outputs to the stream through a counter.
+struct Tap : CaptureStream {
+    CaptureStream& stream;
+    std::shared_ptr<Counting> screen;
+    explicit Tap(CaptureStream& s)
+        : stream(s) {}
+    void addStreamOutput(std::shared_ptr<StreamOutput> output, StreamOutputType type,
+                         SerialQueue& queue) override {
+        if (type == StreamOutputType::screen) {
+            screen = std::make_shared<Counting>();
+            screen->inner = std::move(output);
+            stream.addStreamOutput(screen, type, queue);
+        } else {
+            stream.addStreamOutput(std::move(output), type, queue);
+        }
+    }
+    Task<void> startCapture() override { return stream.startCapture(); }
+    Task<void> stopCapture() override { return stream.stopCapture(); }
+    Task<void> updateConfiguration(const StreamConfiguration& c) override {
+        return stream.updateConfiguration(c);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: wayland_live FILE [--fps=N] [--seconds=S]\n");
+        return 2;
+    }
+    int fps = 30;
+    double seconds = 10;
+    bool cursor = false;
+    for (int i = 2; i < argc; ++i) {
+        QByteArray a(argv[i]);
+        if (a.startsWith("--fps=")) {
+            fps = a.mid(6).toInt();
+        } else if (a.startsWith("--seconds=")) {
+            seconds = a.mid(10).toDouble();
+        } else if (a == "--cursor") {
+            cursor = true;
+        }
+    }
+    try {
+        wayland::PortalContentPicker picker;
+        PickerConfiguration pickerConfiguration;
+        pickerConfiguration.allowedModes = {PickerMode::singleDisplay};
+        pickerConfiguration.showsCursor = false;
+        picker.setDefaultConfiguration(pickerConfiguration);
+        QProcess chooser;
+        chooser.start(qEnvironmentVariable("QUILLET_DESKTOP_CHOOSER"), {QStringLiteral("share")});
+        const PickerAnswer answer = test::runTask(pickContent(picker, PickerMode::singleDisplay));
+        chooser.waitForFinished(5000);
+        if (answer.kind != PickerAnswer::Kind::picked) {
+            std::fprintf(stderr, "wayland_live: nothing was chosen%s\n",
+                         answer.error ? qPrintable(": " + answer.error->description()) : "");
+            return 1;
+        }
+        StreamConfiguration configuration;
+        configuration.width =
+            int(answer.filter.contentRect.width() * answer.filter.pointPixelScale) & ~1;
+        configuration.height =
+            int(answer.filter.contentRect.height() * answer.filter.pointPixelScale) & ~1;
+        configuration.minimumFrameInterval = MediaTime(1, fps);
+        configuration.showsCursor = cursor;
+        wayland::PipeWireTarget target = picker.takeChosen(answer.filter);
+        const std::shared_ptr<wayland::PipeWireCapture> capture = target.capture;
+        bench::CountingFileWriter* file = nullptr;
+        auto writer =
+            StreamMovieWriter::create(QString::fromLocal8Bit(argv[1]), configuration.width,
+                                      configuration.height, fps, {}, {}, {}, [&](const QString& p) {
+                                          auto f = std::make_unique<bench::CountingFileWriter>(
+                                              ffmpeg::makeMovieFileWriter(p));
+                                          file = f.get();
+                                          return f;
+                                      });
+        LinuxCaptureStream stream(std::make_unique<wayland::PipeWireScreenSource>(
+                                      std::move(target), ScreenSettings::from(configuration)),
+                                  configuration, nullptr);
+        Tap tap(stream);
+        writer->attach(tap);
+        const double cpu0 = cpuSeconds();
+        const wayland::PipeWireCounts before = capture->counts();
+        test::runTask(stream.startCapture());
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double stopAt = HostClock::now();
+        test::runTask(stream.stopCapture());
+        const wayland::PipeWireCounts after = capture->counts();
+        test::runTask(writer->finish(stopAt), 120000);
+        const double cpu = cpuSeconds() - cpu0;
+        const int64_t delivered = tap.screen->complete.load();
+        const int64_t written = file->videoTaken.load();
+        std::printf("cpu_s_per_s=%.3f pictures=%llu taken=%llu delivered=%lld written=%lld "
+                    "dropped=%lld\n",
+                    cpu / seconds,
+                    static_cast<unsigned long long>(after.pictures - before.pictures),
+                    static_cast<unsigned long long>(after.taken - before.taken),
+                    static_cast<long long>(delivered), static_cast<long long>(written),
+                    static_cast<long long>(delivered - std::min(delivered, written)));
+    } catch (const Error& e) {
+        std::fprintf(stderr, "wayland_live: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

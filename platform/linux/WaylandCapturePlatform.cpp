@@ -1,0 +1,44 @@
+#include "WaylandCapturePlatform.h"
+
+#include "LinuxCaptureStream.h"
+#include "platform/wayland/PipeWireScreenSource.h"
+
+namespace quillet {
+
+WaylandCapturePlatform::WaylandCapturePlatform(QDBusConnection bus)
+    : m_picker(std::move(bus)) {}
+
+WaylandCapturePlatform::~WaylandCapturePlatform() = default;
+
+ContentFilter WaylandCapturePlatform::displayFilter(const CaptureDisplay& display) {
+    // The portal's stream of a monitor already shows every window on it.
+    if (auto chosen = m_picker.chosenFilter(display.id)) {
+        ContentFilter filter = *chosen;
+        filter.excludesNoWindows = true;
+        return filter;
+    }
+    return ContentFilter::forDisplay(display);
+}
+
+QString WaylandCapturePlatform::drawingToolsUnavailableReason() {
+    return QStringLiteral("Drawing tools need an X11 session: on Wayland, Quillet cannot keep a "
+                          "drawing layer above other windows.");
+}
+
+QString WaylandCapturePlatform::windowRecordingLimit() {
+    return QStringLiteral("Wayland keeps the window's place private: the camera is placed as if "
+                          "the window filled the top left of the screen");
+}
+
+std::unique_ptr<CaptureStream>
+WaylandCapturePlatform::makeStream(const ContentFilter& filter,
+                                   const StreamConfiguration& configuration,
+                                   StreamDelegate* delegate) {
+    LinuxCaptureStream::validate(configuration);
+    return std::make_unique<LinuxCaptureStream>(
+        std::make_unique<wayland::PipeWireScreenSource>(m_picker.takeChosen(filter),
+                                                        ScreenSettings::from(configuration)),
+        configuration, delegate);
+}
+
+} // namespace quillet

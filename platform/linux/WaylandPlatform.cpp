@@ -1,0 +1,11 @@
+#include "WaylandPlatform.h"
+
+namespace quillet {
+
+WaylandPlatform::WaylandPlatform(QDBusConnection bus)
+    : m_capture(bus)
+    , m_screenshots(bus) {}
+
+WaylandPlatform::~WaylandPlatform() = default;
+
+} // namespace quillet

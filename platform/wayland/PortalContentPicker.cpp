@@ -1,0 +1,205 @@
+#include "PortalContentPicker.h"
+
+#include "base/Awaitables.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+namespace quillet::wayland {
+
+namespace {
+// The first picture of a still screen can take a while to come: mutter sends
+// one at the start, but a busy machine is slow.
+constexpr auto firstPictureWait = std::chrono::seconds(5);
+
+Error pickerError(const QString& description) {
+    return Error(QStringLiteral("CaptureStream"), 1, description);
+}
+} // namespace
+
+struct PortalContentPicker::Chosen {
+    SourceID id;
+    ContentFilter filter;
+    std::shared_ptr<ScreenCastSession> session;
+    std::shared_ptr<PipeWireCapture> capture;
+};
+
+PortalContentPicker::PortalContentPicker(QDBusConnection bus)
+    : m_portal(std::move(bus)) {}
+
+PortalContentPicker::~PortalContentPicker() = default;
+
+void PortalContentPicker::addObserver(PickerObserver* observer) {
+    if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end()) {
+        m_observers.push_back(observer);
+    }
+}
+
+void PortalContentPicker::removeObserver(PickerObserver* observer) {
+    std::erase(m_observers, observer);
+}
+
+void PortalContentPicker::setDefaultConfiguration(const PickerConfiguration& configuration) {
+    m_configuration = configuration;
+}
+
+void PortalContentPicker::setActive(bool active) {
+    m_active = active;
+    // A choice no capture took (the set-up failed) ends its sharing, or the
+    // desktop would go on showing that the screen is shared.
+    if (!active) {
+        m_chosen.reset();
+    }
+}
+
+void PortalContentPicker::present(PickerMode style) {
+    presentation(style).start(this);
+}
+
+Task<void> PortalContentPicker::presentation(PickerMode style) {
+    // The chooser offers one kind: what the picker was configured for, else
+    // what it is presented with.
+    PickerMode mode = style;
+    if (!m_configuration.allowedModes.empty() &&
+        std::find(m_configuration.allowedModes.begin(), m_configuration.allowedModes.end(),
+                  style) == m_configuration.allowedModes.end()) {
+        mode = m_configuration.allowedModes.front();
+    }
+    const bool window = mode == PickerMode::singleWindow;
+    m_chosen.reset();
+    std::shared_ptr<ScreenCastSession> session;
+    std::shared_ptr<PipeWireCapture> capture;
+    std::optional<QSize> pixels;
+    try {
+        session = co_await m_portal.choose(window ? SourceType::window : SourceType::monitor,
+                                           m_configuration.showsCursor.value_or(true));
+        if (!session) {
+            tellCancelled();
+            co_return;
+        }
+        const PortalStream stream = session->streams().front();
+        const int fd = session->duplicatePipeWireFd();
+        if (fd < 0) {
+            throw pickerError(
+                QStringLiteral("The desktop's screen sharing gave no PipeWire remote."));
+        }
+        capture = co_await inBackground(
+            [fd, node = stream.node] { return std::make_shared<PipeWireCapture>(fd, node); });
+        pixels =
+            co_await inBackground([capture] { return capture->waitForPicture(firstPictureWait); });
+        if (auto ended = capture->ended()) {
+            throw *ended;
+        }
+        if (session->isClosed()) {
+            throw pickerError(QStringLiteral("The desktop ended the screen sharing."));
+        }
+    } catch (const Error& error) {
+        tellFailed(error);
+        co_return;
+    }
+
+    const PortalStream stream = session->streams().front();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+    // Points from the portal (logical pixels); pixels from the first picture.
+    QSizeF points = stream.size ? QSizeF(*stream.size) : QSizeF();
+    if (!pixels) {
+        pixels = stream.size ? QSize(std::lround(stream.size->width() * dpr),
+                                     std::lround(stream.size->height() * dpr))
+                             : QSize();
+    }
+    if (pixels->isEmpty()) {
+        tellFailed(pickerError(QStringLiteral("The shared screen or window shows nothing.")));
+        co_return;
+    }
+    if (window || points.isEmpty()) {
+        points = QSizeF(*pixels) / dpr;
+    }
+    const double scale = pixels->width() / points.width();
+
+    auto chosen = std::make_unique<Chosen>();
+    chosen->id = SourceID{m_nextID++};
+    chosen->session = session;
+    chosen->capture = capture;
+    if (window) {
+        // Wayland tells no application where another one's window is: it is
+        // taken to be at the top left of the screen.
+        const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+        chosen->filter = ContentFilter::forWindow(
+            CaptureWindow{chosen->id, QString(), QRectF(origin, points)}, scale);
+    } else {
+        const QPointF origin = stream.position ? QPointF(*stream.position) : QPointF();
+        chosen->filter = ContentFilter::forDisplay(
+            CaptureDisplay{chosen->id, screen ? screen->name() : QString(), QRectF(origin, points)},
+            scale);
+    }
+    const ContentFilter filter = chosen->filter;
+    m_chosen = std::move(chosen);
+    tellPicked(filter);
+}
+
+PipeWireTarget PortalContentPicker::takeChosen(const ContentFilter& filter) {
+    SourceID id;
+    if (filter.kind == ContentFilter::Kind::window && !filter.includedWindows.empty()) {
+        id = filter.includedWindows.front().id;
+    } else if (filter.kind == ContentFilter::Kind::display && !filter.includedDisplays.empty()) {
+        id = filter.includedDisplays.front().id;
+    }
+    if (!m_chosen || id.isNull() || m_chosen->id != id || !m_chosen->capture) {
+        throw pickerError(
+            QStringLiteral("Choose the screen or window again: its sharing has ended."));
+    }
+    if (m_chosen->session->isClosed()) {
+        m_chosen.reset();
+        throw pickerError(QStringLiteral("The desktop ended the screen sharing."));
+    }
+    PipeWireTarget target;
+    target.capture = std::move(m_chosen->capture);
+    target.rect = m_chosen->filter.contentRect;
+    target.scale = m_chosen->filter.pointPixelScale;
+    target.window = filter.kind == ContentFilter::Kind::window;
+    target.cursorMetadata = m_chosen->session->cursorMode() == CursorMode::metadata;
+    // The desktop may end the sharing before the node goes away.
+    auto session = std::move(m_chosen->session);
+    std::weak_ptr<PipeWireCapture> capture = target.capture;
+    connect(session.get(), &ScreenCastSession::closed, session.get(), [capture] {
+        if (auto c = capture.lock()) {
+            c->endWith(QStringLiteral("The desktop ended the screen sharing."));
+        }
+    });
+    // The session is closed on the main thread once the stream lets go.
+    m_chosen.reset();
+    target.released = [session = std::move(session)]() mutable {
+        auto held = std::make_shared<std::shared_ptr<ScreenCastSession>>(std::move(session));
+        postToMain([held] { held->reset(); });
+    };
+    return target;
+}
+
+std::optional<ContentFilter> PortalContentPicker::chosenFilter(SourceID id) const {
+    if (m_chosen && m_chosen->id == id) {
+        return m_chosen->filter;
+    }
+    return std::nullopt;
+}
+
+void PortalContentPicker::tellCancelled() {
+    for (PickerObserver* observer : std::vector(m_observers)) {
+        observer->pickerDidCancel();
+    }
+}
+
+void PortalContentPicker::tellPicked(const ContentFilter& filter) {
+    for (PickerObserver* observer : std::vector(m_observers)) {
+        observer->pickerDidUpdate(filter);
+    }
+}
+
+void PortalContentPicker::tellFailed(const Error& error) {
+    for (PickerObserver* observer : std::vector(m_observers)) {
+        observer->pickerStartDidFail(error);
+    }
+}
+
+} // namespace quillet::wayland

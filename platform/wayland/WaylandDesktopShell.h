@@ -1,0 +1,28 @@
+#pragma once
+
+#include "capture/DesktopShell.h"
+
+namespace quillet::wayland {
+
+// The shell of a Wayland session. A Wayland compositor always composites.
+// Clients can neither pin a window to every workspace nor read the screen's
+// pixels around a point, and presses and keys in other applications are never
+// seen: those calls do nothing, the presses monitor is inactive and there is
+// no key watch. The keyboard goes where the compositor lets it. The tray's
+// colour is known only where the desktop is: GNOME's top bar is always dark.
+// Click-through is Qt's input-transparent window, which its wayland plugin
+// turns into an empty input region. Main thread.
+class WaylandDesktopShell final : public DesktopShell {
+public:
+    bool compositingManagerRunning() override { return true; }
+    void keepOnAllDesktops(QWindow&) override {}
+    void setClickThrough(QWindow& window, bool clickThrough) override;
+    void takeKeyboard(QWindow& window) override;
+    void returnKeyboard(QWindow&) override {}
+    std::unique_ptr<KeyWatcher> watchKeys() override { return nullptr; }
+    std::optional<QColor> trayForegroundColor() override;
+    std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
+    std::unique_ptr<PressMonitor> watchPresses() override;
+};
+
+} // namespace quillet::wayland

@@ -1,0 +1,259 @@
+// Recordings on the headless GNOME desktop, from Record to a named movie: the
+// desktop's chooser answered through the accessibility bus, PipeWire
+// capture, PulseAudio, the FFmpeg writer and the save dialog, typed into
+// through mutter's remote-desktop interface.
+
+#include "GnomeDriver.h"
+#include "app/CaptureInput.h"
+#include "app/Recorder.h"
+#include "base/HostClock.h"
+#include "e2e/DesktopDriver.h"
+#include "platform/linux/PlatformLoader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWindow>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace quillet::e2e {
+namespace {
+
+class WaylandRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inGnomeDesktop()) {
+            GTEST_SKIP() << "needs the GNOME desktop (scripts/gnome-desktop run)";
+        }
+        platform = loadPlatform();
+        ASSERT_EQ(platform->name(), u"wayland");
+        recorder = std::make_unique<Recorder>(platform->capture());
+    }
+    void TearDown() override {
+        recorder.reset();
+        platform.reset();
+    }
+
+    QString movies() const {
+        return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    }
+
+    // Record pressed; the chooser answered with the row that has `row`.
+    void startRecording(const QString& row = QString()) {
+        ChooserAnswer chooser("share", row);
+        recorder->startTask();
+        ASSERT_TRUE(chooser.wait()) << chooser.output().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 20000));
+        ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return recorder->captureStarted(); }, 10000));
+        qInfo("recording from %.1f", HostClock::now());
+    }
+
+    void stopAndSaveAs(const QString& name) {
+        qInfo("stopping at %.1f", HostClock::now());
+        recorder->stopTask();
+        ASSERT_TRUE(answerSaveDialogOnGnome(name))
+            << "no save dialog; error: " << recorder->error().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
+    }
+
+    std::unique_ptr<DesktopPlatform> platform;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(WaylandRecording, ADisplayRecordingDecodesAtTheScreensSizeWithItsPictureAndSound) {
+    // A full-screen window that flips between black and white.
+    FlatWindow window(Qt::black);
+    ASSERT_TRUE(window.showAndWait(true));
+    TonePlayer tone;
+    ASSERT_TRUE(tone.ok());
+    ASSERT_TRUE(waitUntil([&] { return tone.steady(); }, 10000));
+
+    startRecording();
+    // Record hides this process's focused window, meant to be the panel;
+    // here it is the fixture, which belongs to "another application".
+    ASSERT_TRUE(window.showAndWait(true));
+    tone.playAt(HostClock::now() + 0.5, 2.0);
+    for (int i = 0; i < 40; ++i) {
+        window.paintNow(i % 2 ? Qt::white : Qt::black);
+        spin(100);
+    }
+    window.hide();
+    stopAndSaveAs("wayland-display");
+
+    const QString saved = movies() + "/wayland-display.mp4";
+    EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    const QJsonObject probed = probe(saved);
+    const QJsonObject video = firstStream(probed, "video");
+    const QJsonObject audio = firstStream(probed, "audio");
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size() *
+                         QGuiApplication::primaryScreen()->devicePixelRatio();
+    EXPECT_EQ(video["width"].toInt(), screen.width() / 2 * 2);
+    EXPECT_EQ(video["height"].toInt(), screen.height() / 2 * 2);
+    EXPECT_EQ(audio["codec_name"].toString(), "aac");
+
+    const std::vector<FrameLevel> levels = frameLevels(saved, QRect(800, 400, 300, 200));
+    ASSERT_FALSE(levels.empty());
+    const auto [dark, bright] = std::minmax_element(
+        levels.begin(), levels.end(), [](auto& a, auto& b) { return a.luma < b.luma; });
+    EXPECT_LT(dark->luma, 40);
+    EXPECT_GT(bright->luma, 215);
+    int flips = 0;
+    for (size_t i = 1; i < levels.size(); ++i) {
+        flips += (levels[i].luma > 128) != (levels[i - 1].luma > 128);
+    }
+    RecordProperty("frames", int(levels.size()));
+    RecordProperty("flips", flips);
+    EXPECT_GT(flips, 15) << "the movie should follow the window's changes";
+    const DecodedAudio sound = decodeAudio(saved);
+    const float peak = sound.samples.empty()
+                           ? 0.0f
+                           : *std::max_element(sound.samples.begin(), sound.samples.end());
+    EXPECT_GT(peak, 0.3f);
+    run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-frames:v", "1",
+                   QDir::tempPath() + "/quillet-wayland-display.png"});
+}
+
+TEST_F(WaylandRecording, CancellingTheDesktopsChooserCancelsThePicker) {
+    ChooserAnswer chooser("cancel");
+    recorder->startTask();
+    ASSERT_TRUE(chooser.wait()) << chooser.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 20000));
+    EXPECT_FALSE(recorder->recording());
+    EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+    EXPECT_EQ(recorder->status(), u"Choose a screen or window in the picker…");
+}
+
+// The recorded window closes: the desktop ends the sharing, and what was
+// recorded is finished and offered for saving, with the reason.
+TEST_F(WaylandRecording, AWindowThatClosesEndsTheRecordingAndKeepsWhatWasRecorded) {
+    auto window =
+        std::make_unique<FlatWindow>(Qt::black, QStringLiteral("Quillet window to close"));
+    window->resize(480, 300);
+    ASSERT_TRUE(window->showAndWait(false));
+    FlatWindow other(Qt::darkGray, QStringLiteral("Some other window"));
+    other.resize(300, 200);
+    ASSERT_TRUE(other.showAndWait(false));
+    recorder->setCaptureDisplay(false);
+    startRecording(QStringLiteral("Quillet window to close"));
+    for (int i = 0; i < 15; ++i) {
+        window->paintNow(i % 2 ? Qt::white : Qt::black);
+        spin(100);
+    }
+    window.reset();
+    ASSERT_TRUE(answerSaveDialogOnGnome("wayland-closed", 20000))
+        << "no save dialog; error: " << recorder->error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
+    const QString saved = movies() + "/wayland-closed.mp4";
+    ASSERT_TRUE(QFileInfo::exists(saved)) << recorder->error().toStdString();
+    const QJsonObject video = firstStream(probe(saved), "video");
+    EXPECT_GT(video["duration"].toString().toDouble(), 1.0);
+    RecordProperty("error", recorder->error().toStdString());
+}
+
+// The cursor comes as metadata and is drawn in by us, so switching it off
+// during the recording takes it out of the frames from then on.
+TEST_F(WaylandRecording, TheCursorSwitchWorksLive) {
+    FlatWindow window(Qt::white);
+    ASSERT_TRUE(window.showAndWait(true));
+    // Headless mutter shows a cursor only while some pointer exists: one is
+    // held still in the middle of the screen for the whole recording.
+    QProcess pointer;
+    pointer.start(qEnvironmentVariable("QUILLET_DESKTOP_INPUT"), {"hold", "960", "540", "30"});
+    ASSERT_TRUE(pointer.waitForStarted());
+    spin(1000);
+    ASSERT_TRUE(recorder->cursor());
+    recorder->setSystemAudio(false);
+    startRecording();
+    ASSERT_TRUE(window.showAndWait(true));
+    spin(2000);
+    recorder->toggleInputTask(CaptureInput::cursor);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->changingControls(); }, 10000));
+    EXPECT_FALSE(recorder->cursor());
+    // A change on screen after the switch, so that a new picture is taken.
+    window.paintNow(QColor(250, 250, 250));
+    spin(2000);
+    stopAndSaveAs("wayland-cursor");
+    pointer.kill();
+    pointer.waitForFinished(2000);
+
+    const QString saved = movies() + "/wayland-cursor.mp4";
+    ASSERT_TRUE(QFileInfo::exists(saved)) << recorder->error().toStdString();
+    // Just right of and below the hotspot: the arrow's dark body, or the
+    // window's white; and a patch of the window away from the pointer.
+    const std::vector<FrameLevel> arrow = frameLevels(saved, QRect(962, 546, 4, 8));
+    const std::vector<FrameLevel> away = frameLevels(saved, QRect(1300, 700, 8, 8));
+    ASSERT_EQ(arrow.size(), away.size());
+    ASSERT_GT(arrow.size(), 4u);
+    int drawn = 0;
+    for (size_t i = 0; i < arrow.size(); ++i) {
+        drawn += away[i].luma > 200 && arrow[i].luma < 160;
+    }
+    RecordProperty("frames_with_cursor", drawn);
+    RecordProperty("last_arrow_luma", int(arrow.back().luma));
+    EXPECT_GT(drawn, 0) << "the cursor should be drawn over the window at first";
+    EXPECT_GT(away.back().luma, 200);
+    EXPECT_GT(arrow.back().luma, 200) << "and gone after the switch";
+    run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-vf", "crop=200:200:860:440",
+                   "-frames:v", "1", QDir::tempPath() + "/quillet-wayland-cursor.png"});
+}
+
+TEST_F(WaylandRecording, AWindowRecordingDecodesAtTheWindowsSizeAndFollowsIt) {
+    FlatWindow window(Qt::black, QStringLiteral("Quillet window to record"));
+    window.resize(640, 400);
+    ASSERT_TRUE(window.showAndWait(false));
+    // Shown last, so it has the focus that Record takes away: the chooser
+    // then offers the window to record among others.
+    FlatWindow other(Qt::darkGray, QStringLiteral("Some other window"));
+    other.resize(300, 200);
+    ASSERT_TRUE(other.showAndWait(false));
+    TonePlayer tone;
+    ASSERT_TRUE(tone.ok());
+    ASSERT_TRUE(waitUntil([&] { return tone.steady(); }, 10000));
+
+    recorder->setCaptureDisplay(false);
+    startRecording(QStringLiteral("Quillet window to record"));
+    const QSize frame = window.frameGeometry().size() * window.devicePixelRatio();
+    tone.playAt(HostClock::now() + 0.5, 2.0);
+    for (int i = 0; i < 40; ++i) {
+        window.paintNow(i % 2 ? Qt::white : Qt::black);
+        spin(100);
+    }
+    stopAndSaveAs("wayland-window");
+
+    const QString saved = movies() + "/wayland-window.mp4";
+    EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    const QJsonObject video = firstStream(probe(saved), "video");
+    RecordProperty("window_frame",
+                   QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()).toStdString());
+    // The window with the decorations Qt draws itself on Wayland.
+    EXPECT_NEAR(video["width"].toInt(), frame.width() / 2 * 2, 2);
+    EXPECT_NEAR(video["height"].toInt(), frame.height() / 2 * 2, 2);
+
+    const int w = video["width"].toInt();
+    const int h = video["height"].toInt();
+    const std::vector<FrameLevel> levels = frameLevels(saved, QRect(w / 4, h / 2, w / 2, h / 4));
+    ASSERT_FALSE(levels.empty());
+    int flips = 0;
+    for (size_t i = 1; i < levels.size(); ++i) {
+        flips += (levels[i].luma > 128) != (levels[i - 1].luma > 128);
+    }
+    RecordProperty("flips", flips);
+    EXPECT_GT(flips, 15) << "the movie should follow the window's changes";
+    const DecodedAudio sound = decodeAudio(saved);
+    const float peak = sound.samples.empty()
+                           ? 0.0f
+                           : *std::max_element(sound.samples.begin(), sound.samples.end());
+    EXPECT_GT(peak, 0.3f);
+    run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-frames:v", "1",
+                   QDir::tempPath() + "/quillet-wayland-window.png"});
+}
+
+} // namespace
+} // namespace quillet::e2e
