@@ -48,6 +48,7 @@ uninstall:
 	done < "$(MANIFEST)"
 
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/desktop run -- scripts/bench $(BUILD)
 	@scripts/gnome-desktop run -- bench/wayland/run $(BUILD)
 

@@ -230,6 +230,9 @@ TEST(Launch, TheInstanceIsKeyedOnTheDisplayNotItsSpelling) {
 }
 
 TEST(Launch, WithoutADisplayItSaysSoAndEnds) {
+    if (!QFile::exists(QStringLiteral(QUILLET_BINARY))) {
+        GTEST_SKIP() << "the program is not built here";
+    }
     QProcess quillet;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
