@@ -10,6 +10,7 @@
 #include "camera/CameraBubble.h"
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMovieFileWriter.h"
+#include "support/InputKeepingWriter.h"
 #include "support/RunTask.h"
 
 #include <QDir>
@@ -24,33 +25,9 @@
 
 using namespace quillet;
 using bench::ExportScene;
+using test::InputKeepingWriter;
 
 namespace {
-
-// Keeps the inputs so that frames fed faster than real time wait for room.
-struct KeptInputs : MovieFileWriter {
-    std::unique_ptr<MovieFileWriter> inner;
-    std::vector<std::shared_ptr<MovieWriterInput>> inputs;
-    explicit KeptInputs(std::unique_ptr<MovieFileWriter> w)
-        : inner(std::move(w)) {}
-    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
-        inputs.push_back(inner->makeVideoInput(s));
-        return inputs.back();
-    }
-    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
-        inputs.push_back(inner->makeAudioInput(s));
-        return inputs.back();
-    }
-    bool canAddInput(const MovieWriterInput& i) const override { return inner->canAddInput(i); }
-    void addInput(std::shared_ptr<MovieWriterInput> i) override { inner->addInput(std::move(i)); }
-    bool startWriting() override { return inner->startWriting(); }
-    void startSession(MediaTime t) override { inner->startSession(t); }
-    void endSession(MediaTime t) override { inner->endSession(t); }
-    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
-    void cancelWriting() override { inner->cancelWriting(); }
-    MovieWriterStatus status() const override { return inner->status(); }
-    std::optional<Error> error() const override { return inner->error(); }
-};
 
 SampleBuffer frameAt(double host, std::shared_ptr<const PixelBuffer> pixels) {
     SampleBuffer s;
@@ -85,7 +62,7 @@ SampleBuffer soundAt(StreamOutputType type, double host, int channels, double fr
 bool writeScreen(const QString& path) {
     const double origin = 1000.0;
     std::atomic<double> clock{origin};
-    KeptInputs* file = nullptr;
+    InputKeepingWriter* file = nullptr;
     bool failed = false;
     auto writer = StreamMovieWriter::create(
         path, ExportScene::width, ExportScene::height, ExportScene::fps, {}, {},
@@ -94,8 +71,8 @@ bool writeScreen(const QString& path) {
             failed = true;
         },
         [&](const QString& p) {
-            auto w =
-                std::make_unique<KeptInputs>(std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p));
+            auto w = std::make_unique<InputKeepingWriter>(
+                std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p));
             file = w.get();
             return w;
         },

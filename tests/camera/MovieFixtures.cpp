@@ -3,6 +3,7 @@
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/ffmpeg/FFmpegMovieFileWriter.h"
+#include "support/InputKeepingWriter.h"
 #include "support/RunTask.h"
 #include "writer/TestSamples.h"
 
@@ -17,33 +18,6 @@
 namespace quillet::test {
 
 namespace {
-
-// Keeps the real writer's inputs, so that frames fed faster than real time
-// can wait for room as a live stream never needs to.
-struct KeptInputs : MovieFileWriter {
-    std::unique_ptr<MovieFileWriter> inner;
-    std::vector<std::shared_ptr<MovieWriterInput>> inputs;
-
-    explicit KeptInputs(std::unique_ptr<MovieFileWriter> w)
-        : inner(std::move(w)) {}
-    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
-        inputs.push_back(inner->makeVideoInput(s));
-        return inputs.back();
-    }
-    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
-        inputs.push_back(inner->makeAudioInput(s));
-        return inputs.back();
-    }
-    bool canAddInput(const MovieWriterInput& i) const override { return inner->canAddInput(i); }
-    void addInput(std::shared_ptr<MovieWriterInput> i) override { inner->addInput(std::move(i)); }
-    bool startWriting() override { return inner->startWriting(); }
-    void startSession(MediaTime t) override { inner->startSession(t); }
-    void endSession(MediaTime t) override { inner->endSession(t); }
-    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
-    void cancelWriting() override { inner->cancelWriting(); }
-    MovieWriterStatus status() const override { return inner->status(); }
-    std::optional<Error> error() const override { return inner->error(); }
-};
 
 using ffmpeg::CodecContextPtr;
 using ffmpeg::FramePtr;
@@ -67,14 +41,14 @@ bool recordScreen(const QString& path, int width, int height, int fps,
                   const std::vector<ScreenFrame>& frames, double seconds, bool sound) {
     const double origin = 100.0;
     std::atomic<double> clock{origin};
-    KeptInputs* file = nullptr;
+    InputKeepingWriter* file = nullptr;
     std::vector<Error> failures;
     auto writer = StreamMovieWriter::create(
         path, width, height, fps, {}, {},
         [&](StreamMovieWriter*, const Error& e) { failures.push_back(e); },
         [&](const QString& p) {
-            auto w =
-                std::make_unique<KeptInputs>(std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p));
+            auto w = std::make_unique<InputKeepingWriter>(
+                std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p));
             file = w.get();
             return w;
         },

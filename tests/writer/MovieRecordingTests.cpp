@@ -3,6 +3,7 @@
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
 #include "platform/ffmpeg/FFmpegMovieFileWriter.h"
+#include "support/InputKeepingWriter.h"
 #include "support/RunTask.h"
 
 #include <QFile>
@@ -17,33 +18,6 @@ using namespace quillet::test;
 
 namespace {
 
-// Passes everything to the real writer and keeps its inputs, so a test that
-// feeds faster than real time can wait for room as a live stream never does.
-struct ObservedFileWriter : MovieFileWriter {
-    std::unique_ptr<MovieFileWriter> inner;
-    std::vector<std::shared_ptr<MovieWriterInput>> inputs;
-
-    explicit ObservedFileWriter(std::unique_ptr<MovieFileWriter> w)
-        : inner(std::move(w)) {}
-    std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
-        inputs.push_back(inner->makeVideoInput(s));
-        return inputs.back();
-    }
-    std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
-        inputs.push_back(inner->makeAudioInput(s));
-        return inputs.back();
-    }
-    bool canAddInput(const MovieWriterInput& i) const override { return inner->canAddInput(i); }
-    void addInput(std::shared_ptr<MovieWriterInput> i) override { inner->addInput(std::move(i)); }
-    bool startWriting() override { return inner->startWriting(); }
-    void startSession(MediaTime t) override { inner->startSession(t); }
-    void endSession(MediaTime t) override { inner->endSession(t); }
-    void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
-    void cancelWriting() override { inner->cancelWriting(); }
-    MovieWriterStatus status() const override { return inner->status(); }
-    std::optional<Error> error() const override { return inner->error(); }
-};
-
 // Records through the real FFmpeg writer with a host clock the test sets, so
 // frame times are taken as host times without sleeping.
 struct Recording : ::testing::Test {
@@ -53,7 +27,7 @@ struct Recording : ::testing::Test {
     std::vector<double> starts;
     std::vector<Error> failures;
     std::shared_ptr<StreamMovieWriter> writer;
-    ObservedFileWriter* file = nullptr;
+    InputKeepingWriter* file = nullptr;
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -67,7 +41,7 @@ struct Recording : ::testing::Test {
             [this](StreamMovieWriter*, double h) { starts.push_back(h); },
             [this](StreamMovieWriter*, const Error& e) { failures.push_back(e); },
             [this, options](const QString& p) {
-                auto w = std::make_unique<ObservedFileWriter>(
+                auto w = std::make_unique<InputKeepingWriter>(
                     std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p, options));
                 file = w.get();
                 return w;
