@@ -1,5 +1,7 @@
 #include "X11KeyWatcher.h"
 
+#include "X11RawInput.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <algorithm>
@@ -14,30 +16,15 @@ X11KeyWatcher::X11KeyWatcher(const QByteArray& display, QObject* parent)
     } catch (const Error&) {
         return;
     }
-    xcb_connection_t* c = m_connection->get();
-    if (!m_connection->hasExtension(&xcb_input_id)) {
+    std::optional<uint8_t> opcode =
+        selectRawInput(*m_connection, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                                          XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+    if (!opcode) {
         return;
     }
-    m_opcode = xcb_get_extension_data(c, &xcb_input_id)->major_opcode;
-    // Raw events reach every client that announced XInput 2.1 or later, even
-    // while another client grabs the keyboard.
-    XcbReply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    if (!version || version->major_version < 2 ||
-        (version->major_version == 2 && version->minor_version < 1)) {
-        return;
-    }
+    m_opcode = *opcode;
     readModifierMapping();
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
-    XcbReply<xcb_generic_error_t> refused(xcb_request_check(
-        c, xcb_input_xi_select_events_checked(c, m_connection->root(), 1, &selection.head)));
-    if (refused) {
-        return;
-    }
+    xcb_connection_t* c = m_connection->get();
     m_notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11KeyWatcher::readEvents);

@@ -1,5 +1,7 @@
 #include "X11PressMonitor.h"
 
+#include "X11RawInput.h"
+
 #include <QCursor>
 #include <QSocketNotifier>
 #include <xcb/xinput.h>
@@ -13,28 +15,19 @@ X11PressMonitor::X11PressMonitor(QObject* parent)
     } catch (const Error&) {
         return;
     }
+    std::optional<uint8_t> opcode =
+        selectRawInput(*m_connection, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
+    if (!opcode) {
+        return;
+    }
+    m_opcode = *opcode;
     xcb_connection_t* c = m_connection->get();
-    if (!m_connection->hasExtension(&xcb_input_id)) {
-        return;
-    }
-    m_opcode = xcb_get_extension_data(c, &xcb_input_id)->major_opcode;
-    // Raw events reach every client that announced XInput 2.1 or later, even
-    // while another client grabs the pointer.
-    XcbReply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    if (!version || version->major_version < 2 ||
-        (version->major_version == 2 && version->minor_version < 1)) {
-        return;
-    }
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    xcb_input_xi_select_events(c, m_connection->root(), 1, &selection.head);
-    m_connection->flush();
     m_notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11PressMonitor::readEvents);
+    // Events that came in with the replies above wait in XCB's queue, where
+    // the socket notifier does not see them.
+    QMetaObject::invokeMethod(this, &X11PressMonitor::readEvents, Qt::QueuedConnection);
 }
 
 X11PressMonitor::~X11PressMonitor() = default;

@@ -208,6 +208,17 @@ def run(path, first, notes):
     check(wait(lambda: quillet(path, "--stop")[1] == "quillet: Quillet is not recording."),
           "Escape ends the selection")
 
+    # Three quick taps of Alt, with no window of Quillet's in front, come
+    # through the server's raw keys and start the same selection.
+    for _ in range(3):
+        key("Alt_L")
+    check(wait(lambda: subprocess.run(["pgrep", "-x", "maim"], capture_output=True).returncode == 0),
+          "three taps of Alt start the area selection")
+    time.sleep(0.5)
+    key("Escape")
+    check(wait(lambda: quillet(path, "--stop")[1] == "quillet: Quillet is not recording."),
+          "Escape ends that selection too")
+
     # The picker is up.
     command(path, ["--record-window"], 0)
     check(wait(lambda: visible("^Quillet picker$")), "--record-window opens the picker")
