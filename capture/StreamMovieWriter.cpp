@@ -134,6 +134,13 @@ void StreamMovieWriter::consume(const SampleBuffer& sample, StreamOutputType typ
     if (m_finishing || m_failure) {
         return;
     }
+    // A file that failed between appends (a fragment that found the disk
+    // full) only leaves its inputs not ready, which would drop every sample
+    // unnoticed until the stop. Any sample, idle frames too, reports it.
+    if (m_writer->status() == MovieWriterStatus::failed) {
+        fail();
+        return;
+    }
     if (!sample.valid || !sample.dataReady || !sample.presentationTime.isValid()) {
         return;
     }
@@ -192,11 +199,15 @@ void StreamMovieWriter::consume(const SampleBuffer& sample, StreamOutputType typ
         m_lastVideoSample = sample;
     }
     if (!input->append(sample)) {
-        m_failure = m_writer->error().value_or(
-            error(QStringLiteral("A recording frame could not be written.")));
-        if (m_failed) {
-            m_failed(this, *m_failure);
-        }
+        fail();
+    }
+}
+
+void StreamMovieWriter::fail() {
+    m_failure = m_writer->error().value_or(
+        error(QStringLiteral("A recording frame could not be written.")));
+    if (m_failed) {
+        m_failed(this, *m_failure);
     }
 }
 

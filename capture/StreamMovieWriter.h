@@ -56,7 +56,8 @@ public:
     // outputs added before it stay.
     void attach(CaptureStream& stream);
 
-    // On queue(): takes or drops one sample.
+    // On queue(): takes or drops one sample. A file writer found failed,
+    // also between appends, is reported through `failed` at the next sample.
     void consume(const SampleBuffer& sample, StreamOutputType type);
 
     // Finishes the movie so that it ends at the media time of `hostTime`.
@@ -77,6 +78,9 @@ private:
     StreamMovieWriter(int fps, GeometryHandler geometry, StartedHandler started,
                       FailedHandler failed, HostClockSource hostClock);
 
+    // Keeps the file writer's error (or "A recording frame could not be
+    // written.") as the failure and reports it; every later sample is dropped.
+    void fail();
     void beginFinish(double hostTime, const std::shared_ptr<Finish>& finish);
     void finishVideo(MediaTime end, const std::shared_ptr<Finish>& finish, double deadline);
     void fileWriterDone(const std::shared_ptr<Finish>& finish);

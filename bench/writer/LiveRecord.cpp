@@ -1,10 +1,16 @@
 // Records the X screen with our capture stream and movie writer, as the
 // recorder does, and prints what it cost:
-//   writer_live FILE --fps=30 --seconds=10
-// prints "cpu_s_per_s=… delivered=… written=… dropped=…" where delivered
-// counts complete frames the capture handed over and dropped those the
-// writer could not take.
+//   writer_live FILE --fps=30 --seconds=10 [--recordings=N] [--pause=S]
+// prints, for each recording, "cpu_s_per_s=… delivered=… written=…
+// dropped=… slots=… expected_slots=… rss_start=… rss_peak=… rss_end=…
+// rss_after=…": delivered counts complete frames the capture handed over,
+// dropped those the writer could not take, slots every screen frame the
+// stream delivered (complete or idle) against the frame intervals between
+// its first and last one; resident memory in MiB before the recording, at
+// its peak, at its end (before the stop) and after the movie is finished
+// and every recording object is gone.
 #include "CountingFileWriter.h"
+#include "ProcessMemory.h"
 #include "base/HostClock.h"
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
@@ -18,6 +24,7 @@
 
 #include <QGuiApplication>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
@@ -33,15 +40,24 @@ double cpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// Counts the complete frames on their way to the writer.
+// Counts the frames on their way to the writer (on the writer's queue).
 struct Counting : StreamOutput {
     std::shared_ptr<StreamOutput> inner;
     std::atomic<int64_t> complete{0};
+    int64_t frames = 0;
+    double first = -1;
+    double last = -1;
     void didOutputSample(CaptureStream& s, const SampleBuffer& sample,
                          StreamOutputType t) override {
         if (sample.pixels) {
             ++complete;
         }
+        const double at = sample.presentationTime.seconds();
+        if (first < 0) {
+            first = at;
+        }
+        last = at;
+        ++frames;
         inner->didOutputSample(s, sample, t);
     }
 };
@@ -69,25 +85,21 @@ struct Tap : CaptureStream {
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: writer_live FILE [--fps=N] [--seconds=S]\n");
-        return 2;
-    }
+struct Options {
     int fps = 30;
     double seconds = 10;
-    for (int i = 2; i < argc; ++i) {
-        QByteArray a(argv[i]);
-        if (a.startsWith("--fps=")) {
-            fps = a.mid(6).toInt();
-        } else if (a.startsWith("--seconds=")) {
-            seconds = a.mid(10).toDouble();
-        }
-    }
-    try {
+    int recordings = 1;
+    double pause = 1;
+};
+
+// One recording from start to a finished file, as the recorder makes it.
+void record(const QString& path, const Options& o, bench::MemorySampler& memory) {
+    const double rssStart = bench::residentMiB();
+    memory.reset();
+    double rssEnd = 0;
+    double cpu = 0;
+    int64_t delivered = 0, written = 0, slotCount = 0, expectedSlots = 0;
+    {
         auto connection = x11::X11Connection::open();
         const auto displays = x11::listDisplays(*connection);
         const ContentFilter filter =
@@ -95,17 +107,17 @@ int main(int argc, char** argv) {
         StreamConfiguration configuration;
         configuration.width = static_cast<int>(filter.contentRect.width()) & ~1;
         configuration.height = static_cast<int>(filter.contentRect.height()) & ~1;
-        configuration.minimumFrameInterval = MediaTime(1, fps);
+        configuration.minimumFrameInterval = MediaTime(1, o.fps);
         configuration.showsCursor = false;
         bench::CountingFileWriter* file = nullptr;
-        auto writer =
-            StreamMovieWriter::create(QString::fromLocal8Bit(argv[1]), configuration.width,
-                                      configuration.height, fps, {}, {}, {}, [&](const QString& p) {
-                                          auto f = std::make_unique<bench::CountingFileWriter>(
-                                              ffmpeg::makeMovieFileWriter(p));
-                                          file = f.get();
-                                          return f;
-                                      });
+        auto writer = StreamMovieWriter::create(path, configuration.width, configuration.height,
+                                                o.fps, {}, {}, {}, [&](const QString& p) {
+                                                    auto f =
+                                                        std::make_unique<bench::CountingFileWriter>(
+                                                            ffmpeg::makeMovieFileWriter(p));
+                                                    file = f.get();
+                                                    return f;
+                                                });
         LinuxCaptureStream stream(
             x11::X11ScreenCapture::forFilter(filter, ScreenSettings::from(configuration)),
             configuration, nullptr);
@@ -113,16 +125,60 @@ int main(int argc, char** argv) {
         writer->attach(tap);
         const double cpu0 = cpuSeconds();
         test::runTask(stream.startCapture());
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+        rssEnd = bench::residentMiB();
         const double stopAt = HostClock::now();
         test::runTask(stream.stopCapture());
-        test::runTask(writer->finish(stopAt), 120000);
-        const double cpu = cpuSeconds() - cpu0;
-        const int64_t delivered = tap.screen->complete.load();
-        const int64_t written = file->videoTaken.load();
-        std::printf("cpu_s_per_s=%.3f delivered=%lld written=%lld dropped=%lld\n", cpu / seconds,
-                    static_cast<long long>(delivered), static_cast<long long>(written),
-                    static_cast<long long>(delivered - std::min(delivered, written)));
+        test::runTask(writer->finish(stopAt), 600000);
+        cpu = cpuSeconds() - cpu0;
+        delivered = tap.screen->complete.load();
+        written = file->videoTaken.load();
+        writer->queue().sync([&] {
+            slotCount = tap.screen->frames;
+            expectedSlots = tap.screen->frames > 0
+                                ? std::llround((tap.screen->last - tap.screen->first) * o.fps) + 1
+                                : 0;
+        });
+    }
+    std::printf("cpu_s_per_s=%.3f delivered=%lld written=%lld dropped=%lld slots=%lld "
+                "expected_slots=%lld rss_start=%.0f rss_peak=%.0f rss_end=%.0f rss_after=%.0f\n",
+                cpu / o.seconds, static_cast<long long>(delivered), static_cast<long long>(written),
+                static_cast<long long>(delivered - std::min(delivered, written)),
+                static_cast<long long>(slotCount), static_cast<long long>(expectedSlots), rssStart,
+                memory.peak(), rssEnd, bench::residentMiB());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: writer_live FILE [--fps=N] [--seconds=S] [--recordings=N] "
+                             "[--pause=S]\n");
+        return 2;
+    }
+    Options o;
+    for (int i = 2; i < argc; ++i) {
+        QByteArray a(argv[i]);
+        if (a.startsWith("--fps=")) {
+            o.fps = a.mid(6).toInt();
+        } else if (a.startsWith("--seconds=")) {
+            o.seconds = a.mid(10).toDouble();
+        } else if (a.startsWith("--recordings=")) {
+            o.recordings = a.mid(13).toInt();
+        } else if (a.startsWith("--pause=")) {
+            o.pause = a.mid(8).toDouble();
+        }
+    }
+    try {
+        bench::MemorySampler memory;
+        for (int i = 0; i < o.recordings; ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(o.pause));
+            }
+            record(QString::fromLocal8Bit(argv[1]), o, memory);
+        }
     } catch (const Error& e) {
         std::fprintf(stderr, "writer_live: %s\n", e.what());
         return 1;

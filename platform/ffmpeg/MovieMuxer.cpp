@@ -161,6 +161,7 @@ void MovieMuxer::start() {
     {
         std::lock_guard lock(m_mutex);
         m_started = true;
+        m_wholeSize = avio_tell(m_format->pb);
     }
     if (!m_indexFirst) {
         m_clock = std::thread([this] { runFragmentClock(); });
@@ -218,6 +219,7 @@ void MovieMuxer::cutFragmentLocked() {
     // previous fragment's samples added up to.
     if (ret >= 0) {
         av_opt_set(m_format->priv_data, "movflags", "+frag_discont", 0);
+        m_wholeSize = avio_tell(m_format->pb);
     }
     if (ret < 0) {
         failLocked(mediaError(QStringLiteral("Could not write to the recording file"), ret));
@@ -238,8 +240,13 @@ void MovieMuxer::runFragmentClock() {
             fd = m_fd;
         }
         // Syncing outside the lock keeps encoders from waiting on the disk.
-        if (fd >= 0 && m_unsynced.exchange(0) > 0) {
-            ::fdatasync(fd);
+        // Some file systems only find out there is no room when the data
+        // goes to the disk.
+        if (fd >= 0 && m_unsynced.exchange(0) > 0 && ::fdatasync(fd) != 0) {
+            const int reason = errno;
+            std::lock_guard lock(m_mutex);
+            failLocked(mediaError(QStringLiteral("Could not write to the recording file"),
+                                  AVERROR(reason)));
         }
     }
 }
@@ -306,6 +313,12 @@ void MovieMuxer::closeFile() {
 void MovieMuxer::failLocked(const Error& error) {
     if (!m_error) {
         m_error = error;
+        // A fragment that did not fit ends the file where the last whole one
+        // ended, so what was recorded plays to its end without a torn
+        // fragment. Nothing more is written after this.
+        if (m_fd >= 0 && m_wholeSize > 0 && ::ftruncate(m_fd, m_wholeSize) != 0) {
+            // Left as it is, the torn fragment is where players stop.
+        }
     }
     m_failed = true;
 }

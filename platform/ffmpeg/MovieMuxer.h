@@ -98,6 +98,8 @@ private:
     std::optional<Error> m_error;
     bool m_started = false;
     bool m_closed = false;
+    // Where the last fragment written whole ends.
+    int64_t m_wholeSize = 0;
     std::atomic<int64_t> m_unsynced{0};
     std::atomic<bool> m_failed{false};
 

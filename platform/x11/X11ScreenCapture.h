@@ -32,9 +32,12 @@ struct CaptureTarget {
 // The capture thread of one stream's screen part on X11: MIT-SHM grabs of a
 // display's region, or XComposite of one window following its moves and
 // resizes; XDamage tells complete frames from idle ones, and the XFixes
-// cursor is blended in. A change after a still moment is taken as soon as it
-// is allowed rather than at the next tick. It has a connection of its own, so
-// it never waits for Qt.
+// cursor is blended in. Frames keep to a fixed grid of the host clock, one
+// per frame interval, each stamped with its slot's time, so a frame taken
+// late never delays the next (FrameGrid); a change after a still moment is
+// taken as soon as it is allowed (an interval after the last picture) rather
+// than at the next slot. It has a connection of its own, so it never waits
+// for Qt.
 class X11ScreenCapture final : public ScreenSource {
 public:
     X11ScreenCapture(CaptureTarget target, ScreenSettings settings);

@@ -203,10 +203,11 @@ TEST_F(DisplayRecording, PictureAndSoundStayInStep) {
     EXPECT_LT(largest, frame);
 }
 
-// The Movies folder fills up while recording: the recording ends with the
-// writer's words and the folder, and everything written so far stays.
-TEST_F(DisplayRecording, AFullDiskKeepsWhatWasWritten) {
-    if (!mountTmpfs(movies(), "768k")) {
+// The Movies folder fills up while recording: the recording stops itself
+// within a second of the write that failed, with the writer's words and the
+// folder, and the movie written up to then plays to its end.
+TEST_F(DisplayRecording, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten) {
+    if (!mountTmpfs(movies(), "4m")) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
     }
     ColourWindow window(QRect(100, 100, 1280, 720), Qt::black);
@@ -214,21 +215,41 @@ TEST_F(DisplayRecording, AFullDiskKeepsWhatWasWritten) {
 
     startRecording();
     const QString folder = *recorder->directory();
-    for (int i = 0; i < 150 && recorder->recording(); ++i) {
+    const QString screenMovie = folder + "/Screen.mp4";
+    // Noise at 8 Mbit/s fills the 4 MiB in a few seconds; the file's size
+    // stops changing at the write that found no room.
+    qint64 size = -1;
+    double changedAt = HostClock::now();
+    const double giveUpAt = changedAt + 20;
+    while (recorder->recording() && HostClock::now() < giveUpAt) {
         window.paintNoise();
-        spin(33);
+        spin(20);
+        if (const qint64 now = QFileInfo(screenMovie).size(); now != size) {
+            size = now;
+            changedAt = HostClock::now();
+        }
     }
-    if (recorder->recording()) {
-        recorder->stopTask();
-    }
+    const double stoppedAt = HostClock::now();
+    ASSERT_FALSE(recorder->recording())
+        << "still recording " << stoppedAt - changedAt << " s after the file stopped changing";
+    RecordProperty("stopped_after_s", QString::number(stoppedAt - changedAt, 'f', 3).toStdString());
+    EXPECT_LT(stoppedAt - changedAt, 1.0);
     ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 30000));
     const QString suffix = " Original files are kept in " + folder + ".";
-    EXPECT_TRUE(recorder->error().endsWith(suffix)) << recorder->error().toStdString();
-    EXPECT_FALSE(recorder->error().startsWith("Recording kept in"))
+    EXPECT_TRUE(recorder->error().startsWith("Could not write to the recording file: "))
         << recorder->error().toStdString();
+    EXPECT_TRUE(recorder->error().endsWith(suffix)) << recorder->error().toStdString();
     EXPECT_EQ(recorder->lastSaved(), folder);
-    EXPECT_GT(QFileInfo(folder + "/Screen.mp4").size(), 0);
-    std::printf("full disk: %s\n", qPrintable(recorder->error()));
+    std::printf("full disk: %s (stopped %.3f s after the last write)\n",
+                qPrintable(recorder->error()), stoppedAt - changedAt);
+
+    // What was written decodes without a single error, frame after frame.
+    const ProcessResult decoded =
+        run("ffmpeg", {"-v", "error", "-i", screenMovie, "-f", "null", "-"}, 60000);
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_TRUE(decoded.err.isEmpty()) << decoded.err.toStdString();
+    const std::vector<FrameLevel> levels = frameLevels(screenMovie, QRect(200, 200, 100, 100));
+    EXPECT_GE(levels.size(), 15u) << "the movie up to the failure";
 
     // Room again, and the next recording goes through.
     window.hide();

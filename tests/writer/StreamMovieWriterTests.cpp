@@ -256,6 +256,37 @@ TEST_F(WriterFixture, AnAppendFailureIsReportedOnceAndFinishThrowsIt) {
     }
 }
 
+// The file fails between appends (a fragment found the disk full): its
+// inputs only stop being ready. The next sample of any kind reports it.
+TEST_F(WriterFixture, AFileThatFailsBetweenAppendsIsReportedAtTheNextSample) {
+    for (bool own : {true, false}) {
+        for (bool idle : {true, false}) {
+            SCOPED_TRACE(std::string(own ? "own error, " : "no error, ") +
+                         (idle ? "idle frame" : "audio"));
+            failures.clear();
+            start();
+            feed(screenFrame(1.0, Qt::red));
+            file->currentStatus = MovieWriterStatus::failed;
+            if (own) {
+                file->currentError = platformError();
+            }
+            for (auto& input : file->inputs) {
+                input->notReadyFor = -1;
+            }
+            feed(idle ? idleFrame(1.1) : tone(StreamOutputType::audio, 1.1, 480, 440, 0.5));
+            const Error expected =
+                own ? platformError() : writerError("A recording frame could not be written.");
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0], expected);
+            feed(screenFrame(1.2, Qt::red));
+            EXPECT_EQ(failures.size(), 1u);
+            EXPECT_EQ(file->video().appended.size(), 1u);
+            EXPECT_EQ(finishFailure(2.0), expected);
+            EXPECT_TRUE(file->cancelled);
+        }
+    }
+}
+
 TEST_F(WriterFixture, FinishHoldsTheLastFrameUntilTheStop) {
     clock = 10.0;
     start();
