@@ -2,6 +2,7 @@
 #include "RecorderApp.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "base/ProcessMemory.h"
 #include "platform/linux/PlatformLoader.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ bool hasGraphicalSession() {
 } // namespace
 
 int main(int argc, char** argv) {
+    quillet::keepLargeBlocksMapped();
     // Before Qt starts threads, so a termination signal is only ever read
     // where it can stop a recording cleanly.
     quillet::TerminationSignals::blockInEveryThread();

@@ -13,9 +13,21 @@
 
 namespace quillet {
 
-RecordingNotch::RecordingNotch(Recorder& recorder, DesktopShell& shell)
+namespace {
+
+std::shared_ptr<QQmlEngine> makeEngine() {
+    auto engine = std::make_shared<QQmlEngine>();
+    configureQuilletQml(*engine);
+    return engine;
+}
+
+} // namespace
+
+RecordingNotch::RecordingNotch(Recorder& recorder, DesktopShell& shell,
+                               std::shared_ptr<QQmlEngine> engine)
     : m_recorder(&recorder)
-    , m_shell(shell) {
+    , m_shell(shell)
+    , m_engine(engine ? std::move(engine) : makeEngine()) {
     auto* app = qGuiApp;
     m_screenObservers << connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
         watchScreen(s);
@@ -36,8 +48,12 @@ RecordingNotch::~RecordingNotch() {
 }
 
 Recorder::IndicatorFactory RecordingNotch::factory(DesktopShell& shell) {
-    return [&shell](Recorder& recorder) -> std::unique_ptr<RecordingIndicator> {
-        return std::make_unique<RecordingNotch>(recorder, shell);
+    auto shared = std::make_shared<std::shared_ptr<QQmlEngine>>();
+    return [&shell, shared](Recorder& recorder) -> std::unique_ptr<RecordingIndicator> {
+        if (!*shared) {
+            *shared = makeEngine();
+        }
+        return std::make_unique<RecordingNotch>(recorder, shell, *shared);
     };
 }
 
@@ -61,8 +77,7 @@ void RecordingNotch::configure() {
     }
     const QRect frame = frameOn(screen->geometry());
     // A fresh view each time, as on every screen change.
-    auto view = std::make_unique<QQuickView>();
-    configureQuilletQml(*view->engine());
+    auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
     view->setTitle(QStringLiteral("VESK recording"));
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
@@ -126,9 +141,11 @@ void RecordingNotch::dropView() {
         return;
     }
     // The stop button's own click may be what closes us: the view goes once
-    // that handler has returned.
+    // that handler has returned, and its engine stays until then.
     m_view->hide();
-    m_view.release()->deleteLater();
+    QQuickView* view = m_view.release();
+    QObject::connect(view, &QObject::destroyed, [engine = m_engine] { Q_UNUSED(engine); });
+    view->deleteLater();
 }
 
 } // namespace quillet

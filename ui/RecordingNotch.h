@@ -8,6 +8,7 @@
 #include <QRect>
 #include <memory>
 
+class QQmlEngine;
 class QQuickView;
 class QScreen;
 
@@ -18,7 +19,7 @@ class DesktopShell;
 // The black tab under the top edge of the primary screen while recording:
 // "REC", the elapsed time and a stop button. Linux screens have no camera
 // housing, so it always takes its 204 x 28 form. It never takes focus, shows
-// on every desktop and is rebuilt whenever the screens change.
+// on every desktop and is rebuilt whenever the screens change. Main thread.
 class RecordingNotch : public QObject, public RecordingIndicator {
     Q_OBJECT
 public:
@@ -26,10 +27,16 @@ public:
     static constexpr int barHeight = 28;
     static constexpr int cornerRadius = 12;
 
-    RecordingNotch(Recorder& recorder, DesktopShell& shell);
+    // `engine` runs its QML (configured with configureQuilletQml); without
+    // one the notch makes its own.
+    RecordingNotch(Recorder& recorder, DesktopShell& shell,
+                   std::shared_ptr<QQmlEngine> engine = nullptr);
     ~RecordingNotch() override;
 
-    // What the application hands to Recorder::setIndicatorFactory.
+    // What the application hands to Recorder::setIndicatorFactory: the
+    // notches it makes share one QML engine, made with the first. An engine
+    // of their own for every recording was never given back whole when it
+    // went: 2-3 MB a recording.
     static Recorder::IndicatorFactory factory(DesktopShell& shell);
 
     // The frame on a screen without a housing: centred, touching the top edge.
@@ -48,6 +55,7 @@ private:
 
     QPointer<Recorder> m_recorder;
     DesktopShell& m_shell;
+    std::shared_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickView> m_view;
     QList<QMetaObject::Connection> m_screenObservers;
     bool m_shown = false;

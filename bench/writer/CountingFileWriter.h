@@ -31,9 +31,12 @@ struct CountingFileWriter : MovieFileWriter {
 
     std::unique_ptr<MovieFileWriter> inner;
     std::atomic<int64_t> videoTaken{0};
+    // The video input, for a feeder that waits until it is ready.
+    std::shared_ptr<MovieWriterInput> video;
 
     std::shared_ptr<MovieWriterInput> makeVideoInput(const VideoSettings& s) override {
-        return wrap(inner->makeVideoInput(s), &videoTaken);
+        video = wrap(inner->makeVideoInput(s), &videoTaken);
+        return video;
     }
     std::shared_ptr<MovieWriterInput> makeAudioInput(const AudioSettings& s) override {
         return wrap(inner->makeAudioInput(s), nullptr);

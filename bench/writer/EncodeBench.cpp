@@ -3,7 +3,8 @@
 // picture quality against the frames that went in. Content that changes
 // every frame (a scrolling page with a window moving over it) and a still
 // screen (one complete frame, then only idle ones), each with system audio
-// and a microphone running.
+// and a microphone running; x264's presets, and its frame threads against
+// the sliced threads the product uses.
 #include "CountingFileWriter.h"
 #include "MoviePsnr.h"
 #include "ScreenContent.h"
@@ -92,7 +93,9 @@ void Record(benchmark::State& state) {
     const int fps = static_cast<int>(state.range(0));
     const bool still = state.range(1) != 0;
     const char* preset = kPresets[state.range(2)];
-    state.SetLabel(std::string(preset) + (still ? " still" : " changing"));
+    const bool frameThreads = state.range(3) != 0;
+    state.SetLabel(std::string(preset) + (still ? " still" : " changing") +
+                   (frameThreads ? " frame threads" : ""));
     frames();
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -102,6 +105,7 @@ void Record(benchmark::State& state) {
             path, kWidth, kHeight, fps, {}, {}, {}, [&](const QString& p) {
                 ffmpeg::FFmpegWriterOptions options;
                 options.preset = preset;
+                options.slicedThreads = !frameThreads;
                 auto w = std::make_unique<bench::CountingFileWriter>(
                     std::make_unique<ffmpeg::FFmpegMovieFileWriter>(p, options));
                 counting = w.get();
@@ -148,13 +152,15 @@ void Record(benchmark::State& state) {
 }
 
 BENCHMARK(Record)
-    ->ArgNames({"fps", "still", "preset"})
-    ->Args({30, 0, 0})
-    ->Args({60, 0, 0})
-    ->Args({30, 1, 0})
-    ->Args({60, 1, 0})
-    ->Args({30, 0, 1})
-    ->Args({30, 0, 2})
+    ->ArgNames({"fps", "still", "preset", "frame_threads"})
+    ->Args({30, 0, 0, 0})
+    ->Args({60, 0, 0, 0})
+    ->Args({30, 1, 0, 0})
+    ->Args({60, 1, 0, 0})
+    ->Args({30, 0, 1, 0})
+    ->Args({30, 0, 2, 0})
+    ->Args({30, 0, 0, 1})
+    ->Args({60, 0, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -10,8 +10,9 @@
 // its peak, at its end (before the stop) and after the movie is finished
 // and every recording object is gone.
 #include "CountingFileWriter.h"
-#include "ProcessMemory.h"
+#include "ResidentMemory.h"
 #include "base/HostClock.h"
+#include "base/ProcessMemory.h"
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
 #include "platform/linux/LinuxCaptureStream.h"
@@ -152,6 +153,8 @@ void record(const QString& path, const Options& o, bench::MemorySampler& memory)
 } // namespace
 
 int main(int argc, char** argv) {
+    // As Quillet's own main() does.
+    keepLargeBlocksMapped();
     QGuiApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: writer_live FILE [--fps=N] [--seconds=S] [--recordings=N] "

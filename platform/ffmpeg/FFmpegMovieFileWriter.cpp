@@ -11,6 +11,7 @@ extern "C" {
 #include "MovieFinalizer.h"
 #include "VideoEncoderInput.h"
 #include "WriterShared.h"
+#include "base/ProcessMemory.h"
 
 #include <QFile>
 #include <unistd.h>
@@ -252,6 +253,8 @@ void FFmpegMovieFileWriter::finishInThread(const std::function<void()>& completi
     } else {
         m_shared->muxer().abandon();
     }
+    // The encoders, their threads and the rewrite are done with.
+    returnFreedMemory();
     if (completion) {
         completion();
     }

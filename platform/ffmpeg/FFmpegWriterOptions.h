@@ -14,6 +14,13 @@ struct FFmpegWriterOptions {
     std::string tune;
     // x264 threads; 0 chooses from the cores the process may use (at most 6).
     int threads = 0;
+    // Threads share each picture (slices) rather than each taking pictures
+    // of their own: a frame thread keeps about 25 MB of pictures at 1080p,
+    // which with six of them was most of a recording's memory, while the
+    // slices cost nothing measurable in quality on screen content, give the
+    // lowest delay and, on two cores, the same CPU time (the writer
+    // benchmark compares both).
+    bool slicedThreads = true;
     // Rewrite the recording file as a plain MPEG-4 with its index at the
     // front when finishing. Off, the file stays fragmented.
     bool finalize = true;

@@ -101,6 +101,7 @@ CodecContextPtr VideoEncoderInput::openEncoder() const {
     c->sample_aspect_ratio = AVRational{1, 1};
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     c->thread_count = encoderThreads(m_options.threads);
+    c->thread_type = m_options.slicedThreads ? FF_THREAD_SLICE : FF_THREAD_FRAME;
     Dictionary opts;
     opts.set("preset", m_options.preset.c_str());
     if (!m_options.tune.empty()) {
