@@ -6,6 +6,7 @@
 // pictures PipeWire sent, pictures taken into frames, complete frames handed
 // to the writer, frames written and frames the writer could not take.
 #include "CountingFileWriter.h"
+#include "ScreenTap.h"
 #include "base/HostClock.h"
 #include "capture/ContentPicking.h"
 #include "capture/StreamMovieWriter.h"
@@ -46,28 +47,7 @@ struct Counting : StreamOutput {
     }
 };
 
-// Hands the writer's outputs to the stream through a counter.
-struct Tap : CaptureStream {
-    CaptureStream& stream;
-    std::shared_ptr<Counting> screen;
-    explicit Tap(CaptureStream& s)
-        : stream(s) {}
-    void addStreamOutput(std::shared_ptr<StreamOutput> output, StreamOutputType type,
-                         SerialQueue& queue) override {
-        if (type == StreamOutputType::screen) {
-            screen = std::make_shared<Counting>();
-            screen->inner = std::move(output);
-            stream.addStreamOutput(screen, type, queue);
-        } else {
-            stream.addStreamOutput(std::move(output), type, queue);
-        }
-    }
-    Task<void> startCapture() override { return stream.startCapture(); }
-    Task<void> stopCapture() override { return stream.stopCapture(); }
-    Task<void> updateConfiguration(const StreamConfiguration& c) override {
-        return stream.updateConfiguration(c);
-    }
-};
+using Tap = bench::ScreenTap<Counting>;
 
 } // namespace
 

@@ -1,49 +1,25 @@
 #include "MoviePsnr.h"
 
 #include "platform/ffmpeg/FFmpegHandles.h"
+#include "support/MovieDecoding.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
-#include <QFile>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace quillet::bench {
 
-using ffmpeg::CodecContextPtr;
-using ffmpeg::FramePtr;
 using ffmpeg::InputFormatPtr;
-using ffmpeg::PacketPtr;
 using ffmpeg::SwsPtr;
 
 PsnrResult moviePsnr(const QString& path, const ScreenContent& content, bool still) {
     PsnrResult result;
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
-        return result;
-    }
-    InputFormatPtr in(raw);
-    avformat_find_stream_info(in.get(), nullptr);
-    int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) {
-        return result;
-    }
-    const AVCodecParameters* par = in->streams[index]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    CodecContextPtr dec(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(dec.get(), par);
-    dec->thread_count = 0;
-    if (avcodec_open2(dec.get(), codec, nullptr) < 0) {
-        return result;
-    }
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    SwsPtr sws;
     const int w = content.width(), h = content.height();
     std::vector<uint8_t> decoded(static_cast<size_t>(w) * h * 4);
     std::vector<uint8_t> reference(decoded.size());
@@ -51,70 +27,65 @@ PsnrResult moviePsnr(const QString& path, const ScreenContent& content, bool sti
     int64_t samples = 0;
     double squaredY = 0;
     int64_t samplesY = 0;
-    auto take = [&] {
-        while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-            ++result.frames;
-            if (!sws) {
-                sws.reset(sws_getContext(
-                    frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w, h,
-                    AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                    nullptr, nullptr));
-                int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-                int full = frame->color_range == AVCOL_RANGE_JPEG;
-                sws_setColorspaceDetails(sws.get(), sws_getCoefficients(matrix), full,
-                                         sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16,
-                                         1 << 16);
+    SwsPtr sws;
+    auto take = [&](const AVFrame& f) {
+        const AVFrame* frame = &f;
+        ++result.frames;
+        if (!sws) {
+            sws.reset(sws_getContext(
+                frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w, h,
+                AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                nullptr, nullptr));
+            int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+            int full = frame->color_range == AVCOL_RANGE_JPEG;
+            sws_setColorspaceDetails(sws.get(), sws_getCoefficients(matrix), full,
+                                     sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16, 1 << 16);
+        }
+        uint8_t* planes[1] = {decoded.data()};
+        int strides[1] = {w * 4};
+        sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        int64_t n = ScreenContent::frameNumberOf(decoded.data(), w * 4, w);
+        if (n < 0 || (still && n != 0)) {
+            ++result.unmatched;
+            return;
+        }
+        content.render(n, reference.data(), w * 4, still);
+        for (size_t i = 0; i < decoded.size(); i += 4) {
+            for (int c = 0; c < 3; ++c) {
+                double d = double(decoded[i + c]) - reference[i + c];
+                squared += d * d;
             }
-            uint8_t* planes[1] = {decoded.data()};
-            int strides[1] = {w * 4};
-            sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-            int64_t n = ScreenContent::frameNumberOf(decoded.data(), w * 4, w);
-            if (n < 0 || (still && n != 0)) {
-                ++result.unmatched;
-                av_frame_unref(frame.get());
-                continue;
-            }
-            content.render(n, reference.data(), w * 4, still);
-            for (size_t i = 0; i < decoded.size(); i += 4) {
-                for (int c = 0; c < 3; ++c) {
-                    double d = double(decoded[i + c]) - reference[i + c];
-                    squared += d * d;
+        }
+        samples += static_cast<int64_t>(w) * h * 3;
+        if (frame->width == w && frame->height == h && frame->format == AV_PIX_FMT_YUV420P) {
+            const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+            const bool full = frame->color_range == AVCOL_RANGE_JPEG;
+            const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114;
+            const double kg = 1 - kr - kb;
+            const double scale = full ? 255.0 : 219.0, offset = full ? 0 : 16;
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* ref = reference.data() + static_cast<size_t>(y) * w * 4;
+                const uint8_t* got =
+                    frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+                for (int x = 0; x < w; ++x) {
+                    double luma =
+                        offset + scale *
+                                     (kr * ref[4 * x + 2] + kg * ref[4 * x + 1] + kb * ref[4 * x]) /
+                                     255.0;
+                    double d = luma - got[x];
+                    squaredY += d * d;
                 }
             }
-            samples += static_cast<int64_t>(w) * h * 3;
-            if (frame->width == w && frame->height == h && frame->format == AV_PIX_FMT_YUV420P) {
-                const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
-                const bool full = frame->color_range == AVCOL_RANGE_JPEG;
-                const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114;
-                const double kg = 1 - kr - kb;
-                const double scale = full ? 255.0 : 219.0, offset = full ? 0 : 16;
-                for (int y = 0; y < h; ++y) {
-                    const uint8_t* ref = reference.data() + static_cast<size_t>(y) * w * 4;
-                    const uint8_t* got =
-                        frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-                    for (int x = 0; x < w; ++x) {
-                        double luma =
-                            offset +
-                            scale * (kr * ref[4 * x + 2] + kg * ref[4 * x + 1] + kb * ref[4 * x]) /
-                                255.0;
-                        double d = luma - got[x];
-                        squaredY += d * d;
-                    }
-                }
-                samplesY += static_cast<int64_t>(w) * h;
-            }
-            av_frame_unref(frame.get());
+            samplesY += static_cast<int64_t>(w) * h;
         }
     };
-    while (av_read_frame(in.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index) {
-            avcodec_send_packet(dec.get(), packet.get());
-            take();
-        }
-        av_packet_unref(packet.get());
+    try {
+        const InputFormatPtr in = test::openMovie(path);
+        test::decodeStream(*in, test::videoStreamOf(*in, path), take, {.threads = 0});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return result;
     }
-    avcodec_send_packet(dec.get(), nullptr);
-    take();
     double mse = samples ? squared / static_cast<double>(samples) : 0;
     result.psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
     double mseY = samplesY ? squaredY / static_cast<double>(samplesY) : 0;

@@ -4,6 +4,7 @@
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/ffmpeg/FFmpegMovieFileWriter.h"
 #include "support/InputKeepingWriter.h"
+#include "support/MovieDecoding.h"
 #include "support/RunTask.h"
 #include "writer/TestSamples.h"
 
@@ -19,20 +20,17 @@ namespace quillet::test {
 
 namespace {
 
-using ffmpeg::CodecContextPtr;
-using ffmpeg::FramePtr;
 using ffmpeg::InputFormatPtr;
 using ffmpeg::PacketPtr;
 
-InputFormatPtr openMovie(const QString& path) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
-        ADD_FAILURE() << "cannot open " << path.toStdString();
+// The movie, or a failure of the test and null.
+InputFormatPtr openOrFail(const QString& path) {
+    try {
+        return openMovie(path);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
         return nullptr;
     }
-    InputFormatPtr in(raw);
-    avformat_find_stream_info(in.get(), nullptr);
-    return in;
 }
 
 } // namespace
@@ -117,7 +115,7 @@ QColor Picture::colourAt(int x, int yPos) const {
 
 std::vector<Picture> decodePictures(const QString& path) {
     std::vector<Picture> out;
-    InputFormatPtr in = openMovie(path);
+    InputFormatPtr in = openOrFail(path);
     if (!in) {
         return out;
     }
@@ -126,47 +124,29 @@ std::vector<Picture> decodePictures(const QString& path) {
         ADD_FAILURE() << "no video in " << path.toStdString();
         return out;
     }
-    const AVStream* stream = in->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    CodecContextPtr c(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(c.get(), stream->codecpar);
-    c->pkt_timebase = stream->time_base;
-    if (avcodec_open2(c.get(), codec, nullptr) < 0) {
-        ADD_FAILURE() << "cannot decode " << path.toStdString();
-        return out;
-    }
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    auto take = [&] {
-        while (avcodec_receive_frame(c.get(), frame.get()) >= 0) {
-            EXPECT_EQ(frame->format, AV_PIX_FMT_YUV420P);
+    const AVRational base = in->streams[index]->time_base;
+    try {
+        decodeStream(*in, index, [&](const AVFrame& frame) {
+            EXPECT_EQ(frame.format, AV_PIX_FMT_YUV420P);
             Picture p;
-            p.time = frame->best_effort_timestamp * av_q2d(stream->time_base);
-            p.width = frame->width;
-            p.height = frame->height;
+            p.time = frame.best_effort_timestamp * av_q2d(base);
+            p.width = frame.width;
+            p.height = frame.height;
             for (int plane = 0; plane < 3; ++plane) {
                 const int w = plane ? p.width / 2 : p.width;
                 const int h = plane ? p.height / 2 : p.height;
                 auto& dest = plane == 0 ? p.y : plane == 1 ? p.u : p.v;
                 dest.resize(size_t(w) * size_t(h));
                 for (int row = 0; row < h; ++row) {
-                    std::copy_n(frame->data[plane] + row * frame->linesize[plane], w,
+                    std::copy_n(frame.data[plane] + row * frame.linesize[plane], w,
                                 dest.begin() + std::ptrdiff_t(row) * w);
                 }
             }
             out.push_back(std::move(p));
-            av_frame_unref(frame.get());
-        }
-    };
-    while (av_read_frame(in.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index) {
-            avcodec_send_packet(c.get(), packet.get());
-            take();
-        }
-        av_packet_unref(packet.get());
+        });
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
     }
-    avcodec_send_packet(c.get(), nullptr);
-    take();
     std::sort(out.begin(), out.end(),
               [](const Picture& a, const Picture& b) { return a.time < b.time; });
     return out;
@@ -185,7 +165,7 @@ const Picture& pictureAt(const std::vector<Picture>& pictures, double time) {
 
 std::vector<PacketInfo> packetsOf(const QString& path, int stream) {
     std::vector<PacketInfo> out;
-    InputFormatPtr in = openMovie(path);
+    InputFormatPtr in = openOrFail(path);
     if (!in) {
         return out;
     }
@@ -204,7 +184,7 @@ std::vector<PacketInfo> packetsOf(const QString& path, int stream) {
 }
 
 int64_t containerDuration(const QString& path) {
-    InputFormatPtr in = openMovie(path);
+    InputFormatPtr in = openOrFail(path);
     return in ? in->duration : -1;
 }
 

@@ -1,6 +1,7 @@
 #include "MovieProbe.h"
 
 #include "platform/ffmpeg/FFmpegHandles.h"
+#include "support/MovieDecoding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,56 +21,10 @@ namespace quillet::test {
 namespace {
 
 using Input = ffmpeg::InputFormatPtr;
-using Codec = ffmpeg::CodecContextPtr;
-using Frame = ffmpeg::FramePtr;
 using Packet = ffmpeg::PacketPtr;
-
-Input open(const QString& path) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
-        throw std::runtime_error("cannot open " + path.toStdString());
-    }
-    Input in(raw);
-    avformat_find_stream_info(in.get(), nullptr);
-    return in;
-}
-
-Codec decoderFor(const AVStream* s) {
-    const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
-    Codec c(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(c.get(), s->codecpar);
-    c->pkt_timebase = s->time_base;
-    if (avcodec_open2(c.get(), codec, nullptr) < 0) {
-        throw std::runtime_error("cannot open decoder");
-    }
-    return c;
-}
 
 std::string text(const char* s) {
     return s ? s : "";
-}
-
-// Decodes every packet of one stream, calling `take` for each frame.
-template <typename Take>
-void decode(AVFormatContext* in, int index, Take take) {
-    Codec c = decoderFor(in->streams[index]);
-    Packet p(av_packet_alloc());
-    Frame f(av_frame_alloc());
-    auto drain = [&] {
-        while (avcodec_receive_frame(c.get(), f.get()) >= 0) {
-            take(f.get(), c.get());
-            av_frame_unref(f.get());
-        }
-    };
-    while (av_read_frame(in, p.get()) >= 0) {
-        if (p->stream_index == index) {
-            avcodec_send_packet(c.get(), p.get());
-            drain();
-        }
-        av_packet_unref(p.get());
-    }
-    avcodec_send_packet(c.get(), nullptr);
-    drain();
 }
 
 uint32_t be32(const unsigned char* p) {
@@ -106,7 +61,7 @@ void boxes(const std::vector<unsigned char>& d, size_t from, size_t to, Visit vi
 } // namespace
 
 std::vector<ProbedStream> MovieProbe::streams(const QString& path) {
-    Input in = open(path);
+    Input in = openMovie(path);
     std::vector<ProbedStream> out;
     for (unsigned i = 0; i < in->nb_streams; ++i) {
         const AVStream* s = in->streams[i];
@@ -151,24 +106,24 @@ std::vector<ProbedStream> MovieProbe::streams(const QString& path) {
 }
 
 std::vector<DecodedFrame> MovieProbe::videoFrames(const QString& path) {
-    Input in = open(path);
+    Input in = openMovie(path);
     int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     std::vector<DecodedFrame> out;
     if (index < 0) {
         return out;
     }
     AVRational tb = in->streams[index]->time_base;
-    decode(in.get(), index, [&](AVFrame* f, AVCodecContext*) {
+    decodeStream(*in, index, [&](const AVFrame& f) {
         DecodedFrame d;
-        int64_t ts = f->best_effort_timestamp;
+        int64_t ts = f.best_effort_timestamp;
         d.time = ts == AV_NOPTS_VALUE ? -1 : ts * av_q2d(tb);
         double y = 0, u = 0, v = 0;
-        int cx = f->width / 2 - 8, cy = f->height / 2 - 8;
+        int cx = f.width / 2 - 8, cy = f.height / 2 - 8;
         for (int j = 0; j < 16; ++j) {
             for (int i = 0; i < 16; ++i) {
-                y += f->data[0][(cy + j) * f->linesize[0] + cx + i];
-                u += f->data[1][((cy + j) / 2) * f->linesize[1] + (cx + i) / 2];
-                v += f->data[2][((cy + j) / 2) * f->linesize[2] + (cx + i) / 2];
+                y += f.data[0][(cy + j) * f.linesize[0] + cx + i];
+                u += f.data[1][((cy + j) / 2) * f.linesize[1] + (cx + i) / 2];
+                v += f.data[2][((cy + j) / 2) * f.linesize[2] + (cx + i) / 2];
             }
         }
         y = (y / 256 - 16) / 219;
@@ -187,28 +142,28 @@ std::vector<DecodedFrame> MovieProbe::videoFrames(const QString& path) {
 }
 
 std::vector<float> MovieProbe::audio(const QString& path, int streamIndex, int* rate) {
-    Input in = open(path);
+    Input in = openMovie(path);
     std::vector<float> out;
     AVStream* s = in->streams[streamIndex];
     if (rate) {
         *rate = s->codecpar->sample_rate;
     }
-    decode(in.get(), streamIndex, [&](AVFrame* f, AVCodecContext* c) {
-        int64_t ts = f->best_effort_timestamp;
+    decodeStream(*in, streamIndex, [&](const AVFrame& f) {
+        int64_t ts = f.best_effort_timestamp;
         int64_t at = ts == AV_NOPTS_VALUE
                          ? static_cast<int64_t>(out.size())
-                         : av_rescale_q(ts, s->time_base, AVRational{1, c->sample_rate});
+                         : av_rescale_q(ts, s->time_base, AVRational{1, f.sample_rate});
         if (at < 0) {
             return;
         }
-        int channels = f->ch_layout.nb_channels;
-        if (static_cast<int64_t>(out.size()) < at + f->nb_samples) {
-            out.resize(static_cast<size_t>(at + f->nb_samples), 0.0f);
+        int channels = f.ch_layout.nb_channels;
+        if (static_cast<int64_t>(out.size()) < at + f.nb_samples) {
+            out.resize(static_cast<size_t>(at + f.nb_samples), 0.0f);
         }
-        for (int i = 0; i < f->nb_samples; ++i) {
+        for (int i = 0; i < f.nb_samples; ++i) {
             float sum = 0;
             for (int ch = 0; ch < channels; ++ch) {
-                sum += reinterpret_cast<const float*>(f->extended_data[ch])[i];
+                sum += reinterpret_cast<const float*>(f.extended_data[ch])[i];
             }
             out[static_cast<size_t>(at + i)] = sum / channels;
         }
@@ -217,7 +172,7 @@ std::vector<float> MovieProbe::audio(const QString& path, int streamIndex, int* 
 }
 
 double MovieProbe::duration(const QString& path) {
-    Input in = open(path);
+    Input in = openMovie(path);
     return in->duration == AV_NOPTS_VALUE ? -1.0 : in->duration / double(AV_TIME_BASE);
 }
 
@@ -259,7 +214,7 @@ std::vector<TrackHeader> MovieProbe::trackHeaders(const QString& path) {
 }
 
 std::string MovieProbe::encoderSettings(const QString& path) {
-    Input in = open(path);
+    Input in = openMovie(path);
     int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     Packet p(av_packet_alloc());
     while (av_read_frame(in.get(), p.get()) >= 0) {
