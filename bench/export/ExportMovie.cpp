@@ -3,6 +3,7 @@
 //
 //   export_movie SCREEN CAMERA OUT [--no-drawings | --no-camera]
 #include "ExportScene.h"
+#include "base/ProcessMemory.h"
 #include "camera/CameraExport.h"
 #include "platform/ffmpeg/FFmpegMediaServices.h"
 #include "support/RunTask.h"
@@ -28,6 +29,8 @@ double cpuSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As Quillet's own main() does.
+    keepLargeBlocksMapped();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 4) {

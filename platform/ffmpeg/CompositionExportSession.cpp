@@ -538,6 +538,9 @@ void CompositionExportSession::run(const QString& destination, const Progress& p
     settings.averageBitRate = StreamMovieWriter::averageBitRate(size.width(), size.height(), fps);
     settings.maxKeyFrameInterval = 2 * fps;
     FFmpegWriterOptions options = m_options;
+    // An export wants throughput, not the lowest delay, and lives only as
+    // long as the export: frame threads, which keep every core busy.
+    options.slicedThreads = false;
     if (options.threads <= 0) {
         // Two frame threads a core (x264's own choice is one and a half):
         // with decoders and the compositor running beside it, the spare
