@@ -402,14 +402,4 @@ def main(arguments):
 
 
 if __name__ == "__main__":
-    if not os.environ.get("DISPLAY"):
-        print("needs the desktop: scripts/desktop run -- ...")
-        sys.exit(77)
-    try:
-        main(sys.argv[1:])
-    except Exception as error:  # a failed step must not hang the run
-        import traceback
-        traceback.print_exc()
-        check(False, f"unexpected {type(error).__name__}: {error}")
-    print(f"{ui.results['passed']} passed, {ui.results['failed']} failed")
-    sys.exit(1 if ui.results["failed"] else 0)
+    ui.run_as_script(main, [sys.argv[1:]])

@@ -22,19 +22,16 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
+from atspi_interface_test import check, click, press, run_as_script, xdotool  # noqa: E402
+
 SCREEN_W, SCREEN_H = 1920, 1080
 HOME = os.environ.get("HOME", "")
-results = {"passed": 0, "failed": 0}
-
-
-def check(ok, what):
-    results["passed" if ok else "failed"] += 1
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    return ok
 
 
 def wait(predicate, seconds=10.0):
-    """Polls what the desktop answers, never our own timers."""
+    """Polls what the desktop answers, never our own timers. Unlike the
+    accessibility helpers' wait, an answer of 0 or nothing is not found."""
     deadline = time.monotonic() + seconds
     while True:
         value = predicate()
@@ -43,20 +40,8 @@ def wait(predicate, seconds=10.0):
         time.sleep(0.05)
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout
-
-
 def visible(pattern):
     return bool(xdotool("search", "--onlyvisible", "--name", pattern).split())
-
-
-def click(x, y):
-    time.sleep(0.5)
-    xdotool("mousemove", str(x), str(y))
-    xdotool("mousedown", "1")
-    time.sleep(0.1)
-    xdotool("mouseup", "1")
 
 
 def key(name):
@@ -138,12 +123,6 @@ def control(app, name, control_only=False):
 
     walk(app)
     return found[0] if found else None
-
-
-def press(node):
-    action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    return action.doAction(names.index("Press") if "Press" in names else names.index("Toggle"))
 
 
 def screenshots():
@@ -284,12 +263,4 @@ def run(path, first, notes):
 
 
 if __name__ == "__main__":
-    if not os.environ.get("DISPLAY"):
-        print("needs the desktop: scripts/desktop run -- ...")
-        sys.exit(77)
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Exception as error:  # a failed step must not hang the run
-        check(False, f"unexpected {type(error).__name__}: {error}")
-    print(f"{results['passed']} passed, {results['failed']} failed")
-    sys.exit(1 if results["failed"] else 0)
+    run_as_script(main, sys.argv[1:3])

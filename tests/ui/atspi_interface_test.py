@@ -14,6 +14,7 @@ import re
 import subprocess
 import sys
 import time
+import traceback
 
 import pyatspi
 
@@ -133,6 +134,22 @@ def extents(node):
 def description(app, name):
     node = app.control(name)
     return node.description if node else None
+
+
+def run_as_script(main, args, desktop="scripts/desktop run -- ..."):
+    """Runs a desktop test's main(*args) and exits with its verdict: 77 (skipped)
+    without a display, 1 when any check failed. A step that raises counts as a
+    failed check rather than hanging the run."""
+    if not os.environ.get("DISPLAY"):
+        print(f"needs the desktop: {desktop}")
+        sys.exit(77)
+    try:
+        main(*args)
+    except Exception as error:
+        traceback.print_exc()
+        check(False, f"unexpected {type(error).__name__}: {error}")
+    print(f"{results['passed']} passed, {results['failed']} failed")
+    sys.exit(1 if results["failed"] else 0)
 
 
 def main(path):
@@ -290,12 +307,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    if not os.environ.get("DISPLAY"):
-        print("needs the desktop: scripts/desktop run -- ...")
-        sys.exit(77)
-    try:
-        main(sys.argv[1])
-    except Exception as error:  # a failed step must not hang the run
-        check(False, f"unexpected {type(error).__name__}: {error}")
-    print(f"{results['passed']} passed, {results['failed']} failed")
-    sys.exit(1 if results["failed"] else 0)
+    run_as_script(main, sys.argv[1:2])

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pyatspi  # noqa: E402
-from atspi_interface_test import App, check, click, press, results, wait  # noqa: E402
+from atspi_interface_test import run_as_script, App, check, click, press, results, wait  # noqa: E402
 
 
 def kept_movies():
@@ -104,12 +104,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    if not os.environ.get("DISPLAY"):
-        print("needs the desktop: scripts/desktop run -- ...")
-        sys.exit(77)
-    try:
-        main(sys.argv[1])
-    except Exception as error:  # a failed step must not hang the run
-        check(False, f"unexpected {type(error).__name__}: {error}")
-    print(f"{results['passed']} passed, {results['failed']} failed")
-    sys.exit(1 if results["failed"] else 0)
+    run_as_script(main, sys.argv[1:2])
