@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     case quillet::CommandLine::Action::help:
         std::fputs(qPrintable(quillet::commandLineHelp()), stdout);
         return 0;
+    case quillet::CommandLine::Action::version:
+        std::puts("Quillet " QUILLET_VERSION);
+        return 0;
     case quillet::CommandLine::Action::usageError:
         std::fprintf(stderr, "quillet: %s\nTry \"quillet --help\" for the commands.\n",
                      qPrintable(line.error));
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
+    // Without an organisation Qt files the settings under "Unknown
+    // Organization".
+    QApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
     // A tray application: closing its last window never quits it; only Quit
     // does.

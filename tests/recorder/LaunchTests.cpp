@@ -66,6 +66,9 @@ TEST(Launch, TheCommandLineTakesOneCommandTheHelpAndTheSelfChecks) {
         {{"quillet", "--verify-anything-at-all"}, Action::launch, std::nullopt},
         {{"quillet", "--help"}, Action::help, std::nullopt},
         {{"quillet", "-h", "--bogus"}, Action::help, std::nullopt},
+        {{"quillet", "--version"}, Action::version, std::nullopt},
+        {{"quillet", "--stop", "--version"}, Action::version, std::nullopt},
+        {{"quillet", "--bogus", "--version"}, Action::usageError, std::nullopt},
         {{"quillet", "--bogus", "--help"}, Action::usageError, std::nullopt},
         {{"quillet", "--stop", "--record-window"}, Action::usageError, std::nullopt},
         {{"quillet", "stop"}, Action::usageError, std::nullopt},
@@ -88,8 +91,9 @@ TEST(Launch, TheCommandLineTakesOneCommandTheHelpAndTheSelfChecks) {
     EXPECT_EQ(plan.selfChecks, std::vector<SelfCheck>{SelfCheck::interface});
 
     const QString help = commandLineHelp();
-    for (const char* option : {"--record-display", "--record-window", "--stop", "--screenshot-area",
-                               "--screenshot-window", "--screenshot-screen", "--show", "--help"}) {
+    for (const char* option :
+         {"--record-display", "--record-window", "--stop", "--screenshot-area",
+          "--screenshot-window", "--screenshot-screen", "--show", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     }
     for (LaunchCommand command : {show, recordDisplay, recordWindow, stop, screenshotArea,

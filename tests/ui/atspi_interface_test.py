@@ -180,6 +180,9 @@ def main(path):
                             app.control("Recording options"))), "'Capture options' expands the options")
     check(wait(lambda: extents(app.window("VESK"))[3] > height + 100),
           "the panel grows downwards with the options")
+    version = subprocess.run([path, "--version"], capture_output=True, text=True).stdout.strip()
+    check(re.fullmatch(r"Quillet \d+\.\d+\.\d+", version) and app.control(version) is not None,
+          f"the options' About row reads '{version}', as --version does")
     press(app.control("60 fps"))
     check(wait(lambda: both(description(app, "60 fps") == "Selected",
                             app.control("Display + visible controls · 60 fps"))),

@@ -229,6 +229,23 @@ ColumnLayout {
     }
     onVisibleChanged: if (visible) loginStart.refresh()
 
+    // Both tabs: which Quillet this is.
+    RowLayout {
+        Layout.fillWidth: true
+        VeskText {
+            text: "About"
+            color: VeskDesign.primary
+            font.pixelSize: 12
+        }
+        Item { Layout.fillWidth: true }
+        VeskText {
+            objectName: "aboutVersion"
+            text: "Quillet " + Qt.application.version
+            color: options.secondary
+            font.pixelSize: 11
+        }
+    }
+
     Rectangle {
         Layout.fillWidth: true
         height: 1
