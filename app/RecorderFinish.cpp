@@ -164,8 +164,13 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 13: cancelled.
     if (!*target.value || (*target.value)->isEmpty()) {
         setLastSaved(movie);
-        setError(QStringLiteral("Recording kept in ") + UnfinishedRecordings::folderForPeople() +
-                 QStringLiteral(". Use Show in Folder to rename it later."));
+        QString kept = QStringLiteral("Recording kept in ") +
+                       UnfinishedRecordings::folderForPeople() +
+                       QStringLiteral(". Use Show in Folder to rename it later.");
+        if (recording.manifestFailure) {
+            kept += QLatin1Char(' ') + recording.manifestFailure->description();
+        }
+        setError(kept);
         co_return;
     }
 
@@ -286,10 +291,16 @@ void Recorder::writeManifest() {
     manifest.started = recording.startedAt;
     manifest.clips = recording.cameraClips;
     manifest.placements = recording.placements;
+    // Only a later finish from the folder needs it: the recording goes on,
+    // and the user hears that its details are missing.
     try {
         manifest.write(*recording.directory);
-    } catch (const Error&) {
-        // Only a later finish from the folder needs it; the recording goes on.
+        m_current->manifestFailure.reset();
+    } catch (...) {
+        const QString text = QStringLiteral("The recording's details were not kept: ") +
+                             Error::from(std::current_exception()).description();
+        m_current->manifestFailure = failure(text);
+        setError(text);
     }
 }
 

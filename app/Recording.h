@@ -89,6 +89,8 @@ public:
     bool recordedCamera = false;
     bool cameraReleasedBeforeExport = false;
     std::optional<Error> cameraError;
+    // The last write of the recording's details failed, with these words.
+    std::optional<Error> manifestFailure;
 };
 
 } // namespace quillet

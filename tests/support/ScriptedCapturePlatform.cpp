@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 namespace quillet::test {
@@ -532,6 +533,9 @@ Task<bool> ScriptedCapturePlatform::requestAccess(MediaType type) {
 std::vector<CaptureDevice> ScriptedCapturePlatform::microphones() {
     std::lock_guard lock(m_devicesMutex);
     m_deviceReaders.push_back(std::this_thread::get_id());
+    if (deviceListFault) {
+        throw std::runtime_error(*deviceListFault);
+    }
     return m_microphones;
 }
 

@@ -249,6 +249,9 @@ public:
     std::vector<std::thread::id> deviceReaders() const;
     // requestAccess() fails with this instead of answering.
     std::optional<Error> accessError;
+    // Reading a device list throws this (as a plain std::runtime_error, not
+    // an Error: a library's own failure) while set.
+    std::optional<std::string> deviceListFault;
 
     void answerAccess(bool granted);
     void releaseUpdates();
