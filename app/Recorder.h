@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
@@ -132,6 +133,8 @@ public:
     void resetAfterSave();
     Q_INVOKABLE void openPrivacy(const QString& anchor);
     static Error failure(const QString& message);
+    // What the user reads when a camera clip's file did not finish in time.
+    static QString cameraClipLeftOutText();
 
     // How the recording indicator is made; set once by the application.
     using IndicatorFactory = std::function<std::unique_ptr<RecordingIndicator>(Recorder&)>;
@@ -263,6 +266,9 @@ private:
     // Keeps what a later finish from the folder needs beside its files.
     void writeManifest();
     void reportFinishFailure(const Error& error);
+    // What a finished recording still tells beside its movie: a clip left
+    // out, details that were not kept.
+    static QStringList notes(const Recording& recording);
     void endFinishing();
 
     // Reads the device lists again, one read at a time.
@@ -285,9 +291,12 @@ private:
     bool hasCameraMovieOutput() const { return m_current && m_current->movie; }
     void stopCameraMovieOutput();
     void releaseCameraCapture();
-    void cameraClipBegan(CameraClipOutput* output, double firstFrameHostTime);
-    void cameraClipFinished(CameraClipOutput* output, const QString& path,
-                            std::optional<Error> error, bool fileComplete);
+    void cameraClipBegan(const ClipRelay* relay, double firstFrameHostTime);
+    void cameraClipFinished(const ClipRelay* relay, const QString& path, std::optional<Error> error,
+                            bool fileComplete);
+    // The bound passed: the clip goes without its file, its writer is let
+    // go off the main thread, and the recording goes on.
+    void leaveOutCameraClip();
     void endCameraClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip);
     void bubbleMoved(QRect frame);
     // The camera branch of the live toggles; changingControls is the

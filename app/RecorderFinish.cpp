@@ -100,9 +100,12 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 7, 8: a window's camera and drawings are composited into the movie.
     QString movie = UnfinishedRecordings::screenMovie(directory);
     const AnnotationTimeline& drawings = recording.annotationTimeline;
-    const bool composite =
-        !recording.recordingDisplay &&
-        (recording.recordedCamera || !drawings.marks.empty() || !drawings.pointers.empty());
+    // A camera whose only clips were left out has nothing to add.
+    const bool camera =
+        recording.recordedCamera &&
+        (!recording.cameraClips.empty() || recording.cameraError || !recording.cameraClipLeftOut);
+    const bool composite = !recording.recordingDisplay &&
+                           (camera || !drawings.marks.empty() || !drawings.pointers.empty());
     if (composite) {
         if (recording.cameraError) {
             reportFinishFailure(*recording.cameraError);
@@ -167,8 +170,8 @@ Task<void> Recorder::saveRecording(Recording& recording) {
         QString kept = QStringLiteral("Recording kept in ") +
                        UnfinishedRecordings::folderForPeople() +
                        QStringLiteral(". Use Show in Folder to rename it later.");
-        if (recording.manifestFailure) {
-            kept += QLatin1Char(' ') + recording.manifestFailure->description();
+        for (const QString& note : notes(recording)) {
+            kept += QLatin1Char(' ') + note;
         }
         setError(kept);
         co_return;
@@ -183,6 +186,10 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     }
     setLastSaved(destination);
     resetAfterSave();
+    // What was left out of the saved movie is still told.
+    if (const QStringList told = notes(recording); !told.isEmpty()) {
+        setError(told.join(QLatin1Char(' ')));
+    }
     // Only ever a working folder, and never the one the movie now lives in.
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
@@ -302,6 +309,17 @@ void Recorder::writeManifest() {
         m_current->manifestFailure = failure(text);
         setError(text);
     }
+}
+
+QStringList Recorder::notes(const Recording& recording) {
+    QStringList told;
+    if (recording.cameraClipLeftOut) {
+        told << cameraClipLeftOutText();
+    }
+    if (recording.manifestFailure) {
+        told << recording.manifestFailure->description();
+    }
+    return told;
 }
 
 void Recorder::reportFinishFailure(const Error& error) {
