@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -145,8 +146,16 @@ public:
     // The desktop shell the camera bubble's window is kept on every desktop
     // with; without one it is an ordinary window. Set once by the application.
     void setDesktopShell(DesktopShell* shell) { m_shell = shell; }
+    // What the camera bubble must not cover where it places itself (the
+    // panel while shown, the tray's edge), in global coordinates; asked
+    // whenever a bubble is made. Set once by the application.
+    using BubbleObstacles = std::function<std::vector<QRect>()>;
+    void setBubbleObstacles(BubbleObstacles obstacles) { m_bubbleObstacles = std::move(obstacles); }
+    // The obstacles changed: a bubble at its own place that they now cover
+    // moves to a free corner.
+    void moveBubbleOffObstacles();
     // How long the finish waits for a camera clip's file after the stop
-    // before it counts the clip as failed.
+    // before it counts the clip as left out.
     void setCameraFileTimeout(std::chrono::milliseconds timeout) { m_cameraFileTimeout = timeout; }
     // Set when a self-check launch mode runs: the finished recording is then
     // kept in its working folder without asking for a name.
@@ -226,6 +235,10 @@ signals:
     void progressChanged();
     void devicesChanged();
     void unfinishedChanged();
+    // The camera bubble was brought to the front, or pressed (which the
+    // window manager may answer by raising it): whatever must stay above it
+    // is raised again.
+    void cameraBubbleRaised();
 
 protected:
     void setChangingControls(bool v);
@@ -338,6 +351,7 @@ private:
     std::unique_ptr<CameraPanel> m_cameraPanel;
     QMetaObject::Connection m_moveObserver;
     QRect m_bubbleFrame;
+    BubbleObstacles m_bubbleObstacles;
     DesktopShell* m_shell = nullptr;
     std::unique_ptr<DesktopShell> m_ownShell;
     std::chrono::milliseconds m_cameraFileTimeout{5000};

@@ -110,11 +110,20 @@ void Recorder::prepareCamera() {
         m_ownShell = std::make_unique<NoShell>();
         m_shell = m_ownShell.get();
     }
-    m_cameraPanel = std::make_unique<CameraPanel>(*m_session, *m_shell);
+    m_cameraPanel = std::make_unique<CameraPanel>(
+        *m_session, *m_shell, m_bubbleObstacles ? m_bubbleObstacles() : std::vector<QRect>{});
     m_cameraPanel->orderFront();
     m_bubbleFrame = m_cameraPanel->frame();
     m_moveObserver =
         connect(m_cameraPanel.get(), &CameraPanel::moved, this, &Recorder::bubbleMoved);
+    connect(m_cameraPanel.get(), &CameraPanel::pressed, this, &Recorder::cameraBubbleRaised);
+    emit cameraBubbleRaised();
+}
+
+void Recorder::moveBubbleOffObstacles() {
+    if (m_cameraPanel && m_bubbleObstacles) {
+        m_cameraPanel->avoid(m_bubbleObstacles());
+    }
 }
 
 void Recorder::bubbleMoved(QRect frame) {
@@ -124,6 +133,8 @@ void Recorder::bubbleMoved(QRect frame) {
     }
     m_bubbleFrame = frame;
     recordPlacement();
+    // A window manager may raise what it moves.
+    emit cameraBubbleRaised();
 }
 
 void Recorder::startCamera() {
@@ -265,7 +276,11 @@ void Recorder::recordPlacement() {
     if (!m_cameraPanel) {
         return;
     }
-    rememberCameraFrame(m_cameraPanel->frame());
+    // Only a place the user chose is kept: the bubble's own is chosen anew
+    // each time, clear of what is on screen then.
+    if (!m_cameraPanel->atDefaultPlace()) {
+        rememberCameraFrame(m_cameraPanel->frame());
+    }
     if (!m_recording || !m_current || !(m_current->captureRect.width() > 0)) {
         return;
     }

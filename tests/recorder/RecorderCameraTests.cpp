@@ -6,6 +6,9 @@
 #include "camera/CameraPanel.h"
 #include "capture/CameraError.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace quillet::test {
 namespace {
 
@@ -308,6 +311,43 @@ TEST_F(RecorderCamera, TheBoundOfAFinishedClipNeverEndsTheNextOne) {
     platform.finishClipsWhenStopped = true;
     runTask(recorder->stop());
     EXPECT_EQ(recorder->cameraClips().size(), 2u);
+}
+
+// The bubble's own place gives way to what it must not cover (the shown
+// panel, the tray's row) and is not remembered; a place the user chose is
+// kept, and remembered for the next bubble.
+TEST_F(RecorderCamera, TheBubblesOwnPlaceGivesWayAndAUsersPlaceStays) {
+    std::vector<QRect> obstacles;
+    recorder->setBubbleObstacles([&] { return obstacles; });
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    previewOn();
+    CameraPanel* bubble = recorder->cameraPanel();
+    ASSERT_NE(bubble, nullptr);
+    const QRect home = CameraPanel::defaultFrame(available);
+    EXPECT_EQ(bubble->frame(), home);
+
+    obstacles = {home.adjusted(-100, -50, 0, 0)};
+    recorder->moveBubbleOffObstacles();
+    const QRect clear = CameraPanel::defaultFrame(available, obstacles);
+    ASSERT_NE(clear, home);
+    EXPECT_TRUE(waitUntil([&] { return bubble->frame() == clear; }));
+    obstacles.clear();
+    recorder->moveBubbleOffObstacles();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bubble->frame(), clear) << "it does not jump back when the way is free";
+    EXPECT_FALSE(rememberedCameraFrame()) << "its own place is chosen anew each time";
+
+    bubble->move(QPoint(40, 50));
+    ASSERT_TRUE(waitUntil([] { return rememberedCameraFrame().has_value(); }));
+    obstacles = {QRect(0, 0, 400, 300)};
+    recorder->moveBubbleOffObstacles();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bubble->frame().topLeft(), QPoint(40, 50));
+    recorder->setCamera(false);
+    runTask(recorder->updatePreview());
+    previewOn();
+    ASSERT_NE(recorder->cameraPanel(), nullptr);
+    EXPECT_EQ(recorder->cameraPanel()->frame().topLeft(), QPoint(40, 50));
 }
 
 // Placements: one per move during a recording, none while idle; the frame
