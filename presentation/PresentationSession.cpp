@@ -136,6 +136,7 @@ void PresentationSession::start(const QRectF& rect, const QString& sidecar, bool
     m_toolbar.reset(
         new PresentationToolbar(*this, m_shell && m_shell->compositingManagerRunning()));
     m_leftOut = QRegion();
+    m_leftOutFrame = QRect();
     QCoreApplication::instance()->installEventFilter(this);
     updateGeometry(rect);
     placeToolbar();
@@ -239,9 +240,12 @@ void PresentationSession::leaveControlsOut() {
             controls |= area;
         }
     }
-    controls &= m_canvas->geometry();
-    if (controls != m_leftOut) {
+    // The shape is the window's own: one that moved needs it anew.
+    const QRect frame = m_canvas->geometry();
+    controls &= frame;
+    if (controls != m_leftOut || frame != m_leftOutFrame) {
         m_leftOut = controls;
+        m_leftOutFrame = frame;
         m_shell->leaveOut(*m_canvas, controls);
     }
 }

@@ -197,8 +197,10 @@ private:
     HostTimeSource m_hostNow;
     PointerSource m_pointer;
     ControlAreas m_controlAreas;
-    // What is left out of the overlay now, and the next look at it.
+    // What is left out of the overlay now (global), where the overlay was
+    // then, and the next look at it.
     QRegion m_leftOut;
+    QRect m_leftOutFrame;
     QTimer m_controlsMoved;
 };
 
