@@ -292,13 +292,22 @@ Task<void> Recorder::readDevices() {
         m_devicesStale = false;
         CapturePlatform* platform = &m_platform;
         using Lists = std::pair<std::vector<CaptureDevice>, std::vector<CaptureDevice>>;
-        const Lists lists = co_await withContinuation<Lists>([this, platform](Resumer<Lists> r) {
-            runOnPool(
-                [platform, r] {
-                    r.resume({platform->microphones(), platform->cameras()});
+        Lists lists;
+        try {
+            lists = co_await inBackground(
+                [platform] {
+                    return Lists{platform->microphones(), platform->cameras()};
                 },
                 &m_deviceReads);
-        });
+        } catch (...) {
+            // The lists stay as they were; a later change of the devices
+            // reads them again.
+            m_readingDevices = false;
+            m_devicesStale = false;
+            setError(QStringLiteral("Could not read the list of microphones and cameras: ") +
+                     Error::from(std::current_exception()).description());
+            co_return;
+        }
         QVariantList mics = entries(lists.first);
         QVariantList cameras = entries(lists.second);
         if (mics != m_mics || cameras != m_cameras) {

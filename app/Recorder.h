@@ -11,8 +11,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
@@ -132,6 +134,8 @@ public:
     void resetAfterSave();
     Q_INVOKABLE void openPrivacy(const QString& anchor);
     static Error failure(const QString& message);
+    // What the user reads when a camera clip's file did not finish in time.
+    static QString cameraClipLeftOutText();
 
     // How the recording indicator is made; set once by the application.
     using IndicatorFactory = std::function<std::unique_ptr<RecordingIndicator>(Recorder&)>;
@@ -142,8 +146,16 @@ public:
     // The desktop shell the camera bubble's window is kept on every desktop
     // with; without one it is an ordinary window. Set once by the application.
     void setDesktopShell(DesktopShell* shell) { m_shell = shell; }
+    // What the camera bubble must not cover where it places itself (the
+    // panel while shown, the tray's edge), in global coordinates; asked
+    // whenever a bubble is made. Set once by the application.
+    using BubbleObstacles = std::function<std::vector<QRect>()>;
+    void setBubbleObstacles(BubbleObstacles obstacles) { m_bubbleObstacles = std::move(obstacles); }
+    // The obstacles changed: a bubble at its own place that they now cover
+    // moves to a free corner.
+    void moveBubbleOffObstacles();
     // How long the finish waits for a camera clip's file after the stop
-    // before it counts the clip as failed.
+    // before it counts the clip as left out.
     void setCameraFileTimeout(std::chrono::milliseconds timeout) { m_cameraFileTimeout = timeout; }
     // Set when a self-check launch mode runs: the finished recording is then
     // kept in its working folder without asking for a name.
@@ -223,6 +235,10 @@ signals:
     void progressChanged();
     void devicesChanged();
     void unfinishedChanged();
+    // The camera bubble was brought to the front, or pressed (which the
+    // window manager may answer by raising it): whatever must stay above it
+    // is raised again.
+    void cameraBubbleRaised();
 
 protected:
     void setChangingControls(bool v);
@@ -263,6 +279,9 @@ private:
     // Keeps what a later finish from the folder needs beside its files.
     void writeManifest();
     void reportFinishFailure(const Error& error);
+    // What a finished recording still tells beside its movie: a clip left
+    // out, details that were not kept.
+    static QStringList notes(const Recording& recording);
     void endFinishing();
 
     // Reads the device lists again, one read at a time.
@@ -285,9 +304,12 @@ private:
     bool hasCameraMovieOutput() const { return m_current && m_current->movie; }
     void stopCameraMovieOutput();
     void releaseCameraCapture();
-    void cameraClipBegan(CameraClipOutput* output, double firstFrameHostTime);
-    void cameraClipFinished(CameraClipOutput* output, const QString& path,
-                            std::optional<Error> error, bool fileComplete);
+    void cameraClipBegan(const ClipRelay* relay, double firstFrameHostTime);
+    void cameraClipFinished(const ClipRelay* relay, const QString& path, std::optional<Error> error,
+                            bool fileComplete);
+    // The bound passed: the clip goes without its file, its writer is let
+    // go off the main thread, and the recording goes on.
+    void leaveOutCameraClip();
     void endCameraClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip);
     void bubbleMoved(QRect frame);
     // The camera branch of the live toggles; changingControls is the
@@ -329,6 +351,7 @@ private:
     std::unique_ptr<CameraPanel> m_cameraPanel;
     QMetaObject::Connection m_moveObserver;
     QRect m_bubbleFrame;
+    BubbleObstacles m_bubbleObstacles;
     DesktopShell* m_shell = nullptr;
     std::unique_ptr<DesktopShell> m_ownShell;
     std::chrono::milliseconds m_cameraFileTimeout{5000};

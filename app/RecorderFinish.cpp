@@ -100,9 +100,12 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 7, 8: a window's camera and drawings are composited into the movie.
     QString movie = UnfinishedRecordings::screenMovie(directory);
     const AnnotationTimeline& drawings = recording.annotationTimeline;
-    const bool composite =
-        !recording.recordingDisplay &&
-        (recording.recordedCamera || !drawings.marks.empty() || !drawings.pointers.empty());
+    // A camera whose only clips were left out has nothing to add.
+    const bool camera =
+        recording.recordedCamera &&
+        (!recording.cameraClips.empty() || recording.cameraError || !recording.cameraClipLeftOut);
+    const bool composite = !recording.recordingDisplay &&
+                           (camera || !drawings.marks.empty() || !drawings.pointers.empty());
     if (composite) {
         if (recording.cameraError) {
             reportFinishFailure(*recording.cameraError);
@@ -164,8 +167,13 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 13: cancelled.
     if (!*target.value || (*target.value)->isEmpty()) {
         setLastSaved(movie);
-        setError(QStringLiteral("Recording kept in ") + UnfinishedRecordings::folderForPeople() +
-                 QStringLiteral(". Use Show in Folder to rename it later."));
+        QString kept = QStringLiteral("Recording kept in ") +
+                       UnfinishedRecordings::folderForPeople() +
+                       QStringLiteral(". Use Show in Folder to rename it later.");
+        for (const QString& note : notes(recording)) {
+            kept += QLatin1Char(' ') + note;
+        }
+        setError(kept);
         co_return;
     }
 
@@ -178,6 +186,10 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     }
     setLastSaved(destination);
     resetAfterSave();
+    // What was left out of the saved movie is still told.
+    if (const QStringList told = notes(recording); !told.isEmpty()) {
+        setError(told.join(QLatin1Char(' ')));
+    }
     // Only ever a working folder, and never the one the movie now lives in.
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
@@ -286,11 +298,28 @@ void Recorder::writeManifest() {
     manifest.started = recording.startedAt;
     manifest.clips = recording.cameraClips;
     manifest.placements = recording.placements;
+    // Only a later finish from the folder needs it: the recording goes on,
+    // and the user hears that its details are missing.
     try {
         manifest.write(*recording.directory);
-    } catch (const Error&) {
-        // Only a later finish from the folder needs it; the recording goes on.
+        m_current->manifestFailure.reset();
+    } catch (...) {
+        const QString text = QStringLiteral("The recording's details were not kept: ") +
+                             Error::from(std::current_exception()).description();
+        m_current->manifestFailure = failure(text);
+        setError(text);
     }
+}
+
+QStringList Recorder::notes(const Recording& recording) {
+    QStringList told;
+    if (recording.cameraClipLeftOut) {
+        told << cameraClipLeftOutText();
+    }
+    if (recording.manifestFailure) {
+        told << recording.manifestFailure->description();
+    }
+    return told;
 }
 
 void Recorder::reportFinishFailure(const Error& error) {

@@ -19,6 +19,7 @@
 
 namespace quillet {
 
+class CameraClipDelegate;
 class CameraClipOutput;
 class CaptureStream;
 class StreamMovieWriter;
@@ -80,6 +81,13 @@ public:
 
     // The output writing the current camera clip, and who waits for its file.
     std::shared_ptr<CameraClipOutput> movie;
+    // Who hears the current clip's reports; it tells them from an earlier
+    // clip's.
+    std::shared_ptr<CameraClipDelegate> clip;
+    // The current clip's file is being waited for, within the bound.
+    bool cameraFileBound = false;
+    // A clip of this recording did not finish in time and was left out.
+    bool cameraClipLeftOut = false;
     std::vector<Resumer<void>> cameraWaiters;
     std::vector<RecordedCameraClip> cameraClips;
     double cameraClipStart = 0;
@@ -89,6 +97,8 @@ public:
     bool recordedCamera = false;
     bool cameraReleasedBeforeExport = false;
     std::optional<Error> cameraError;
+    // The last write of the recording's details failed, with these words.
+    std::optional<Error> manifestFailure;
 };
 
 } // namespace quillet

@@ -69,6 +69,13 @@ void DrawingPanel::exposeEvent(QExposeEvent*) {
     }
 }
 
+void DrawingPanel::hideEvent(QHideEvent*) {
+    // A frame still due would paint a session that has moved on (closed,
+    // its timeline handed over); an exposure paints everything anew.
+    m_nextFrame.stop();
+    m_stale = false;
+}
+
 void DrawingPanel::resizeEvent(QResizeEvent*) {
     m_store.resize(size());
     if (isExposed()) {

@@ -113,6 +113,10 @@ bool writeMovie(const QByteArray& recording, const QByteArray& temporary, const 
     PacketPtr packet = makePacket();
     // The last video packet is held back: its duration runs to the end.
     PacketPtr held = makePacket();
+    if (!packet || !held) {
+        out->pb = nullptr;
+        throw finishingError(AVERROR(ENOMEM));
+    }
     bool holding = false;
     int heldSource = -1;
     auto endIn = [&](const AVStream* s) -> int64_t {

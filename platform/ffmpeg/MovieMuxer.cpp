@@ -164,7 +164,14 @@ void MovieMuxer::start() {
         m_wholeSize = avio_tell(m_format->pb);
     }
     if (!m_indexFirst) {
-        m_clock = std::thread([this] { runFragmentClock(); });
+        m_clock = std::thread([this] {
+            try {
+                runFragmentClock();
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                failLocked(Error::from(std::current_exception()));
+            }
+        });
     }
 }
 

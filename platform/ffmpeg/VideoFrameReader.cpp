@@ -210,6 +210,10 @@ void VideoFrameReader::decode() {
         fail(mediaError(QString::fromLocal8Bit(e.what())));
         m_changed.notify_all();
         return;
+    } catch (...) {
+        fail(Error::from(std::current_exception()));
+        m_changed.notify_all();
+        return;
     }
     {
         std::lock_guard lock(m_mutex);

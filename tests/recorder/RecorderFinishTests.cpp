@@ -233,6 +233,24 @@ TEST_F(Finishing, ASecondFinishWhileOneRunsDoesNothing) {
     EXPECT_TRUE(recorder->error().startsWith("Recording kept in "));
 }
 
+// The details a later finish from the folder needs could not be written:
+// the recording is still finished and kept, and the user is told.
+TEST_F(Finishing, DetailsThatCannotBeWrittenAreToldAndTheRecordingIsKept) {
+    startRecording();
+    const QString folder = *recorder->directory();
+    // Where the details go is taken by a folder: writing them fails.
+    QFile::remove(folder + "/Recording.json");
+    ASSERT_TRUE(QDir().mkpath(folder + "/Recording.json/taken"));
+    runTask(recorder->stop());
+    ASSERT_EQ(prompts.size(), 1u) << "the finish goes on to the dialog";
+    EXPECT_TRUE(recorder->error().startsWith(
+        "Recording kept in Videos/Quillet/Unfinished. Use Show in Folder to rename it later. "
+        "The recording's details were not kept: Could not write “" +
+        folder + "/Recording.json”"))
+        << recorder->error().toStdString();
+    EXPECT_TRUE(QFileInfo(screenMovie()).size() > 0);
+}
+
 TEST_F(Finishing, ANewRecordingAfterASaveStartsClean) {
     startRecording();
     answer = [this](const SaveLocationRequest&) {

@@ -398,6 +398,20 @@ TEST_F(RecorderState, OpenPrivacyAndDeviceLists) {
     }
 }
 
+// A device list that throws something other than our own Error reaches the
+// recorder's error with its text; the next change of devices reads again.
+TEST_F(RecorderState, ADeviceListThatThrowsIsToldAndReadAgainLater) {
+    platform.deviceListFault = "the sound server hung up";
+    platform.setMicrophones({{"alsa_input.a", "Headset"}});
+    ASSERT_TRUE(waitUntil([&] { return !recorder->error().isEmpty(); }));
+    EXPECT_EQ(recorder->error(),
+              "Could not read the list of microphones and cameras: the sound server hung up");
+    EXPECT_TRUE(recorder->mics().isEmpty());
+    platform.deviceListFault.reset();
+    platform.setMicrophones({{"alsa_input.a", "Headset"}, {"alsa_input.b", "Desk"}});
+    EXPECT_TRUE(waitUntil([&] { return recorder->mics().size() == 2; }));
+}
+
 TEST_F(RecorderState, FrameRatesBelowOneAreIgnored) {
     recorder->setFps(0);
     recorder->setFps(-30);

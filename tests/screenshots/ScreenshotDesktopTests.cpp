@@ -132,8 +132,7 @@ protected:
         }
     }
 
-    // A window of one colour at a known place. Unfocusable ones stay on screen
-    // while the service hides the focused window.
+    // A window of one colour at a known place, with the keyboard or not.
     std::unique_ptr<QWidget> showWindow(QColor colour, QRect geometry, bool focusable) {
         auto window = std::make_unique<QWidget>();
         window->setWindowTitle(focusable ? QStringLiteral("panel") : QStringLiteral("known"));
@@ -195,18 +194,30 @@ protected:
     OtherClient m_other;
 };
 
+// The panel is hidden by whoever shows it (the tray controller) when the
+// capture begins; the service itself hides nothing, not even a window of ours
+// that has the keyboard, such as the drawing overlay while a tool draws.
 TEST_F(ScreenshotDesktop, ScreenCaptureShowsTheScreenWithoutThePanel) {
     const auto known = showWindow(windowColour, QRect(200, 150, 320, 240), false);
-    const auto panel = showWindow(panelColour, QRect(700, 300, 200, 150), true);
-    ASSERT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
+    const auto focused = showWindow(panelColour, QRect(700, 300, 200, 150), true);
+    ASSERT_EQ(QGuiApplication::focusWindow(), focused->windowHandle());
+    const QColor panelBlue(0x30, 0x40, 0xE0);
+    const auto panel = showWindow(panelBlue, QRect(1100, 300, 200, 150), false);
+    ASSERT_EQ(QGuiApplication::focusWindow(), focused->windowHandle());
 
     x11::MaimScreenshotTool tool;
 
     ScreenshotService service(tool);
+    QObject::connect(&service, &ScreenshotService::capturingChanged, panel.get(), [&] {
+        if (service.capturing()) {
+            panel->hide();
+        }
+    });
     service.setMode(ScreenshotMode::screen);
     service.capture();
     EXPECT_EQ(service.message(), "Drag to select. Click selects a window. Escape cancels.");
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(focused->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.capturing(); }, captureTimeoutMs));
 
     const QImage picture = savedPicture(service);
@@ -214,7 +225,8 @@ TEST_F(ScreenshotDesktop, ScreenCaptureShowsTheScreenWithoutThePanel) {
     EXPECT_EQ(picture.size(), screen->geometry().size() * screen->devicePixelRatio());
     EXPECT_EQ(pixelAt(picture, known->geometry().center()), windowColour);
     EXPECT_EQ(pixelAt(picture, known->geometry().topLeft() + QPoint(2, 2)), windowColour);
-    EXPECT_NE(pixelAt(picture, panel->geometry().center()), panelColour);
+    EXPECT_EQ(pixelAt(picture, focused->geometry().center()), panelColour);
+    EXPECT_NE(pixelAt(picture, panel->geometry().center()), panelBlue);
 
     // Another X client reads the same picture from the clipboard.
     const QImage pasted = QImage::fromData(

@@ -101,7 +101,6 @@ TEST(Shortcut, WithoutASystemWideKeySourceTapsInQuilletsWindowsStillWork) {
         EXPECT_EQ(service.message(), "Optional: triple Alt needs an X11 session. The screenshot "
                                      "button works without it.");
         service.setMode(ScreenshotMode::window);
-        // A capture hides the window with the focus.
         window.show();
 
         for (const KeyStep& s : c.steps) {

@@ -215,6 +215,25 @@ TEST_F(ControllerTest, AFailureBringsThePanelBackWithItsMessage) {
     EXPECT_TRUE(screenshots.message().contains(u"maim"));
 }
 
+// A screenshot takes the panel out of the picture, and only the panel: the
+// window with the keyboard may be the drawing overlay, which stays.
+TEST_F(ControllerTest, AScreenshotHidesOnlyThePanel) {
+    QWindow overlay;
+    overlay.setGeometry(100, 400, 300, 200);
+    overlay.show();
+    controller->show();
+    overlay.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    screenshots.capture();
+    EXPECT_FALSE(controller->panel()->isVisible());
+    EXPECT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !screenshots.capturing(); }));
+    qputenv("PATH", path);
+    EXPECT_TRUE(overlay.isVisible());
+}
+
 TEST_F(ControllerTest, CloseRemovesEverything) {
     controller->show();
     controller->close();

@@ -159,19 +159,26 @@ def main(path):
     panel = wait(lambda: app.window("VESK"), 10)
     check(panel is not None, "a normal launch opens the panel")
 
-    # The panel hangs under the tray icon.
+    # The panel hangs under a tray icon at the top, and stands just above
+    # one at the bottom.
     tray = wait(lambda: window_named("^VESK capture controls$"), 10)
     if check(tray is not None, "the tray icon is named 'VESK capture controls'"):
         ix, iy, iw, ih = geometry(tray)
         expected_x = min(max(ix + iw // 2 - 270, 12), SCREEN_W - 12 - 540)
-        placed = wait(lambda: extents(panel)[:2] == (expected_x, iy + ih + 8), 5)
-        check(placed, f"the panel is 8 below the icon and inside the screen: {extents(panel)}")
+
+        def at_the_icon(box):
+            x, y, w, h = box
+            if os.environ.get("QUILLET_DESKTOP_TRAY_EDGE") == "bottom":
+                return x == expected_x and iy - 16 <= y + h <= iy
+            return (x, y) == (expected_x, iy + ih + 8)
+        placed = wait(lambda: at_the_icon(extents(panel)), 5)
+        check(placed, f"the panel is beside the icon and inside the screen: {extents(panel)}")
         click(ix + iw // 2, iy + ih // 2)
         check(wait(lambda: app.window("VESK") is None), "a click on the tray icon hides the panel")
         click(ix + iw // 2, iy + ih // 2)
         panel = wait(lambda: app.window("VESK"))
-        check(panel is not None and extents(panel)[:2] == (expected_x, iy + ih + 8),
-              "another click opens it under the icon again")
+        check(panel is not None and at_the_icon(extents(panel)),
+              "another click opens it at the icon again")
 
     # Every control answers its accessibility action as a click would.
     height = extents(panel)[3]
