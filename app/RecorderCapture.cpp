@@ -10,9 +10,7 @@
 
 #include <QFile>
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 namespace quillet {
 
@@ -87,12 +85,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
         throw failure(QStringLiteral("There is no Videos folder to record into."));
     }
     recording.directory = folder;
-    std::error_code created;
-    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), created);
-    if (created) {
-        throw failure(QStringLiteral("Could not create the folder “%1”: %2.")
-                          .arg(folder, QString::fromStdString(created.message())));
-    }
+    UnfinishedRecordings::createWorkingFolder(folder);
 
     // 6: the camera and its bubble, unless the idle preview has them.
     if (m_camera && !m_session) {
