@@ -28,7 +28,8 @@ constexpr qsizetype kMaximumPointers = 2 * kMaximumSamples;
 // pointer sample about 100; each point takes four "{" or ",", each pointer
 // sample six, each mark seven more.
 constexpr qint64 kMaximumBytes = 64 << 20;
-constexpr qsizetype kMaximumValues = 7 * kMaximumPoints + 4 * kMaximumPoints + 6 * kMaximumPointers + 16;
+constexpr qsizetype kMaximumValues =
+    7 * kMaximumPoints + 4 * kMaximumPoints + 6 * kMaximumPointers + 16;
 
 QString tooMuch() {
     return QStringLiteral("The drawings hold more than a recording can draw (at most %L1 samples), "

@@ -6,6 +6,7 @@
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CapturePlatform.h"
 #include "capture/StreamMovieWriter.h"
+#include "capture/StreamStop.h"
 #include "presentation/PresentationSession.h"
 
 #include <QFile>
@@ -174,6 +175,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     // 17: recording.
     writeManifest();
     setRecording(true);
+    watchWorkingFolder(recording);
     recording.started = HostClock::now();
     recording.placements.clear();
     recordPlacement();
@@ -235,7 +237,16 @@ Task<void> Recorder::streamDidStop(Error error) {
     if (!m_current || !m_current->stream) {
         co_return;
     }
-    setError(error.description());
+    QString reason = error.description();
+    // Nothing on screen shows the sound server going, so the recording says
+    // why it ended, and keeps saying so after it is saved.
+    if (isStreamStop(error, StreamStopCode::soundServerStopped)) {
+        const double seconds = m_recording ? std::trunc(HostClock::now() - m_current->started) : 0;
+        reason = QStringLiteral("The sound server stopped, so the recording ended at %1.")
+                     .arg(elapsedText(static_cast<int64_t>(seconds)));
+        m_current->endReason = reason;
+    }
+    setError(reason);
     co_await finish();
 }
 

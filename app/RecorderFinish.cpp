@@ -55,11 +55,11 @@ FolderContents readWorkingFolder(const QString& folder,
     FolderContents contents;
     contents.manifest = RecordingManifest::read(folder);
     const QString drawings = UnfinishedRecordings::annotations(folder);
-    const bool extras = present(drawings) ||
-                        !QDir(folder)
-                             .entryList({QStringLiteral("Camera-*.mov")},
-                                        QDir::Files | QDir::System | QDir::Hidden)
-                             .isEmpty();
+    const bool extras =
+        present(drawings) ||
+        !QDir(folder)
+             .entryList({QStringLiteral("Camera-*.mov")}, QDir::Files | QDir::System | QDir::Hidden)
+             .isEmpty();
     if (!contents.manifest && extras) {
         throw Recorder::failure(QStringLiteral("The recording's details are missing, so its camera "
                                                "and drawings cannot be put into the movie."));
@@ -71,7 +71,8 @@ FolderContents readWorkingFolder(const QString& folder,
 }
 
 QString folderRemoved() {
-    return QStringLiteral("The recording's folder was removed, so the recording could not be kept.");
+    return QStringLiteral(
+        "The recording's folder was removed, so the recording could not be kept.");
 }
 
 // "Recording 2025-01-31T09-05-00Z .mp4": UTC, with the colons a file name
@@ -132,7 +133,9 @@ Task<void> Recorder::finishRecording(Recording& recording) {
     }
 
     // Its details as they end, for a finish done later from the folder.
-    writeManifest();
+    if (!recording.folderLost) {
+        writeManifest();
+    }
 
     // The session is ending: the complete screen movie and the raw files
     // stay in the working folder for later.
@@ -227,6 +230,9 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     }
     setLastSaved(destination);
     resetAfterSave();
+    if (!recording.endReason.isEmpty()) {
+        setError(recording.endReason);
+    }
     // Only ever a working folder, and never the one the movie now lives in.
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
@@ -347,7 +353,7 @@ void Recorder::writeManifest() {
 void Recorder::reportFinishFailure(const Error& error) {
     const QString directory = m_current && m_current->directory ? *m_current->directory : QString();
     // A folder that is gone keeps nothing, and is not named as if it did.
-    if (!directory.isEmpty() && !present(directory)) {
+    if (!directory.isEmpty() && (m_current->folderLost || !present(directory))) {
         setError(folderRemoved());
         setLastSaved(QString());
         return;

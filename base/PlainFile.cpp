@@ -33,9 +33,8 @@ QString capitalized(QString text) {
 
 Error readError(const QString& path, const QString& kind, int code) {
     if (code == ELOOP) {
-        return fileError(
-            capitalized(named(path, kind)) +
-            QStringLiteral(" is a link to another file, so it was not read."));
+        return fileError(capitalized(named(path, kind)) +
+                         QStringLiteral(" is a link to another file, so it was not read."));
     }
     return fileError(QStringLiteral("Could not read %1: %2.")
                          .arg(named(path, kind), QString::fromLocal8Bit(std::strerror(code))));
@@ -81,7 +80,8 @@ QByteArray read(const QString& path, qint64 limit, const QString& tooLarge,
     constexpr qsizetype chunk = 1 << 20;
     qsizetype done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd.get(), content.data() + done, size_t(std::min(chunk, size - done)));
+        const ssize_t got =
+            ::read(fd.get(), content.data() + done, size_t(std::min(chunk, size - done)));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -112,8 +112,9 @@ bool isFolder(const QString& path) {
 }
 
 QString uniquePath(const QString& folder, const QString& stem, const QString& suffix) {
-    return QDir(folder).filePath(QStringLiteral(".%1-%2%3").arg(
-        stem, QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper(), suffix));
+    return QDir(folder).filePath(
+        QStringLiteral(".%1-%2%3")
+            .arg(stem, QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper(), suffix));
 }
 
 Created createUnique(const QString& folder, const QString& stem, const QString& suffix,

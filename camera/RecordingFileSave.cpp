@@ -53,8 +53,8 @@ void copyContents(const QString& source, const QString& target, const QString& s
     }
     // A new file, never one or a link already there; made as any file of
     // the user's is, so the user's umask decides who may read it.
-    FileDescriptor out(::open(targetName.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor out(
+        ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.valid()) {
         throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
     }

@@ -58,8 +58,8 @@ QJsonObject object(const QJsonValue& v) {
 QByteArray RecordingManifest::encode() const {
     QJsonArray clipList;
     for (const RecordedCameraClip& c : clips) {
-        clipList.append(QJsonObject{
-            {"file", QFileInfo(c.url).fileName()}, {"start", c.start}, {"end", c.end}});
+        clipList.append(
+            QJsonObject{{"file", QFileInfo(c.url).fileName()}, {"start", c.start}, {"end", c.end}});
     }
     QJsonArray placementList;
     for (const CameraPlacement& p : placements) {

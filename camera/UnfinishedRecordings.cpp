@@ -1,7 +1,6 @@
 #include "UnfinishedRecordings.h"
 
 #include "RecordingManifest.h"
-
 #include "base/Error.h"
 
 #include <QDir>

@@ -297,8 +297,8 @@ void finalizeMovie(const QString& recording, const QString& output, const FinalP
     // Written under a name of its own beside the output, never through a
     // file or a link that is already there, then renamed into place.
     const QFileInfo target(output);
-    PlainFile::Created temporary =
-        PlainFile::createUnique(target.absolutePath(), target.fileName(), QStringLiteral(".finishing"), 0600);
+    PlainFile::Created temporary = PlainFile::createUnique(target.absolutePath(), target.fileName(),
+                                                           QStringLiteral(".finishing"), 0600);
     const QByteArray temporaryName = QFile::encodeName(temporary.path);
     const QByteArray to = QFile::encodeName(output);
     try {

@@ -90,9 +90,9 @@ MovieInput::MovieInput(const QString& path)
     const int ret =
         avformat_open_input(&raw, QFile::encodeName(path).constData(), mov, options.address());
     if (ret == AVERROR_INVALIDDATA) {
-        throw Error(QStringLiteral("FFmpeg"), ret,
-                    QStringLiteral("Could not read the movie “%1”: it is not an MPEG-4 movie.")
-                        .arg(shown));
+        throw Error(
+            QStringLiteral("FFmpeg"), ret,
+            QStringLiteral("Could not read the movie “%1”: it is not an MPEG-4 movie.").arg(shown));
     }
     if (ret < 0) {
         throw mediaError(QStringLiteral("Could not read the movie “%1”").arg(shown), ret);
