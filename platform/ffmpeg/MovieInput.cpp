@@ -57,6 +57,9 @@ struct MovieInput::Source {
 
 MovieInput::MovieInput(const QString& path)
     : m_source(std::make_unique<Source>()) {
+    // Quillet writes no log: what the demuxer notes about a broken file
+    // would land on the terminal of whoever started it.
+    av_log_set_level(AV_LOG_QUIET);
     Source& s = *m_source;
     try {
         s.fd = PlainFile::openForReading(path, QStringLiteral("the movie"));
