@@ -132,10 +132,14 @@ Task<void> Recorder::finishRecording(Recording& recording) {
         }
     }
 
-    // Its details as they end, for a finish done later from the folder.
-    if (!recording.folderLost) {
-        writeManifest();
+    // Its folder went away while it recorded: there is nothing to save.
+    if (recording.folderLost) {
+        reportFinishFailure(failure(folderRemoved()));
+        co_return;
     }
+
+    // Its details as they end, for a finish done later from the folder.
+    writeManifest();
 
     // The session is ending: the complete screen movie and the raw files
     // stay in the working folder for later.
