@@ -250,6 +250,9 @@ TEST(AnnotationDocument, ReplacesTheFileWholeAndKeepsItWhenWritingFails) {
     AnnotationDocument::write(timeline, path);
     const QByteArray written = readFile(path);
     EXPECT_EQ(written, AnnotationDocument::encode(timeline));
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "private to the user, as its working folder";
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -298,7 +301,8 @@ QByteArray documentOf(int points, bool marksOfOne, int pointers) {
     const QByteArray id = R"("id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","tool":"pen")";
     if (marksOfOne) {
         for (int i = 0; i < points; ++i) {
-            json += (i ? "," : "") + ("{" + id + R"(,"points":[{"x":0,"y":0}],"began":0,"samples":[0]})");
+            json += (i ? "," : "") +
+                    ("{" + id + R"(,"points":[{"x":0,"y":0}],"began":0,"samples":[0]})");
         }
     } else if (points > 0) {
         json += "{" + id + R"(,"points":[)";

@@ -342,8 +342,8 @@ TEST_F(CameraExportTest, ALinkPlantedAtTheMoviesNameIsReplacedNotWrittenThrough)
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "a working file is the user's alone";
     EXPECT_FALSE(MovieProbe::videoFrames(out).empty());
-    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                           QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(m_out.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Recording.mp4")});
 }
 

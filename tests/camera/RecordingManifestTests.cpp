@@ -12,8 +12,7 @@ using namespace quillet;
 namespace {
 
 QByteArray withClip(const QByteArray& clip) {
-    return R"({"display":false,"fps":30,"started":"","clips":[)" + clip +
-           R"(],"placements":[]})";
+    return R"({"display":false,"fps":30,"started":"","clips":[)" + clip + R"(],"placements":[]})";
 }
 
 TEST(RecordingManifest, AClipIsACameraFileOfItsFolderAndNothingElse) {

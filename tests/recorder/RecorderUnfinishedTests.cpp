@@ -146,7 +146,10 @@ TEST_F(Unfinished, WhatAFolderFromElsewhereHoldsIsRefusedAndNothingOutsideIsRead
     // 100,001 presses of the pen: one sample more than a recording takes.
     QByteArray tooManyMarks = R"({"marks":[)";
     for (int i = 0; i <= 100000; ++i) {
-        tooManyMarks += (i ? "," : "") + QByteArray(R"({"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","tool":"pen","points":[{"x":0,"y":0}],"began":0,"samples":[0]})");
+        tooManyMarks +=
+            (i ? "," : "") +
+            QByteArray(
+                R"({"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","tool":"pen","points":[{"x":0,"y":0}],"began":0,"samples":[0]})");
     }
     tooManyMarks += R"(],"pointers":[]})";
     const QString limit = "hold more than a recording can draw (at most 100,000 samples), so "
@@ -267,7 +270,8 @@ TEST_F(Unfinished, DrawingsAreReadWithTheirProgressShown) {
     ASSERT_GE(fractions.size(), 2u);
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_EQ(fractions.back(), 1.0);
-    EXPECT_TRUE(statuses.contains("Reading the recording's drawings… 100%")) << statuses.join(", ").toStdString();
+    EXPECT_TRUE(statuses.contains("Reading the recording's drawings… 100%"))
+        << statuses.join(", ").toStdString();
     EXPECT_EQ(recorder->currentRecording()->annotationTimeline.marks.size(), 1u);
     EXPECT_EQ(recorder->currentRecording()->annotationTimeline.marks[0].points.size(), 90000u);
 }

@@ -35,10 +35,9 @@ AccessWatch::AccessWatch(const QStringList& paths)
     : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     , m_paths(paths) {
     for (const QString& path : paths) {
-        const int watch =
-            m_fd < 0 ? -1
-                     : inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
-                                         kEvents | IN_DONT_FOLLOW);
+        const int watch = m_fd < 0 ? -1
+                                   : inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
+                                                       kEvents | IN_DONT_FOLLOW);
         if (watch < 0 && m_fd >= 0) {
             ::close(m_fd);
             m_fd = -1;

@@ -377,13 +377,13 @@ TEST_F(Notifications, ARecordingThatEndedByItselfSaysWhy) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->busy(); }, waitMs));
     ASSERT_EQ(recorder->lastSaved(), *saveAs);
     ASSERT_TRUE(received(1));
-    const QString why = QStringLiteral("The sound server stopped, so the recording ended at 00:00.");
+    const QString why =
+        QStringLiteral("The sound server stopped, so the recording ended at 00:00.");
     EXPECT_EQ(last().summary, "Recording saved");
-    EXPECT_EQ(last().body,
-              "Cut short.mp4\n00:02 · " +
-                  QLocale().formattedDataSize(QFileInfo(*saveAs).size(), 1,
-                                              QLocale::DataSizeSIFormat) +
-                  "\n" + why);
+    EXPECT_EQ(last().body, "Cut short.mp4\n00:02 · " +
+                               QLocale().formattedDataSize(QFileInfo(*saveAs).size(), 1,
+                                                           QLocale::DataSizeSIFormat) +
+                               "\n" + why);
     EXPECT_EQ(last().actions, fileActions());
     EXPECT_EQ(recorder->error(), why);
 

@@ -48,9 +48,10 @@ struct CraftedMovies : ::testing::Test {
     // Runs the ffmpeg tool to make a fixture.
     static void ffmpeg(const QStringList& arguments) {
         QProcess tool;
-        tool.start(QStringLiteral("ffmpeg"),
-                   QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
-                       arguments);
+        tool.start(
+            QStringLiteral("ffmpeg"),
+            QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
+                arguments);
         ASSERT_TRUE(tool.waitForFinished(60000)) << "ffmpeg did not finish";
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
@@ -77,7 +78,8 @@ struct CraftedMovies : ::testing::Test {
         auto writer = StreamMovieWriter::create(path, 320, 240, 30, {}, {}, {},
                                                 &ffmpeg::makeMovieFileWriter, [] { return 100.0; });
         for (int i = 0; i < 45; ++i) {
-            const SampleBuffer frame = screenFrame(100.0 + i / 30.0, QColor::fromHsv(i * 8, 200, 220));
+            const SampleBuffer frame =
+                screenFrame(100.0 + i / 30.0, QColor::fromHsv(i * 8, 200, 220));
             writer->queue().sync([&] { writer->consume(frame, frame.type); });
         }
         // A fragment is cut twice a second.
@@ -123,15 +125,17 @@ TEST_F(CraftedMovies, WhatIsNoMovieOfOursIsRefusedNamingItAndNothingElseIsRead) 
         {"streams that appear while it is read",
          [](CraftedMovies& t) {
              const QString part = t.root.filePath(QStringLiteral("part"));
-             ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x64:r=25", "-t", "12", "-c:v",
-                     "mpeg1video", "-f", "mpeg", part + "-a.mpg"});
-             ffmpeg({"-f", "lavfi", "-i", "color=red:s=64x64:r=25", "-f", "lavfi", "-i",
-                     "sine=r=48000", "-f", "lavfi", "-i", "color=blue:s=64x64:r=25", "-t", "2",
-                     "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg1video", "-c:a", "mp2",
-                     "-f", "mpeg", part + "-b.mpg"});
+             ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x64:r=25", "-t", "12", "-c:v", "mpeg1video",
+                     "-f", "mpeg", part + "-a.mpg"});
+             ffmpeg({"-f",   "lavfi",      "-i",           "color=red:s=64x64:r=25",
+                     "-f",   "lavfi",      "-i",           "sine=r=48000",
+                     "-f",   "lavfi",      "-i",           "color=blue:s=64x64:r=25",
+                     "-t",   "2",          "-map",         "0",
+                     "-map", "1",          "-map",         "2",
+                     "-c:v", "mpeg1video", "-c:a",         "mp2",
+                     "-f",   "mpeg",       part + "-b.mpg"});
              const QByteArray a = contents(part + "-a.mpg");
-             write(t.movie, box("abcd") + box("moof") + a + contents(part + "-b.mpg") + a + a +
-                                a);
+             write(t.movie, box("abcd") + box("moof") + a + contents(part + "-b.mpg") + a + a + a);
          },
          " is not an MPEG-4 movie."},
         {"a playlist naming a movie elsewhere",
@@ -143,7 +147,8 @@ TEST_F(CraftedMovies, WhatIsNoMovieOfOursIsRefusedNamingItAndNothingElseIsRead) 
         {"a link to a movie elsewhere",
          [&](CraftedMovies& t) { ASSERT_TRUE(QFile::link(elsewhere, t.movie)); },
          " is a link to another file, so it was not read."},
-        {"a pipe", [](CraftedMovies& t) {
+        {"a pipe",
+         [](CraftedMovies& t) {
              ASSERT_EQ(::mkfifo(QFile::encodeName(t.movie).constData(), 0600), 0);
          },
          " is not a plain file, so it was not read."},
