@@ -39,9 +39,15 @@ bool FolderWatch::check() {
     if (!there) {
         m_told = true;
         m_watcher.removePaths(m_watcher.directories());
-        if (m_gone) {
-            m_gone();
-        }
+        // Told from the event loop: whoever hears it may let this watch go.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_gone) {
+                    m_gone();
+                }
+            },
+            Qt::QueuedConnection);
     }
     return there;
 }

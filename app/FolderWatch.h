@@ -12,9 +12,11 @@ namespace quillet {
 
 // Tells, once, when a recording's working folder stops being where it was:
 // removed (alone or with the folders above it) or moved away. It holds the
-// folder open, so a new folder made under the same name is not taken for
-// it. The desktop's file events tell at once; check() asks on demand (the
-// recorder's second tick), for where they do not come. Main thread only.
+// folder open while it lives, so a new folder made under the same name is
+// not taken for it; let it go when the recording stops. The desktop's file
+// events tell at once; check() asks on demand (the recorder's second tick),
+// for where they do not come. `gone` is called from the event loop, and not
+// once the watch is gone. Main thread only.
 class FolderWatch : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 // From a stopped capture to a named movie, keeping every raw file until the
 // movie is safely saved.
+#include "FolderWatch.h"
 #include "Recorder.h"
 #include "annotations/AnnotationDocument.h"
 #include "base/Attempt.h"
@@ -113,6 +114,8 @@ Task<void> Recorder::finishRecording(Recording& recording) {
     m_presenter->close();
     setRecording(false);
     m_timer.stop();
+    // Held open, the folder would keep its file system busy.
+    recording.folderWatch.reset();
     closeIndicator();
     const bool movieOutput = hasCameraMovieOutput();
     if (movieOutput) {
