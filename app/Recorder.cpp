@@ -1,5 +1,6 @@
 #include "Recorder.h"
 
+#include "FolderWatch.h"
 #include "base/Attempt.h"
 #include "base/Awaitables.h"
 #include "base/Continuation.h"
@@ -333,6 +334,34 @@ void Recorder::tick() {
     }
     const double seconds = std::trunc(HostClock::now() - m_current->started);
     setElapsed(elapsedText(static_cast<int64_t>(seconds)));
+    if (m_current->folderWatch) {
+        m_current->folderWatch->check();
+    }
+}
+
+void Recorder::watchWorkingFolder(Recording& recording) {
+    if (!recording.directory) {
+        return;
+    }
+    const QPointer<Recording> watched = &recording;
+    recording.folderWatch =
+        std::make_unique<FolderWatch>(*recording.directory, [self = m_self, watched] {
+            if (self) {
+                self->workingFolderLost(watched).start(self.data());
+            }
+        });
+    recording.folderWatch->check();
+}
+
+Task<void> Recorder::workingFolderLost(QPointer<Recording> recording) {
+    if (!recording || recording != m_current.get() || !m_recording || recording->finishing) {
+        co_return;
+    }
+    // Nothing of it can be kept: stopped at once, and said so.
+    recording->folderLost = true;
+    setError(
+        QStringLiteral("The recording's folder was removed, so the recording could not be kept."));
+    co_await stop();
 }
 
 void Recorder::closeIndicator() {

@@ -210,6 +210,9 @@ public:
     std::optional<Error> cameraError() const {
         return m_current ? m_current->cameraError : std::nullopt;
     }
+    // Why the last recording ended by itself, when it is told beside a
+    // successful save (in `error`); empty otherwise.
+    QString endReason() const { return m_current ? m_current->endReason : QString(); }
     PresentationSession& presenter() { return *m_presenter; }
 
     // "mm:ss" with uncapped minutes.
@@ -291,6 +294,9 @@ private:
     void startPresentationIfReady();
     void closeIndicator();
     void tick();
+    // The working folder going away while recording stops the recording.
+    void watchWorkingFolder(Recording& recording);
+    Task<void> workingFolderLost(QPointer<Recording> recording);
     void orderOutKeyWindow();
 
     // The camera: its session and bubble (idle preview or recording), and

@@ -22,6 +22,7 @@ namespace quillet {
 class CameraClipDelegate;
 class CameraClipOutput;
 class CaptureStream;
+class FolderWatch;
 class StreamMovieWriter;
 
 // Everything of one recording, from the picker's choice to the end of its
@@ -51,6 +52,9 @@ public:
 
     // The working folder, once it has a path.
     std::optional<QString> directory;
+    // Watches it while the recording runs; folderLost once it went away.
+    std::unique_ptr<FolderWatch> folderWatch;
+    bool folderLost = false;
     // captureDisplay and fps as they were when the capture began.
     bool recordingDisplay = false;
     int fps = 30;
@@ -75,6 +79,9 @@ public:
     std::optional<double> recordingStopHostTime;
     // The finishing flow has begun; it runs once per recording.
     bool finishing = false;
+    // Why the stream ended by itself, where the user is told even after a
+    // save; empty otherwise.
+    QString endReason;
 
     AnnotationTimeline annotationTimeline;
     std::vector<CameraPlacement> placements;

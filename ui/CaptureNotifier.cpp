@@ -103,12 +103,14 @@ void CaptureNotifier::checkRecorder() {
     if (const std::optional<Attempt> ended = std::exchange(m_ended, std::nullopt)) {
         // A recording ended saved: the file the recorder points at was
         // written during this stretch (a self-check launch keeps its movie
-        // unsaved, and the old file stays where it points).
+        // unsaved, and the old file stays where it points). Its message, if
+        // any, is why it ended by itself.
         const QFileInfo file(saved);
-        if (ended->recorded && error.isEmpty() && file.isFile() &&
+        const bool told = error.isEmpty() || error == m_recorder->endReason();
+        if (ended->recorded && told && file.isFile() &&
             file.lastModified().toUTC() >= ended->began.addSecs(-freshSlackSeconds)) {
-            m_reportedError.clear();
-            notifySaved(saved).start(this);
+            m_reportedError = error;
+            notifySaved(saved, error).start(this);
             return;
         }
         if (!error.isEmpty() && error != m_reportedError) {
@@ -150,7 +152,7 @@ void CaptureNotifier::notifyRecorderFailure(const QString& title, const QString&
     m_notifications.send(std::move(notification));
 }
 
-Task<void> CaptureNotifier::notifySaved(QString path) {
+Task<void> CaptureNotifier::notifySaved(QString path, QString note) {
     const QFileInfo file(path);
     QString details;
     // A movie whose length cannot be read is still named, with its size.
@@ -166,6 +168,9 @@ Task<void> CaptureNotifier::notifySaved(QString path) {
     DesktopNotification notification;
     notification.title = QStringLiteral("Recording saved");
     notification.body = file.fileName() + QLatin1Char('\n') + details;
+    if (!note.isEmpty()) {
+        notification.body += QLatin1Char('\n') + note;
+    }
     notification.actions = fileActions(path);
     notification.defaultAction = QStringLiteral("open");
     m_notifications.send(std::move(notification));

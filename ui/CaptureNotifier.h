@@ -43,7 +43,8 @@ private:
     void recorderChanged();
     void checkRecorder();
     void screenshotEnded();
-    Task<void> notifySaved(QString path);
+    // `note`: why the recording ended by itself, when it did.
+    Task<void> notifySaved(QString path, QString note);
     void notifyRecorderFailure(const QString& title, const QString& keptPath);
 
     QPointer<Recorder> m_recorder;

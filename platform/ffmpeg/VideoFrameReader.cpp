@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
 #include "FrameToBgra.h"
+#include "MovieInput.h"
 
 #include <QFile>
 #include <algorithm>
@@ -21,20 +22,14 @@ Error readError(int ret) {
 }
 
 struct Source {
-    InputFormatPtr format;
+    MovieInput format;
     CodecContextPtr codec;
     AVRational timeBase{1, 1};
 };
 
 Source openSource(const QString& path, int track, QSize cover) {
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
-    if (ret < 0) {
-        throw readError(ret);
-    }
-    Source source;
-    source.format.reset(raw);
-    ret = avformat_find_stream_info(source.format.get(), nullptr);
+    Source source{MovieInput(path)};
+    int ret = avformat_find_stream_info(source.format.get(), nullptr);
     if (ret < 0) {
         throw readError(ret);
     }

@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <sys/stat.h>
 #include <thread>
 
 namespace quillet::test {
@@ -327,6 +328,25 @@ TEST_F(RecorderState, StopBeforeAnyFrameHasNoMediaTime) {
     EXPECT_FALSE(recorder->cameraClipEnd());
     EXPECT_TRUE(recorder->recordingStopHostTime());
     EXPECT_FALSE(recorder->busy());
+}
+
+// What a recording keeps while it waits to be saved is the user's alone,
+// whatever their umask lets others read.
+TEST_F(RecorderState, TheWorkingFolderAndItsFilesArePrivate) {
+    const mode_t before = ::umask(022);
+    startRecording();
+    ::umask(before);
+    const QString folder = *recorder->directory();
+    auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777
+                                                                        : 01000u;
+    };
+    EXPECT_EQ(mode(movies() + "/Quillet"), 0700u);
+    EXPECT_EQ(mode(unfinished()), 0700u);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(folder + "/Recording.json"), 0600u);
+    runTask(recorder->stop());
 }
 
 TEST_F(RecorderState, AStreamThatStopsByItselfIsFinished) {

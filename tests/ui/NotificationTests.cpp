@@ -6,6 +6,7 @@
 #include "ScriptedCapturePlatform.h"
 #include "app/Recorder.h"
 #include "base/HostClock.h"
+#include "capture/StreamStop.h"
 #include "platform/x11/MaimScreenshotTool.h"
 #include "screenshots/QtPrinting.h"
 #include "screenshots/ScreenshotFolders.h"
@@ -17,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTest>
@@ -361,6 +363,38 @@ TEST_F(Notifications, AFailureDuringARecordingIsToldAndTheRecordingGoesOn) {
     stopRecording();
     ASSERT_TRUE(received(2));
     EXPECT_EQ(last().summary, "Recording saved");
+}
+
+// Nothing on screen shows the sound server going: the saved recording's
+// notification says why it ended, and so do the recorder's messages, and a
+// folder that went away is told as such, with nothing to open.
+TEST_F(Notifications, ARecordingThatEndedByItselfSaysWhy) {
+    startServer();
+    platform.duration = 2;
+    saveAs = folders.root() + "/Cut short.mp4";
+    startRecording();
+    platform.stream()->stopWithError(streamStop(StreamStopCode::soundServerStopped));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->busy(); }, waitMs));
+    ASSERT_EQ(recorder->lastSaved(), *saveAs);
+    ASSERT_TRUE(received(1));
+    const QString why =
+        QStringLiteral("The sound server stopped, so the recording ended at 00:00.");
+    EXPECT_EQ(last().summary, "Recording saved");
+    EXPECT_EQ(last().body, "Cut short.mp4\n00:02 · " +
+                               QLocale().formattedDataSize(QFileInfo(*saveAs).size(), 1,
+                                                           QLocale::DataSizeSIFormat) +
+                               "\n" + why);
+    EXPECT_EQ(last().actions, fileActions());
+    EXPECT_EQ(recorder->error(), why);
+
+    startRecording();
+    QDir(*recorder->directory()).removeRecursively();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->busy(); }, waitMs));
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(last().summary, "Recording not saved");
+    EXPECT_EQ(last().body,
+              "The recording's folder was removed, so the recording could not be kept.");
+    EXPECT_EQ(last().actions, QStringList());
 }
 
 TEST_F(Notifications, WithoutAServerNothingFailsAndALaterServerIsUsed) {
