@@ -25,7 +25,7 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
     : m_shell(shell)
     , m_style(style) {
     configureQuilletQml(*engine());
-    setTitle(QStringLiteral("VESK"));
+    setTitle(QStringLiteral("Quillet"));
     if (m_style == Style::floating) {
         setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         QSurfaceFormat surface = format();

@@ -78,7 +78,7 @@ void RecordingNotch::configure() {
     const QRect frame = frameOn(screen->geometry());
     // A fresh view each time, as on every screen change.
     auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
-    view->setTitle(QStringLiteral("VESK recording"));
+    view->setTitle(QStringLiteral("Quillet recording"));
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
     // Shown without being activated (no user time on X11).

@@ -149,16 +149,16 @@ def status(app):
 def start_recording(app, tray):
     """Record pressed in the panel, the picker answered by a click."""
     press(app.control("Record"))
-    wait(lambda: app.window("VESK") is None)
+    wait(lambda: app.window("Quillet") is None)
     time.sleep(0.5)  # the picker grabs the pointer once it is up
     click(SCREEN_W // 2, SCREEN_H // 2)
-    return wait(lambda: app.window("VESK recording"), 10) is not None
+    return wait(lambda: app.window("Quillet recording"), 10) is not None
 
 
 def open_panel(app, tray):
     ix, iy, iw, ih = ui.geometry(tray)
     click(ix + iw // 2, iy + ih // 2)
-    return wait(lambda: app.window("VESK"), 5)
+    return wait(lambda: app.window("Quillet"), 5)
 
 
 def stop_and_save(app, name):
@@ -167,7 +167,7 @@ def stop_and_save(app, name):
         return None
     press(stop)
     dialog = wait(lambda: [c for c in app.node if c is not None and ui.showing(c)
-                           and not (c.name or "").startswith("VESK")], 20)
+                           and not (c.name or "").startswith("Quillet")], 20)
     if not check(bool(dialog), "the save dialog opens"):
         return None
     time.sleep(0.5)
@@ -182,8 +182,8 @@ def stop_and_save(app, name):
 
 
 def drawing(app, probe):
-    tray = wait(lambda: ui.window_named("^VESK capture controls$"), 10)
-    if not check(tray is not None and wait(lambda: app.window("VESK"), 10) is not None,
+    tray = wait(lambda: ui.window_named("^Quillet capture controls$"), 10)
+    if not check(tray is not None and wait(lambda: app.window("Quillet"), 10) is not None,
                  "the panel and the tray icon are up"):
         return
     # A window that reports the clicks it gets.
@@ -194,7 +194,7 @@ def drawing(app, probe):
                                      if l.startswith("ButtonPress")], daemon=True).start()
     time.sleep(0.5)
     # Start with the panel in front again (xev took the focus).
-    if app.window("VESK") is None:
+    if app.window("Quillet") is None:
         open_panel(app, tray)
 
     switch = wait(lambda: app.control("Drawing tools"))
@@ -202,12 +202,12 @@ def drawing(app, probe):
     check(wait(lambda: ui.description(app, "Drawing tools") == "On"), "'Drawing tools' turns on")
     if not check(start_recording(app, tray), "the recording starts"):
         return
-    toolbar = wait(lambda: app.window("VESK drawing tools"), 10)
+    toolbar = wait(lambda: app.window("Quillet drawing tools"), 10)
     if not check(toolbar is not None, "the drawing toolbar appears"):
         return
     check(ui.extents(toolbar) == (715, 978, 490, 78),
           f"the toolbar is 490 x 78, centred 24 above the bottom: {ui.extents(toolbar)}")
-    viewable, unmanaged, geometry = window_state("VESK drawing")
+    viewable, unmanaged, geometry = window_state("Quillet drawing")
     check(viewable and unmanaged and geometry == (0, 0, SCREEN_W, SCREEN_H),
           f"the overlay lies unmanaged over the whole display: {viewable} {unmanaged} {geometry}")
     folder = working_folder()
@@ -284,7 +284,7 @@ def drawing(app, probe):
           "the hint reads 'Drag this bar to move'")
     # Dragged by its background (beside the hint), the bar moves.
     drag(line((715 + 300, 978 + 62), (715 + 200, 978 - 138), 10))
-    bar = app.window("VESK drawing tools")
+    bar = app.window("Quillet drawing tools")
     check(bar is not None and ui.extents(bar)[:2] == (615, 778),
           f"dragging the bar moves it: {ui.extents(bar) if bar else None}")
     document = sidecar.read() or {"marks": [], "pointers": []}
@@ -299,8 +299,8 @@ def drawing(app, probe):
     # recording goes on.
     if check(open_panel(app, tray) is not None, "the panel opens during the recording"):
         press(wait(lambda: app.control("Drawing tools")))
-        check(wait(lambda: app.window("VESK drawing tools") is None, 5), "the toolbar goes")
-        check(wait(lambda: not window_state("VESK drawing")[0], 5), "the overlay goes")
+        check(wait(lambda: app.window("Quillet drawing tools") is None, 5), "the toolbar goes")
+        check(wait(lambda: not window_state("Quillet drawing")[0], 5), "the overlay goes")
         check(wait(lambda: ui.description(app, "Drawing tools") == "Off"), "'Drawing tools' reads Off")
         xdotool("key", "Escape")
     def duration():
@@ -308,7 +308,7 @@ def drawing(app, probe):
         return found[0].name if found else None
     before = duration()
     check(wait(lambda: duration() not in (None, before), 5) and
-          app.window("VESK recording") is not None,
+          app.window("Quillet recording") is not None,
           f"the recording goes on: {before} -> {duration()}")
 
     movie = stop_and_save(app, "drawing")
@@ -349,24 +349,24 @@ def drawing(app, probe):
 
 
 def without_compositing(app, probe):
-    tray = wait(lambda: ui.window_named("^VESK capture controls$"), 10)
-    if not check(tray is not None and wait(lambda: app.window("VESK"), 10) is not None,
+    tray = wait(lambda: ui.window_named("^Quillet capture controls$"), 10)
+    if not check(tray is not None and wait(lambda: app.window("Quillet"), 10) is not None,
                  "the panel and the tray icon are up"):
         return
     # Switched on before Record, the capture set-up refuses to start.
     press(wait(lambda: app.control("Drawing tools")))
     check(wait(lambda: ui.description(app, "Drawing tools") == "On"), "'Drawing tools' turns on")
     press(app.control("Record"))
-    wait(lambda: app.window("VESK") is None)
+    wait(lambda: app.window("Quillet") is None)
     time.sleep(0.5)
     click(SCREEN_W // 2, SCREEN_H // 2)
     refusal = ("Presentation tools require a compositing window manager. "
                "Turn off Drawing tools to record normally.")
-    if app.window("VESK") is None:
+    if app.window("Quillet") is None:
         open_panel(app, tray)
     check(wait(lambda: app.all(lambda n: n.name == refusal), 10),
           "Record with the drawing tools on says to turn them off")
-    check(app.window("VESK recording") is None, "and records nothing")
+    check(app.window("Quillet recording") is None, "and records nothing")
     press(wait(lambda: app.control("Drawing tools")))
     check(wait(lambda: ui.description(app, "Drawing tools") == "Off"), "'Drawing tools' turns off")
 
@@ -378,11 +378,11 @@ def without_compositing(app, probe):
         check(wait(lambda: app.control(gate) or app.all(lambda n: n.name == gate), 5),
               "switching the drawing tools on says they need a compositing window manager")
         check(ui.description(app, "Drawing tools") == "Off", "'Drawing tools' stays Off")
-        check(app.window("VESK drawing tools") is None and window_state("VESK drawing")[1] is False,
+        check(app.window("Quillet drawing tools") is None and window_state("Quillet drawing")[1] is False,
               "no toolbar and no overlay")
         xdotool("key", "Escape")
     time.sleep(1.5)
-    check(app.window("VESK recording") is not None, "the recording goes on")
+    check(app.window("Quillet recording") is not None, "the recording goes on")
     stop_and_save(app, "no-compositor")
 
 

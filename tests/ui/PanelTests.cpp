@@ -127,19 +127,19 @@ protected:
 
 TEST_F(ControllerTest, TheTrayMirrorsTheRecording) {
     TrayIcon* tray = controller->trayIcon();
-    EXPECT_EQ(tray->toolTip(), u"VESK — capture controls");
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK capture controls");
+    EXPECT_EQ(tray->toolTip(), u"Quillet — capture controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet capture controls");
     recorder.setRecording(true);
     recorder.setElapsed(QStringLiteral("00:07"));
     EXPECT_TRUE(tray->recording());
-    EXPECT_EQ(tray->toolTip(), u"VESK, recording 00:07. Open controls");
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK, recording 00:07. Open controls");
+    EXPECT_EQ(tray->toolTip(), u"Quillet, recording 00:07. Open controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet, recording 00:07. Open controls");
     recorder.setElapsed(QStringLiteral("00:08"));
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK, recording 00:08. Open controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet, recording 00:08. Open controls");
     recorder.setRecording(false);
     EXPECT_FALSE(tray->recording());
-    EXPECT_EQ(tray->toolTip(), u"VESK — capture controls");
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK capture controls");
+    EXPECT_EQ(tray->toolTip(), u"Quillet — capture controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet capture controls");
 }
 
 TEST_F(ControllerTest, ShowToggleAndEscape) {

@@ -264,7 +264,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         BorderlessButton {
             objectName: "quitButton"
-            text: "Quit VESK"
+            text: "Quit Quillet"
             color: options.secondary
             enabled: !options.recorder.busy && !options.screenshots.capturing
             onClicked: options.view.quitRequested()
