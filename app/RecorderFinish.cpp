@@ -23,18 +23,6 @@
 
 namespace quillet {
 
-namespace {
-
-// "Recording 2025-01-31T09-05-00Z .mp4": UTC, with the colons a file name
-// cannot carry everywhere replaced.
-QString proposedName() {
-    const QString stamp = QDateTime::currentDateTimeUtc()
-                              .toString(Qt::ISODate)
-                              .replace(QLatin1Char(':'), QLatin1Char('-'));
-    return QStringLiteral("Recording ") + stamp + QStringLiteral(" .mp4");
-}
-
-} // namespace
 
 Task<void> Recorder::finish() {
     // 1, 2
@@ -151,7 +139,9 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     SaveLocationRequest request;
     request.title = QStringLiteral("Name your recording");
     request.message = QStringLiteral("Choose a name and location for your video.");
-    request.proposedName = proposedName();
+    request.proposedName = proposedName(recording.startedAt.isValid()
+                                            ? recording.startedAt
+                                            : QDateTime::currentDateTime());
     request.folder = UnfinishedRecordings::moviesFolder();
     request.nameFilter = QStringLiteral("MPEG-4 movie (*.mp4)");
     request.defaultSuffix = QStringLiteral("mp4");
@@ -164,8 +154,10 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 13: cancelled.
     if (!*target.value || (*target.value)->isEmpty()) {
         setLastSaved(movie);
-        setError(QStringLiteral("Recording kept in ") + UnfinishedRecordings::folderForPeople() +
-                 QStringLiteral(". Use Show in Folder to rename it later."));
+        // The user's own choice, no failure: the recording waits for them.
+        setNotice(QStringLiteral("Recording kept in ") + UnfinishedRecordings::folderForPeople() +
+                      QStringLiteral(". Use Finish… to name and save it."),
+                  directory);
         co_return;
     }
 
@@ -178,11 +170,20 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     }
     setLastSaved(destination);
     resetAfterSave();
+    emit recordingSaved(destination);
     // Only ever a working folder, and never the one the movie now lives in.
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
         QDir(directory).removeRecursively();
     }
+}
+
+QString Recorder::proposedName(const QDateTime& started) {
+    // Dots between the hours, minutes and seconds: a colon is not allowed in
+    // a file name everywhere the movie may be copied to.
+    return QStringLiteral("Recording ") +
+           started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
+           QStringLiteral(".mp4");
 }
 
 void Recorder::finishUnfinishedTask(const QString& folder) {
@@ -195,6 +196,7 @@ Task<void> Recorder::finishUnfinished(QString folder) {
     }
     setBusy(true);
     setError(QString());
+    setNotice({});
     setStatus(QStringLiteral("Finishing recording…"));
     m_current = std::make_unique<Recording>();
     Recording& recording = *m_current;
@@ -220,6 +222,7 @@ Task<void> Recorder::finishInterrupted(Recording& recording) {
             QFileInfo::exists(UnfinishedRecordings::annotations(folder)) ||
             !QDir(folder).entryList({QStringLiteral("Camera-*.mov")}, QDir::Files).isEmpty();
         if (manifest) {
+            recording.startedAt = manifest->started;
             recording.recordingDisplay = manifest->display;
             recording.fps = manifest->fps;
             recording.cameraClips = manifest->clips;
@@ -230,6 +233,12 @@ Task<void> Recorder::finishInterrupted(Recording& recording) {
                                          "drawings cannot be put into the movie."));
         } else {
             recording.recordingDisplay = true;
+        }
+        if (!recording.startedAt.isValid()) {
+            // Without its details the movie's own file tells when it was made.
+            const QFileInfo movie(UnfinishedRecordings::screenMovie(folder));
+            recording.startedAt =
+                movie.birthTime().isValid() ? movie.birthTime() : movie.lastModified();
         }
         if (!recording.recordingDisplay &&
             QFileInfo::exists(UnfinishedRecordings::annotations(folder))) {

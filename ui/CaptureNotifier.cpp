@@ -16,10 +16,6 @@ namespace quillet {
 
 namespace {
 
-// A save may keep the file's time from a moment before the stretch began
-// on file systems with coarse times.
-constexpr int freshSlackSeconds = 2;
-
 std::vector<DesktopNotification::Action> fileActions(const QString& path) {
     std::vector<DesktopNotification::Action> actions;
     if (QFileInfo(path).isFile()) {
@@ -46,7 +42,7 @@ CaptureNotifier::CaptureNotifier(Recorder& recorder, ScreenshotService& screensh
     , m_panelShown(std::move(panelShown))
     , m_reportedError(recorder.error()) {
     if (recorder.busy()) {
-        m_attempt = Attempt{QDateTime::currentDateTimeUtc(), recorder.recording()};
+        m_attempt = Attempt{recorder.recording()};
     }
     connect(&recorder, &Recorder::busyChanged, this, &CaptureNotifier::busyChanged);
     connect(&recorder, &Recorder::recordingChanged, this, [this] {
@@ -56,6 +52,10 @@ CaptureNotifier::CaptureNotifier(Recorder& recorder, ScreenshotService& screensh
     });
     connect(&recorder, &Recorder::errorChanged, this, &CaptureNotifier::recorderChanged);
     connect(&recorder, &Recorder::lastSavedChanged, this, &CaptureNotifier::recorderChanged);
+    connect(&recorder, &Recorder::noticeChanged, this, &CaptureNotifier::recorderChanged);
+    // Every save is told, after Stop and after Finish… alike.
+    connect(&recorder, &Recorder::recordingSaved, this,
+            [this](const QString& path) { notifySaved(path).start(this); });
     connect(&screenshots, &ScreenshotService::capturingChanged, this, [this] {
         if (m_screenshots && !m_screenshots->capturing()) {
             // The outcome's texts and file are all set by the time the flow
@@ -73,7 +73,7 @@ void CaptureNotifier::busyChanged() {
         return;
     }
     if (m_recorder->busy()) {
-        m_attempt = Attempt{QDateTime::currentDateTimeUtc(), m_recorder->recording()};
+        m_attempt = Attempt{m_recorder->recording()};
         return;
     }
     if (m_attempt) {
@@ -101,14 +101,11 @@ void CaptureNotifier::checkRecorder() {
     const QString saved = m_recorder->lastSaved();
 
     if (const std::optional<Attempt> ended = std::exchange(m_ended, std::nullopt)) {
-        // A recording ended saved: the file the recorder points at was
-        // written during this stretch (a self-check launch keeps its movie
-        // unsaved, and the old file stays where it points).
-        const QFileInfo file(saved);
-        if (ended->recorded && error.isEmpty() && file.isFile() &&
-            file.lastModified().toUTC() >= ended->began.addSecs(-freshSlackSeconds)) {
+        // A save the user cancelled keeps the recording: said as such, with
+        // the kept movie's actions.
+        if (error.isEmpty() && !m_recorder->keptFolder().isEmpty()) {
             m_reportedError.clear();
-            notifySaved(saved).start(this);
+            notifyKept(saved);
             return;
         }
         if (!error.isEmpty() && error != m_reportedError) {
@@ -134,6 +131,20 @@ void CaptureNotifier::checkRecorder() {
     notifyRecorderFailure(m_recorder->recording() ? QStringLiteral("Recording continues")
                                                   : QStringLiteral("Recording failed"),
                           QString());
+}
+
+void CaptureNotifier::notifyKept(const QString& keptPath) {
+    if (m_panelShown && m_panelShown()) {
+        return;
+    }
+    DesktopNotification notification;
+    notification.title = QStringLiteral("Recording kept");
+    notification.body = m_recorder ? m_recorder->notice() : QString();
+    if (!keptPath.isEmpty() && QFileInfo::exists(keptPath)) {
+        notification.actions = fileActions(keptPath);
+        notification.defaultAction = notification.actions.back().key;
+    }
+    m_notifications.send(std::move(notification));
 }
 
 void CaptureNotifier::notifyRecorderFailure(const QString& title, const QString& keptPath) {

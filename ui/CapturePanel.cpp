@@ -117,8 +117,11 @@ void CapturePanel::contentHeightChanged() {
             return;
         }
         if (auto h = panelPlacement::adjustedHeight(root->implicitHeight(), height())) {
+            const QSize size(panelWidth, *h);
+            // Moved and resized in one step, so the anchored edge never jumps.
+            const std::optional<QPoint> at = m_placement ? m_placement(size) : std::nullopt;
             // Top-left origin: keeping y keeps the top edge, so it grows downwards.
-            setGeometry(x(), y(), panelWidth, *h);
+            setGeometry(QRect(at.value_or(position()), size));
         }
     });
 }

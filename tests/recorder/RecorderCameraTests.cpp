@@ -54,6 +54,7 @@ TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
         std::function<void(ScriptedCapturePlatform&, Recorder&)> script;
         QString openedID; // empty: none opened
         QString error;    // null: no error
+        // A camera that cannot be had goes off again, with the error.
         bool cameraOn;
     } cases[] = {
         {"the chosen one", [](auto&, Recorder& r) { r.setCameraID(desk.uniqueID); }, desk.uniqueID,
@@ -65,21 +66,21 @@ TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
          [](ScriptedCapturePlatform& p, Recorder&) { p.setCameras({}); },
          {},
          QStringLiteral("No camera is connected."),
-         true},
+         false},
         {"gone before it opened",
          [](ScriptedCapturePlatform& p, Recorder&) {
              p.cameraSessionError = cameraError(CameraErrorCode::notConnected);
          },
          {},
          QStringLiteral("No camera is connected."),
-         true},
+         false},
         {"busy elsewhere",
          [](ScriptedCapturePlatform& p, Recorder&) {
              p.cameraStartError = cameraError(CameraErrorCode::unavailable);
          },
          {},
          QStringLiteral("Camera is unavailable."),
-         true},
+         false},
         {"access refused",
          [](ScriptedCapturePlatform& p, Recorder&) { p.access[MediaType::video] = false; },
          {},

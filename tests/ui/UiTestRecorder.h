@@ -74,7 +74,10 @@ public:
     bool supportsDrawingTools() override { return drawingToolsReason.isEmpty(); }
     QString drawingToolsUnavailableReason() override { return drawingToolsReason; }
     QString windowRecordingLimit() override { return windowLimit; }
-    void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
+    bool openPrivacyPane(const QString& anchor) override {
+        privacyPanes.append(anchor);
+        return false;
+    }
 
 private:
     QuietPicker m_picker;
