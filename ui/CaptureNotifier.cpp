@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QPointer>
 #include <QUrl>
 #include <cmath>
 
@@ -16,14 +17,28 @@ namespace quillet {
 
 namespace {
 
-std::vector<DesktopNotification::Action> fileActions(const QString& path) {
+// Open and Show in Folder; a folder nothing can show is told through
+// `notifications` with its path.
+std::vector<DesktopNotification::Action> fileActions(const QString& path,
+                                                     DesktopNotifications* sender) {
+    const QPointer<DesktopNotifications> notifications = sender;
     std::vector<DesktopNotification::Action> actions;
     if (QFileInfo(path).isFile()) {
         actions.push_back({QStringLiteral("open"), QStringLiteral("Open"),
                            [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
     }
     actions.push_back({QStringLiteral("show-in-folder"), QStringLiteral("Show in Folder"),
-                       [path] { revealInFileManager(path); }});
+                       [path, notifications] {
+                           revealInFileManager(path, [path, notifications] {
+                               // Nothing here shows folders: where the file is.
+                               if (notifications) {
+                                   DesktopNotification n;
+                                   n.title = QStringLiteral("No file manager could show it");
+                                   n.body = path;
+                                   notifications->send(std::move(n));
+                               }
+                           });
+                       }});
     return actions;
 }
 
@@ -141,7 +156,7 @@ void CaptureNotifier::notifyKept(const QString& keptPath) {
     notification.title = QStringLiteral("Recording kept");
     notification.body = m_recorder ? m_recorder->notice() : QString();
     if (!keptPath.isEmpty() && QFileInfo::exists(keptPath)) {
-        notification.actions = fileActions(keptPath);
+        notification.actions = fileActions(keptPath, &m_notifications);
         notification.defaultAction = notification.actions.back().key;
     }
     m_notifications.send(std::move(notification));
@@ -155,7 +170,7 @@ void CaptureNotifier::notifyRecorderFailure(const QString& title, const QString&
     notification.title = title;
     notification.body = m_recorder ? m_recorder->error() : QString();
     if (!keptPath.isEmpty() && QFileInfo::exists(keptPath)) {
-        notification.actions = fileActions(keptPath);
+        notification.actions = fileActions(keptPath, &m_notifications);
         notification.defaultAction = notification.actions.back().key;
     }
     m_notifications.send(std::move(notification));
@@ -177,7 +192,7 @@ Task<void> CaptureNotifier::notifySaved(QString path) {
     DesktopNotification notification;
     notification.title = QStringLiteral("Recording saved");
     notification.body = file.fileName() + QLatin1Char('\n') + details;
-    notification.actions = fileActions(path);
+    notification.actions = fileActions(path, &m_notifications);
     notification.defaultAction = QStringLiteral("open");
     m_notifications.send(std::move(notification));
 }
@@ -193,7 +208,7 @@ void CaptureNotifier::screenshotEnded() {
         notification.body =
             QFileInfo(path).fileName() + QLatin1Char('\n') + m_screenshots->message();
         notification.image = QImage(path);
-        notification.actions = fileActions(path);
+        notification.actions = fileActions(path, &m_notifications);
         notification.defaultAction = QStringLiteral("open");
         m_notifications.send(std::move(notification));
         return;

@@ -10,6 +10,8 @@
 #include "screenshots/ScreenshotService.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPainterPath>
 #include <QQmlContext>
@@ -54,6 +56,7 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
     if (QObject* view = recorderView()) {
         connect(view, SIGNAL(revealRequested(QString)), this, SLOT(reveal(QString)));
         connect(view, SIGNAL(quitRequested()), this, SLOT(quit()));
+        connect(view, SIGNAL(copyRequested(QString)), this, SLOT(copy(QString)));
     }
     contentHeightChanged();
     if (VeskDesign* vesk = design()) {
@@ -88,11 +91,34 @@ void CapturePanel::present() {
 }
 
 void CapturePanel::reveal(const QString& path) {
-    revealInFileManager(path);
+    QPointer<QQuickItem> view = recorderView();
+    if (view) {
+        view->setProperty("unopenedPath", QString());
+    }
+    revealInFileManager(path, [view, path] {
+        if (view) {
+            view->setProperty("unopenedPath", path);
+        }
+    });
+}
+
+void CapturePanel::copy(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void CapturePanel::quit() {
     QCoreApplication::quit();
+}
+
+void CapturePanel::hideEvent(QHideEvent* event) {
+    QQuickView::hideEvent(event);
+    // What could not be shown was said for that opening only.
+    if (QQuickItem* view = recorderView()) {
+        view->setProperty("unopenedPath", QString());
+    }
+    if (VeskDesign* vesk = design()) {
+        vesk->hideToolTip(nullptr);
+    }
 }
 
 void CapturePanel::keyPressEvent(QKeyEvent* event) {

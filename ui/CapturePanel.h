@@ -42,11 +42,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void reveal(const QString& path);
     void quit();
+    void copy(const QString& text);
 
 private:
     VeskDesign* design();

@@ -223,8 +223,8 @@ def drawing(app, probe):
     # The pen: a line across the screen.
     press(app.control("Pen"))
     check(wait(lambda: status(app) == "Drawing · Pen"), f"'Pen' is chosen: {status(app)}")
-    check(app.all(lambda n: n.name == "esc  Interact   Ctrl+Z  Undo") != [],
-          "the hint reads 'esc  Interact   Ctrl+Z  Undo'")
+    check(app.all(lambda n: n.name == "Esc  Interact   Ctrl+Z  Undo") != [],
+          "the hint reads 'Esc  Interact   Ctrl+Z  Undo'")
     time.sleep(0.3)
     pen_from, pen_to = (200, 400), (1000, 400)
     drag(line(pen_from, pen_to, 40))

@@ -60,9 +60,19 @@ TEST(PanelPlacement, HeightFollowsContentAboveTheMinimumBeyondHalfAPoint) {
     }
 }
 
-TEST(RecordingNotch, TouchesTheTopEdgeCentredWithoutAHousing) {
-    EXPECT_EQ(RecordingNotch::frameOn(QRect(0, 0, 1920, 1080)), QRect(858, 0, 204, 28));
-    EXPECT_EQ(RecordingNotch::frameOn(QRect(1920, 0, 1280, 1024)), QRect(1920 + 538, 0, 204, 28));
+TEST(RecordingNotch, CentredAtTheTopOfTheAvailableArea) {
+    const struct {
+        QRect screen, available, expected;
+    } cases[] = {
+        {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1052), QRect(858, 0, 204, 34)},
+        // A bar along the top: the indicator hangs under it, not over it.
+        {QRect(0, 0, 1920, 1080), QRect(0, 28, 1920, 1052), QRect(858, 28, 204, 34)},
+        {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024), QRect(1920 + 538, 0, 204, 34)},
+        {QRect(0, 0, 1920, 1080), QRect(), QRect(858, 0, 204, 34)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordingNotch::frameOn(c.screen, c.available), c.expected) << c.available.y();
+    }
 }
 
 namespace {
@@ -86,7 +96,8 @@ TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
     notch->orderFrontRegardless();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry(),
-              RecordingNotch::frameOn(QGuiApplication::primaryScreen()->geometry()));
+              RecordingNotch::frameOn(QGuiApplication::primaryScreen()->geometry(),
+                                      QGuiApplication::primaryScreen()->availableGeometry()));
 
     QQuickItem* root = window->rootObject();
     EXPECT_EQ(accessibleName(root), u"Screen recording controls");
@@ -94,6 +105,8 @@ TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
     EXPECT_EQ(accessibleName(child(root, "elapsed")), u"Recording duration 01:05");
     QQuickItem* stop = child(root, "stopButton");
     EXPECT_EQ(accessibleName(stop), u"Stop recording and save");
+    EXPECT_GE(stop->width(), 28);
+    EXPECT_GE(stop->height(), 28);
     accessiblePress(stop);
     EXPECT_EQ(recorder.stops, 1);
     click(stop);

@@ -102,10 +102,10 @@ ColumnLayout {
     RowLayout {
         visible: !options.screenshotTab
         Layout.fillWidth: true
-        VeskText {
+        // Every row's label starts after a symbol, so the texts line up.
+        SymbolLabel {
+            symbol: "timer"
             text: "Frame rate"
-            color: VeskDesign.primary
-            font.pixelSize: 12
         }
         Item { Layout.fillWidth: true }
         Row {
@@ -129,10 +129,9 @@ ColumnLayout {
     RowLayout {
         visible: !options.screenshotTab && options.recorder.microphone
         Layout.fillWidth: true
-        Text {
+        SymbolLabel {
+            symbol: "mic.fill"
             text: "Microphone"
-            color: VeskDesign.primary
-            font.pixelSize: 12
             Accessible.ignored: true
         }
         Item { Layout.fillWidth: true }
@@ -160,10 +159,9 @@ ColumnLayout {
     RowLayout {
         visible: !options.screenshotTab && options.recorder.camera
         Layout.fillWidth: true
-        Text {
+        SymbolLabel {
+            symbol: "video.fill"
             text: "Camera"
-            color: VeskDesign.primary
-            font.pixelSize: 12
             Accessible.ignored: true
         }
         Item { Layout.fillWidth: true }

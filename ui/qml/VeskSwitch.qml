@@ -14,15 +14,23 @@ T.AbstractButton {
     checkable: false
 
     focusPolicy: Qt.StrongFocus
-    implicitWidth: 26
-    implicitHeight: 15
+    implicitWidth: 30
+    implicitHeight: 17
     opacity: enabled ? 1 : 0.4
     onClicked: toggleRequested(!checked)
 
     contentItem: Item {}
+    HoverHandler {
+        id: hover
+        enabled: control.enabled
+    }
+
+    // Both tracks stand out 3:1 from the panel; under the pointer they darken.
     background: Rectangle {
+        objectName: "switchTrack"
         radius: height / 2
-        color: control.checked ? VeskDesign.accent : VeskDesign.withAlpha(VeskDesign.primary, 0.18)
+        color: Qt.tint(control.checked ? VeskDesign.onFill : VeskDesign.controlTrack,
+                       hover.hovered ? VeskDesign.withAlpha(VeskDesign.primary, 0.2) : "transparent")
         border.width: control.visualFocus ? 2 : VeskDesign.increaseContrast ? 1 : 0
         border.color: control.visualFocus ? VeskDesign.withAlpha(VeskDesign.accent, 0.6)
                                           : VeskDesign.withAlpha(VeskDesign.primary, 0.5)
