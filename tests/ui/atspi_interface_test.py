@@ -278,8 +278,10 @@ def main(path):
     # Three Alt taps start an area selection whatever is in front; Escape
     # ends it.
     def selecting():
-        return subprocess.run(["pgrep", "-P", str(app.process.pid), "-x", "maim"],
-                              capture_output=True).returncode == 0
+        return window_named("^Quillet area selection$") is not None \
+            and "IsViewable" in subprocess.run(
+                ["xwininfo", "-id", window_named("^Quillet area selection$")],
+                capture_output=True, text=True).stdout
     for _ in range(3):
         xdotool("keydown", "alt", "sleep", "0.1", "keyup", "alt", "sleep", "0.15")
     check(wait(selecting), "three Alt taps start the area selection")
