@@ -21,8 +21,9 @@
 using namespace quillet;
 using namespace quillet::test;
 
-TEST(PanelPlacement, HangsUnderTheIconInsideTheScreen) {
+TEST(PanelPlacement, HangsBesideTheIconInsideTheScreen) {
     const QRect screen(0, 28, 1920, 1052); // available area under a 28-point panel
+    const QRect overTray(0, 0, 1920, 1052); // available area over a bottom one
     const QSize panel(540, 120);
     struct Case {
         const char* name;
@@ -30,6 +31,17 @@ TEST(PanelPlacement, HangsUnderTheIconInsideTheScreen) {
         QRect available;
         QPoint expected;
     } cases[] = {
+        // A bottom tray: the panel's bottom edge 8 inside the area, which
+        // ends where the tray begins.
+        {"bottom tray, far right", QRect(1890, 1055, 22, 22), overTray,
+         QPoint(1920 - 12 - 540, 1052 - 8 - 120)},
+        {"bottom tray, middle", QRect(900, 1055, 22, 22), overTray,
+         QPoint(911 - 270, 1052 - 8 - 120)},
+        // A tray that leaves no strut: 8 above the icon itself.
+        {"bottom tray without a strut", QRect(900, 1055, 22, 22), QRect(0, 0, 1920, 1080),
+         QPoint(641, 1055 - 8 - 120)},
+        {"bottom tray, short screen: the top stays inside", QRect(900, 75, 22, 22),
+         QRect(0, 0, 1920, 100), QPoint(641, 8)},
         {"middle", QRect(900, 3, 22, 22), screen, QPoint(911 - 270, 33)},
         {"far right stops 12 inside", QRect(1890, 3, 22, 22), screen, QPoint(1920 - 12 - 540, 33)},
         {"far left stops 12 inside", QRect(4, 3, 22, 22), screen, QPoint(12, 33)},
@@ -43,6 +55,11 @@ TEST(PanelPlacement, HangsUnderTheIconInsideTheScreen) {
     for (const Case& c : cases) {
         EXPECT_EQ(panelPlacement::position(c.icon, c.available, panel), c.expected) << c.name;
     }
+    EXPECT_EQ(panelPlacement::anchoredEdge(QRect(1890, 3, 22, 22), screen),
+              panelPlacement::Edge::top);
+    EXPECT_EQ(panelPlacement::anchoredEdge(QRect(1890, 1055, 22, 22), overTray),
+              panelPlacement::Edge::bottom);
+    EXPECT_EQ(panelPlacement::anchoredEdge(QRect(), screen), panelPlacement::Edge::top);
 }
 
 TEST(PanelPlacement, HeightFollowsContentAboveTheMinimumBeyondHalfAPoint) {
@@ -126,8 +143,32 @@ protected:
         qputenv("QUILLET_COLOR_SCHEME", "light");
         controller =
             std::make_unique<CaptureStatusController>(recorder, screenshots, shell, host());
+        // The panel opens once the tray has said where its icon is.
+        if (controller->trayIcon()) {
+            ASSERT_TRUE(waitUntil([&] { return controller->trayIcon()->placed(); }));
+        }
     }
     virtual PanelHost host() const { return PanelHost::tray; }
+
+    // The edge of the screen the test desktop's tray is on.
+    static panelPlacement::Edge trayEdge() {
+        return qgetenv("QUILLET_DESKTOP_TRAY_EDGE") == "bottom" ? panelPlacement::Edge::bottom
+                                                                : panelPlacement::Edge::top;
+    }
+    // Where the edge nearest the tray must be: 8 beside the icon, inside
+    // the screen's available area.
+    int anchoredEdgeY() const {
+        const QRect icon = controller->trayIcon()->geometry();
+        const QRect available = QGuiApplication::screenAt(icon.center())->availableGeometry();
+        if (trayEdge() == panelPlacement::Edge::top) {
+            return icon.y() + icon.height() + 8;
+        }
+        return std::min(icon.y() - 8, available.y() + available.height() - 8);
+    }
+    int panelEdgeY() const {
+        const CapturePanel* panel = controller->panel();
+        return trayEdge() == panelPlacement::Edge::top ? panel->y() : panel->y() + panel->height();
+    }
 
     QuietPlatform platform;
     DrivenRecorder recorder{platform};
@@ -174,20 +215,78 @@ TEST_F(ControllerTest, ShowToggleAndEscape) {
     EXPECT_FALSE(panel->isVisible());
 }
 
-TEST_F(ControllerTest, TheTopEdgeStaysWhileTheContentGrowsAndShrinks) {
+// Under a top tray the top edge stays 8 below the icon, over a bottom tray
+// the bottom edge 8 above it, whatever the height does: the options, a
+// banner, the unfinished row.
+TEST_F(ControllerTest, TheEdgeNearestTheTrayStaysWhileTheHeightChanges) {
     CapturePanel* panel = controller->panel();
     controller->show();
     QQuickItem* content = panel->rootObject();
     ASSERT_TRUE(waitUntil([&] { return panel->isExposed() && content->implicitHeight() > 0; }));
     const int collapsed = std::max(88, int(std::ceil(content->implicitHeight())));
     ASSERT_TRUE(waitUntil([&] { return panel->height() == collapsed; })) << panel->height();
-    const int top = panel->y();
-    controller->menuState()->setSettings(true);
-    EXPECT_TRUE(waitUntil([&] { return panel->height() > collapsed + 100; })) << panel->height();
-    EXPECT_EQ(panel->y(), top);
-    controller->menuState()->setSettings(false);
-    EXPECT_TRUE(waitUntil([&] { return panel->height() == collapsed; })) << panel->height();
-    EXPECT_EQ(panel->y(), top);
+    const QRect icon = controller->trayIcon()->geometry();
+    EXPECT_EQ(panelPlacement::anchoredEdge(icon, panel->screen()->availableGeometry()),
+              trayEdge());
+    EXPECT_EQ(panelEdgeY(), anchoredEdgeY());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool taller;
+    } changes[] = {
+        {"options open", [&] { controller->menuState()->setSettings(true); }, true},
+        {"options closed", [&] { controller->menuState()->setSettings(false); }, false},
+        {"an error", [&] { recorder.setError(QStringLiteral("The picker broke.")); }, true},
+        {"no error", [&] { recorder.setError(QString()); }, false},
+        {"an unfinished recording",
+         [&] {
+             recorder.setUnfinished({QVariantMap{
+                 {"folder", "/v/Unfinished/A"}, {"date", "20/12/2026"}, {"length", "00:05"}}});
+         },
+         true},
+        {"saved", [&] { recorder.setUnfinished({}); }, false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_TRUE(waitUntil([&] {
+            return c.taller ? panel->height() > collapsed : panel->height() == collapsed;
+        })) << panel->height();
+        EXPECT_TRUE(waitUntil([&] { return panelEdgeY() == anchoredEdgeY(); }))
+            << panelEdgeY() << " against " << anchoredEdgeY();
+    }
+}
+
+// Asked to open before the tray has placed its icon (as at launch), the
+// panel is first shown where it then stays: no flash elsewhere.
+TEST(ControllerLaunch, ThePanelIsFirstShownAtItsTray) {
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    QuietPlatform platform;
+    DrivenRecorder recorder{platform};
+    x11::X11DesktopShell shell;
+    x11::MaimScreenshotTool tool;
+    ScreenshotService screenshots{tool};
+    CaptureStatusController controller(recorder, screenshots, shell, PanelHost::tray);
+    CapturePanel* panel = controller.panel();
+    std::optional<QRect> firstShown;
+    QObject::connect(panel, &QWindow::visibleChanged, [&](bool visible) {
+        if (visible && !firstShown) {
+            firstShown = panel->geometry();
+        }
+    });
+    controller.show();
+    ASSERT_TRUE(waitUntil([&] { return panel->isExposed(); }));
+    ASSERT_TRUE(firstShown);
+    ASSERT_TRUE(controller.trayIcon()->placed());
+    // Settled: the height its content asks for, beside the icon.
+    QTest::qWait(300);
+    EXPECT_EQ(*firstShown, panel->geometry());
+    const QRect icon = controller.trayIcon()->geometry();
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_EQ(panel->position(), panelPlacement::position(
+                                     icon, panel->screen()->availableGeometry(), panel->size()));
 }
 
 TEST_F(ControllerTest, ANewRecordingHidesThePanel) {
