@@ -182,12 +182,15 @@ def main(path):
           "the panel grows downwards with the options")
     press(app.control("60 fps"))
     check(wait(lambda: both(description(app, "60 fps") == "Selected",
-                            app.control("Display + visible controls · 60 fps"))),
+                            app.control("Whole display · sound · 60 fps"))),
           "'60 fps' sets the frame rate")
     press(app.control("30 fps"))
-    press(app.control("System sound"))
-    check(wait(lambda: description(app, "System sound") == "Off"), "'System sound' switches the input off")
-    press(app.control("System sound"))
+    sound = app.control("System sound")
+    press(sound)
+    check(wait(lambda: not sound.getState().contains(pyatspi.STATE_CHECKED)),
+          "'System sound' switches the input off")
+    press(sound)
+    check(wait(lambda: sound.getState().contains(pyatspi.STATE_CHECKED)), "and on")
     cursor = app.control("Show cursor", "check box") or app.all(
         lambda n: n.name == "Show cursor" and n.getRoleName() != "label" and showing(n))[0]
     press(cursor)
@@ -248,8 +251,10 @@ def main(path):
     check(bool(duration), "the indicator reads the elapsed time")
     if notch:
         x, y, w, h = extents(notch)
-        check((w, h, y) == (204, 28, 0) and x == (SCREEN_W - 204) // 2,
-              f"the indicator is 204 x 28 at the top centre: {(x, y, w, h)}")
+        top = int(subprocess.run(["xprop", "-root", "_NET_WORKAREA"], capture_output=True,
+                                 text=True).stdout.split("=")[1].split(",")[1])
+        check((w, h, y) == (204, 34, top) and x == (SCREEN_W - 204) // 2,
+              f"the indicator is 204 x 34 at the top centre, under any bar there: {(x, y, w, h)}")
     check(wait(lambda: window_named(r"^Quillet, recording 00:0[0-9]\. Open controls$")),
           "the tray icon says 'Quillet, recording <time>. Open controls'")
     click(ix + iw // 2, iy + ih // 2)

@@ -93,7 +93,7 @@ ColumnLayout {
         VeskSwitch {
             objectName: "cursorSwitch"
             title: "Show cursor"
-            checked: options.recorder.cursor
+            value: options.recorder.cursor
             enabled: !options.recorder.changingControls
                      && !(options.recorder.busy && !options.recorder.recording)
             onToggleRequested: (value) => options.view.liveWrite("cursor", 3, value)
@@ -208,7 +208,7 @@ ColumnLayout {
         VeskSwitch {
             objectName: "startAtLoginSwitch"
             title: "Start Quillet when you log in"
-            checked: loginStart.enabled
+            value: loginStart.enabled
             onToggleRequested: (value) => loginStart.enabled = value
         }
     }

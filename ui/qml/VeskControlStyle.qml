@@ -105,9 +105,17 @@ T.AbstractButton {
     onPressedChanged: if (pressed) { toolTipTimer.stop(); VeskDesign.hideToolTip(control) }
 
     // Qt Quick does not click a button for a screen reader's press by itself.
+    // Qt's AT-SPI bridge has no toggle-button role: a toggle is a button
+    // with the checkable and checked states, as Qt's own checkable tool
+    // buttons are. The button's own checked state is what the bridge reads;
+    // it shows the owner's value, which a click asks to change and never
+    // changes by itself.
+    checkable: toggle
+    checked: toggle && selected
+    onToggled: checked = Qt.binding(function() { return control.toggle && control.selected })
     Accessible.role: Accessible.Button
     Accessible.checkable: toggle
-    Accessible.checked: toggle && selected
+    Accessible.checked: checked
     Accessible.onPressAction: if (enabled) control.clicked()
     Accessible.onToggleAction: if (enabled) control.clicked()
     // Enter presses the focused button, as Space does.
