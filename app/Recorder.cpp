@@ -342,7 +342,8 @@ Task<void> Recorder::readDevices() {
         });
         QVariantList mics = entries(lists.first);
         QVariantList cameras = entries(lists.second);
-        const bool sound = co_await inBackground([platform] { return platform->soundServerRunning(); });
+        const bool sound =
+            co_await inBackground([platform] { return platform->soundServerRunning(); });
         if (mics != m_mics || cameras != m_cameras || sound != m_soundServer || !m_devicesRead) {
             m_mics = std::move(mics);
             m_cameras = std::move(cameras);

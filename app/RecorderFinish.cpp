@@ -23,7 +23,6 @@
 
 namespace quillet {
 
-
 Task<void> Recorder::finish() {
     // 1, 2
     if (!m_current || m_current->finishing || !m_current->directory || !m_busy) {
@@ -139,9 +138,8 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     SaveLocationRequest request;
     request.title = QStringLiteral("Name your recording");
     request.message = QStringLiteral("Choose a name and location for your video.");
-    request.proposedName = proposedName(recording.startedAt.isValid()
-                                            ? recording.startedAt
-                                            : QDateTime::currentDateTime());
+    request.proposedName = proposedName(
+        recording.startedAt.isValid() ? recording.startedAt : QDateTime::currentDateTime());
     request.folder = UnfinishedRecordings::moviesFolder();
     request.nameFilter = QStringLiteral("MPEG-4 movie (*.mp4)");
     request.defaultSuffix = QStringLiteral("mp4");

@@ -27,18 +27,18 @@ std::vector<DesktopNotification::Action> fileActions(const QString& path,
         actions.push_back({QStringLiteral("open"), QStringLiteral("Open"),
                            [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
     }
-    actions.push_back({QStringLiteral("show-in-folder"), QStringLiteral("Show in Folder"),
-                       [path, notifications] {
-                           revealInFileManager(path, [path, notifications] {
-                               // Nothing here shows folders: where the file is.
-                               if (notifications) {
-                                   DesktopNotification n;
-                                   n.title = QStringLiteral("No file manager could show it");
-                                   n.body = path;
-                                   notifications->send(std::move(n));
-                               }
-                           });
-                       }});
+    actions.push_back(
+        {QStringLiteral("show-in-folder"), QStringLiteral("Show in Folder"), [path, notifications] {
+             revealInFileManager(path, [path, notifications] {
+                 // Nothing here shows folders: where the file is.
+                 if (notifications) {
+                     DesktopNotification n;
+                     n.title = QStringLiteral("No file manager could show it");
+                     n.body = path;
+                     notifications->send(std::move(n));
+                 }
+             });
+         }});
     return actions;
 }
 

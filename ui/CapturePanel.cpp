@@ -11,9 +11,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPointer>
 #include <QKeyEvent>
 #include <QPainterPath>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -58,12 +58,11 @@ Recorder::IndicatorFactory RecordingNotch::factory(DesktopShell& shell) {
     };
 }
 
-QRect RecordingNotch::frameOn(const QRect& screenGeometry, const QRect& available,
-                             int notchWidth) {
+QRect RecordingNotch::frameOn(const QRect& screenGeometry, const QRect& available, int notchWidth) {
     const int width = notchWidth + 2 * sideWidth;
     const int centre = screenGeometry.x() + screenGeometry.width() / 2;
-    const int top = available.isEmpty() ? screenGeometry.y()
-                                        : std::max(screenGeometry.y(), available.y());
+    const int top =
+        available.isEmpty() ? screenGeometry.y() : std::max(screenGeometry.y(), available.y());
     return QRect(centre - width / 2, top, width, barHeight);
 }
 

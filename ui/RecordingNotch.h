@@ -44,8 +44,7 @@ public:
     // The frame on a screen without a housing: centred on the screen, at the
     // top of its available area (the screen's top edge unless a bar along
     // it takes that).
-    static QRect frameOn(const QRect& screenGeometry, const QRect& available,
-                         int notchWidth = 0);
+    static QRect frameOn(const QRect& screenGeometry, const QRect& available, int notchWidth = 0);
 
     void orderFrontRegardless() override;
     void close() override;

@@ -3,10 +3,10 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickItem>
-#include <QLabel>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -192,10 +192,10 @@ void VeskDesign::showToolTip(QQuickItem* item, const QString& text) {
         m_toolTip->setMargin(5);
     }
     const QPalette colours = palette();
-    m_toolTip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; }")
-                                 .arg(colours.color(QPalette::ToolTipBase).name(),
-                                      colours.color(QPalette::ToolTipText).name(),
-                                      controlTrack().name()));
+    m_toolTip->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; }")
+            .arg(colours.color(QPalette::ToolTipBase).name(),
+                 colours.color(QPalette::ToolTipText).name(), controlTrack().name()));
     m_toolTip->setText(text);
     m_toolTip->adjustSize();
     const QRectF local(0, 0, item->width(), item->height());

@@ -5,8 +5,8 @@
 
 #include <QActionGroup>
 #include <QMenu>
-#include <QQuickItem>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <cmath>
 
@@ -110,12 +110,13 @@ void VeskMenu::style(QMenu& menu) {
     colours.setColor(QPalette::HighlightedText, text);
     menu.setPalette(colours);
     menu.setStyleSheet(
-        QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                       " padding: 6px; font-size: 12px; }"
-                       "QMenu::item { padding: 6px 18px 6px 24px; border-radius: 7px;"
-                       " background: transparent; }"
-                       "QMenu::item:selected { background: %5; }"
-                       "QMenu::item:disabled { color: %6; }")
+        QStringLiteral(
+            "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+            " padding: 6px; font-size: 12px; }"
+            "QMenu::item { padding: 6px 18px 6px 24px; border-radius: 7px;"
+            " background: transparent; }"
+            "QMenu::item:selected { background: %5; }"
+            "QMenu::item:disabled { color: %6; }")
             .arg(window.name(), text.name(), rgba(text, 0.15), QString::number(rounded ? 12 : 0),
                  rgba(text, 0.1), rgba(text, 0.4)));
 }

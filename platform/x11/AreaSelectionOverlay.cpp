@@ -3,8 +3,8 @@
 #include "XcbReply.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,9 +91,8 @@ void AreaSelectionOverlay::grab() {
     if (!keyboard || !pointer) {
         setKeyboardGrabEnabled(false);
         m_done = true;
-        emit failed(
-            QStringLiteral("The selection could not grab the %1: another program holds it.")
-                .arg(keyboard ? QStringLiteral("pointer") : QStringLiteral("keyboard")));
+        emit failed(QStringLiteral("The selection could not grab the %1: another program holds it.")
+                        .arg(keyboard ? QStringLiteral("pointer") : QStringLiteral("keyboard")));
         return;
     }
     m_grabbed = true;

@@ -243,9 +243,9 @@ void X11ContentPicker::pointerMoved(QPointF globalPosition) {
     p->label = label;
     const bool display = p->mode == PickerMode::singleDisplay;
     for (auto& overlay : p->overlays) {
-        overlay->setHighlight(
-            highlight ? std::optional<QRectF>(highlight->contentRect) : std::nullopt, label,
-            !display);
+        overlay->setHighlight(highlight ? std::optional<QRectF>(highlight->contentRect)
+                                        : std::nullopt,
+                              label, !display);
     }
     if (changed) {
         emit highlightChanged();

@@ -138,7 +138,8 @@ TEST_F(Picker, EnterPicksWhatIsUnderThePointer) {
     movePointer(QPoint(500, 400));
     ASSERT_TRUE(present(PickerMode::singleWindow));
     EXPECT_EQ(picker.highlightLabel(), u"Enter target");
-    runTool(QStringLiteral("xdotool"), {"keydown", "KP_Enter", "sleep", "0.1", "keyup", "KP_Enter"});
+    runTool(QStringLiteral("xdotool"),
+            {"keydown", "KP_Enter", "sleep", "0.1", "keyup", "KP_Enter"});
     waitForAnswer();
     ASSERT_EQ(answers.picked.size(), 1u);
     EXPECT_EQ(answers.picked.front().includedWindows.front().id.value, target.id());

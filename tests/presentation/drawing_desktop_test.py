@@ -140,6 +140,12 @@ def is_pen(frame, x, y):
     return best < 90
 
 
+def drawing_on(app):
+    """Whether the Drawing tools toggle reads on: its checked state."""
+    switch = app.control("Drawing tools")
+    return None if switch is None else switch.getState().contains(ui.pyatspi.STATE_CHECKED)
+
+
 def status(app):
     found = app.all(lambda n: (n.name or "").startswith("Drawing ·") or
                     (n.name or "").startswith("Annotation limit"))
@@ -199,7 +205,7 @@ def drawing(app, probe):
 
     switch = wait(lambda: app.control("Drawing tools"))
     press(switch)
-    check(wait(lambda: ui.description(app, "Drawing tools") == "On"), "'Drawing tools' turns on")
+    check(wait(lambda: drawing_on(app) is True), "'Drawing tools' turns on")
     if not check(start_recording(app, tray), "the recording starts"):
         return
     toolbar = wait(lambda: app.window("Quillet drawing tools"), 10)
@@ -301,7 +307,7 @@ def drawing(app, probe):
         press(wait(lambda: app.control("Drawing tools")))
         check(wait(lambda: app.window("Quillet drawing tools") is None, 5), "the toolbar goes")
         check(wait(lambda: not window_state("Quillet drawing")[0], 5), "the overlay goes")
-        check(wait(lambda: ui.description(app, "Drawing tools") == "Off"), "'Drawing tools' reads Off")
+        check(wait(lambda: drawing_on(app) is False), "'Drawing tools' reads Off")
         xdotool("key", "Escape")
     def duration():
         found = app.all(lambda n: (n.name or "").startswith("Recording duration"))
@@ -355,7 +361,7 @@ def without_compositing(app, probe):
         return
     # Switched on before Record, the capture set-up refuses to start.
     press(wait(lambda: app.control("Drawing tools")))
-    check(wait(lambda: ui.description(app, "Drawing tools") == "On"), "'Drawing tools' turns on")
+    check(wait(lambda: drawing_on(app) is True), "'Drawing tools' turns on")
     press(app.control("Record"))
     wait(lambda: app.window("Quillet") is None)
     time.sleep(0.5)
@@ -368,7 +374,7 @@ def without_compositing(app, probe):
           "Record with the drawing tools on says to turn them off")
     check(app.window("Quillet recording") is None, "and records nothing")
     press(wait(lambda: app.control("Drawing tools")))
-    check(wait(lambda: ui.description(app, "Drawing tools") == "Off"), "'Drawing tools' turns off")
+    check(wait(lambda: drawing_on(app) is False), "'Drawing tools' turns off")
 
     if not check(start_recording(app, tray), "a recording without drawing tools starts"):
         return
@@ -377,7 +383,7 @@ def without_compositing(app, probe):
         gate = "Presentation tools require a compositing window manager."
         check(wait(lambda: app.control(gate) or app.all(lambda n: n.name == gate), 5),
               "switching the drawing tools on says they need a compositing window manager")
-        check(ui.description(app, "Drawing tools") == "Off", "'Drawing tools' stays Off")
+        check(drawing_on(app) is False, "'Drawing tools' stays Off")
         check(app.window("Quillet drawing tools") is None and window_state("Quillet drawing")[1] is False,
               "no toolbar and no overlay")
         xdotool("key", "Escape")

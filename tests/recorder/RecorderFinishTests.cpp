@@ -211,7 +211,8 @@ TEST_F(Finishing, TheProposedNameIsTheLocalTimeWithoutStraySpaces) {
          "Recording 2027-01-02 at 07.05.09.mp4"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Recorder::proposedName(c.started), c.expected) << c.started.toString().toStdString();
+        EXPECT_EQ(Recorder::proposedName(c.started), c.expected)
+            << c.started.toString().toStdString();
     }
 }
 

@@ -132,7 +132,10 @@ TEST_P(SetUpFailure, ReturnsToIdleLeavingNoFolder) {
         EXPECT_TRUE(QFileInfo(unfinished()).isDir());
     }
     EXPECT_TRUE(QDir(unfinished()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
-        << QDir(unfinished()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+        << QDir(unfinished())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+               .join(' ')
+               .toStdString();
 
     // Idle means a new start works.
     platform.failStreamAt.reset();

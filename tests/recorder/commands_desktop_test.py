@@ -178,8 +178,7 @@ def run(path, first, notes):
 
     # A screenshot under way: the selection waits for the user.
     command(path, ["--screenshot-area"], 0)
-    check(wait(lambda: subprocess.run(["pgrep", "-x", "maim"], capture_output=True).returncode == 0),
-          "--screenshot-area starts the selection")
+    check(wait(lambda: visible("^Quillet area selection$")), "--screenshot-area starts the selection")
     for args in (["--screenshot-screen"], ["--record-display"], ["--stop"], ["--screenshot-window"]):
         command(path, args, 1, r"quillet: A screenshot is being taken\.")
     time.sleep(0.5)  # the selection grabs the keyboard once it is up
@@ -191,7 +190,7 @@ def run(path, first, notes):
     # through the server's raw keys and start the same selection.
     for _ in range(3):
         key("Alt_L")
-    check(wait(lambda: subprocess.run(["pgrep", "-x", "maim"], capture_output=True).returncode == 0),
+    check(wait(lambda: visible("^Quillet area selection$")),
           "three taps of Alt start the area selection")
     time.sleep(0.5)
     key("Escape")

@@ -99,18 +99,20 @@ TEST(VeskControlStyle, AToggleThatIsOnIsFilledAndHoverStandsOut) {
         const char* name;
         bool on;
         bool hovered;
-    } cases[] = {{"off", false, false}, {"off hovered", false, true},
-                 {"on", true, false},   {"on hovered", true, true}};
+    } cases[] = {{"off", false, false},
+                 {"off hovered", false, true},
+                 {"on", true, false},
+                 {"on hovered", true, true}};
     QColor fills[4];
     int i = 0;
     for (const Case& c : cases) {
         QmlHarness qml({.reduceMotion = true});
         VeskDesign* design = qml.engine().singletonInstance<VeskDesign*>(
             qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
-        QQuickItem* button = qml.create(
-            QStringLiteral("VeskToolButton { x: 20; y: 20; title: \"Camera\"; symbol: "
-                           "\"video.fill\"; toggle: true; selected: %1 }")
-                .arg(qmlBool(c.on)));
+        QQuickItem* button =
+            qml.create(QStringLiteral("VeskToolButton { x: 20; y: 20; title: \"Camera\"; symbol: "
+                                      "\"video.fill\"; toggle: true; selected: %1 }")
+                           .arg(qmlBool(c.on)));
         qml.render();
         if (c.hovered) {
             QTest::mouseMove(&qml.window(), QPoint(10, 10));

@@ -11,9 +11,11 @@
 #include "ui/RecordingNotch.h"
 #include "ui/TrayIcon.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ using namespace quillet;
 using namespace quillet::test;
 
 TEST(PanelPlacement, HangsBesideTheIconInsideTheScreen) {
-    const QRect screen(0, 28, 1920, 1052); // available area under a 28-point panel
+    const QRect screen(0, 28, 1920, 1052);  // available area under a 28-point panel
     const QRect overTray(0, 0, 1920, 1052); // available area over a bottom one
     const QSize panel(540, 120);
     struct Case {
@@ -134,6 +136,26 @@ TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
 }
 
 namespace {
+// A home of the test's own: what other tests left unfinished is not offered.
+class PrivateHome {
+public:
+    PrivateHome()
+        : m_home(qgetenv("HOME"))
+        , m_config(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + "/.config"));
+    }
+    ~PrivateHome() {
+        qputenv("HOME", m_home);
+        qputenv("XDG_CONFIG_HOME", m_config);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_home;
+    QByteArray m_config;
+};
+
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -170,6 +192,7 @@ protected:
         return trayEdge() == panelPlacement::Edge::top ? panel->y() : panel->y() + panel->height();
     }
 
+    PrivateHome home;
     QuietPlatform platform;
     DrivenRecorder recorder{platform};
     x11::X11DesktopShell shell;
@@ -226,8 +249,7 @@ TEST_F(ControllerTest, TheEdgeNearestTheTrayStaysWhileTheHeightChanges) {
     const int collapsed = std::max(88, int(std::ceil(content->implicitHeight())));
     ASSERT_TRUE(waitUntil([&] { return panel->height() == collapsed; })) << panel->height();
     const QRect icon = controller->trayIcon()->geometry();
-    EXPECT_EQ(panelPlacement::anchoredEdge(icon, panel->screen()->availableGeometry()),
-              trayEdge());
+    EXPECT_EQ(panelPlacement::anchoredEdge(icon, panel->screen()->availableGeometry()), trayEdge());
     EXPECT_EQ(panelEdgeY(), anchoredEdgeY());
     const struct {
         const char* name;
@@ -263,6 +285,7 @@ TEST(ControllerLaunch, ThePanelIsFirstShownAtItsTray) {
     if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
+    PrivateHome home;
     QuietPlatform platform;
     DrivenRecorder recorder{platform};
     x11::X11DesktopShell shell;
@@ -285,8 +308,8 @@ TEST(ControllerLaunch, ThePanelIsFirstShownAtItsTray) {
     EXPECT_EQ(*firstShown, panel->geometry());
     const QRect icon = controller.trayIcon()->geometry();
     ASSERT_FALSE(icon.isEmpty());
-    EXPECT_EQ(panel->position(), panelPlacement::position(
-                                     icon, panel->screen()->availableGeometry(), panel->size()));
+    EXPECT_EQ(panel->position(),
+              panelPlacement::position(icon, panel->screen()->availableGeometry(), panel->size()));
 }
 
 TEST_F(ControllerTest, ANewRecordingHidesThePanel) {
@@ -325,6 +348,29 @@ TEST_F(ControllerTest, AFailureBringsThePanelBackWithItsMessage) {
     EXPECT_EQ(controller->menuState()->tab(), 1);
     EXPECT_TRUE(screenshots.message().startsWith(u"Screenshot failed: "));
     EXPECT_TRUE(screenshots.message().contains(u"maim"));
+}
+
+// Where nothing on the desktop can show a file, the panel says where it is
+// and copies the path; the next opening starts clean.
+TEST_F(ControllerTest, AFileNothingCanShowIsGivenWithItsPathToCopy) {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent"); // no xdg-open, and no file manager on the bus
+    const QString movie = QStringLiteral("/home/me/Videos/Talk.mp4");
+    recorder.setLastSaved(movie);
+    controller->show();
+    QQuickItem* view = controller->panel()->recorderView();
+    ASSERT_TRUE(view);
+    accessiblePress(child(view, "lastVideoButton"));
+    EXPECT_TRUE(waitUntil([&] { return shown(child(view, "unopenedBanner")); }));
+    qputenv("PATH", path);
+    EXPECT_EQ(child(view, "unopenedText")->property("text").toString(),
+              u"No file manager could show it. It is at /home/me/Videos/Talk.mp4");
+    accessiblePress(child(view, "copyPathButton"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), movie);
+    EXPECT_EQ(accessibleName(child(view, "copyPathButton")), u"Copied");
+    controller->panel()->hide();
+    controller->show();
+    EXPECT_FALSE(shown(child(view, "unopenedBanner")));
 }
 
 TEST_F(ControllerTest, CloseRemovesEverything) {

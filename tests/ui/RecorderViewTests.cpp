@@ -163,11 +163,11 @@ TEST_F(RecorderViewTest, InputButtonsFlipTheFlagWhenIdleAndSwitchLiveWhileRecord
         const char* property;
         CaptureInput input;
         const char* name; // as the tool tip's action says it
-    } inputs[] = {{"inputSystemAudio", "systemAudio", CaptureInput::systemAudio, "system sound"},
-                  {"inputMicrophone", "microphone", CaptureInput::microphone, "microphone"},
-                  {"inputCamera", "camera", CaptureInput::camera, "camera"},
-                  {"inputPresentation", "presentation", CaptureInput::presentation,
-                   "drawing tools"}};
+    } inputs[] = {
+        {"inputSystemAudio", "systemAudio", CaptureInput::systemAudio, "system sound"},
+        {"inputMicrophone", "microphone", CaptureInput::microphone, "microphone"},
+        {"inputCamera", "camera", CaptureInput::camera, "camera"},
+        {"inputPresentation", "presentation", CaptureInput::presentation, "drawing tools"}};
     for (const Input& in : inputs) {
         enter("idle");
         const bool before = recorder.property(in.property).toBool();

@@ -5,8 +5,8 @@
 
 #include <QList>
 #include <QObject>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace quillet::test {
@@ -107,7 +107,8 @@ private:
     QuietPicker m_picker;
     std::mutex m_mutex;
     std::vector<CaptureDevice> m_microphones;
-    std::vector<CaptureDevice> m_cameras{{QStringLiteral("usb-desk"), QStringLiteral("Desk camera")}};
+    std::vector<CaptureDevice> m_cameras{
+        {QStringLiteral("usb-desk"), QStringLiteral("Desk camera")}};
     std::atomic<bool> m_soundServer = true;
     std::function<void()> m_changed;
 };

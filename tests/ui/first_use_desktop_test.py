@@ -20,6 +20,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -394,6 +395,11 @@ def without_sound_server(path):
 
 
 def main(path):
+    # A home of its own: what other tests left unfinished is not offered here.
+    home = tempfile.mkdtemp(prefix="quillet-first-use-")
+    for folder in ("Videos", "Pictures"):
+        os.makedirs(os.path.join(home, folder))
+    os.environ["HOME"] = home
     try:
         first_use(path)
     finally:
