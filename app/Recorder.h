@@ -9,6 +9,7 @@
 #include "capture/CaptureDevice.h"
 #include "capture/ContentFilter.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -64,6 +65,12 @@ class Recorder : public QObject {
     // Empty (null) means no error.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
+    // What happened that is no failure, in a sentence: a save that was
+    // cancelled, a setting the desktop does not have. Empty means none.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    // The working folder of the recording the notice keeps, which Finish…
+    // finishes; empty when the notice keeps none.
+    Q_PROPERTY(QString keptFolder READ keptFolder NOTIFY noticeChanged)
     // A file path; empty means none.
     Q_PROPERTY(QString lastSaved READ lastSaved NOTIFY lastSavedChanged)
     // How far compositing the finished movie has got, 0 to 1; below 0 while
@@ -73,6 +80,11 @@ class Recorder : public QObject {
     // thread and kept current as devices come and go.
     Q_PROPERTY(QVariantList mics READ mics NOTIFY devicesChanged)
     Q_PROPERTY(QVariantList cameras READ cameras NOTIFY devicesChanged)
+    // Why an input cannot be recorded now, as the devices were last read
+    // ("No camera is connected."); empty where it can.
+    Q_PROPERTY(QString systemAudioUnavailable READ systemAudioUnavailable NOTIFY devicesChanged)
+    Q_PROPERTY(QString microphoneUnavailable READ microphoneUnavailable NOTIFY devicesChanged)
+    Q_PROPERTY(QString cameraUnavailable READ cameraUnavailable NOTIFY devicesChanged)
     // Recordings left in the unfinished folder by a killed Quillet or an
     // ended session (or a cancelled save), newest first; each entry:
     // {"folder", "date", "length"}.
@@ -100,6 +112,8 @@ public:
     QString error() const { return m_error; }
     QString elapsed() const { return m_elapsed; }
     QString lastSaved() const { return m_lastSaved; }
+    QString notice() const { return m_notice; }
+    QString keptFolder() const { return m_keptFolder; }
     double progress() const { return m_progress; }
 
     void setCaptureDisplay(bool v);
@@ -164,6 +178,12 @@ public:
 
     QVariantList mics() const { return m_mics; }
     QVariantList cameras() const { return m_cameras; }
+    QString systemAudioUnavailable() const;
+    QString microphoneUnavailable() const;
+    QString cameraUnavailable() const;
+    // What a recording with the inputs that are on now would lack, and how
+    // to record without it; empty when nothing is missing.
+    QString missingInputs() const;
     QVariantList unfinished() const { return m_unfinished; }
     // Reads the unfinished folder again (off the main thread).
     Q_INVOKABLE void refreshUnfinished();
@@ -217,6 +237,9 @@ public:
 
     // "mm:ss" with uncapped minutes.
     static QString elapsedText(int64_t seconds);
+    // The name the save dialog proposes for a recording that began at
+    // `started`: "Recording 2026-12-30 at 20.32.03.mp4", in local time.
+    static QString proposedName(const QDateTime& started);
 
 signals:
     void captureDisplayChanged();
@@ -235,6 +258,9 @@ signals:
     void errorChanged();
     void elapsedChanged();
     void lastSavedChanged();
+    void noticeChanged();
+    // A finished movie was saved at `path` (after Stop or Finish…).
+    void recordingSaved(const QString& path);
     void progressChanged();
     void devicesChanged();
     void unfinishedChanged();
@@ -251,6 +277,7 @@ protected:
     void setError(const QString& v);
     void setElapsed(const QString& v);
     void setLastSaved(const QString& v);
+    void setNotice(const QString& text, const QString& keptFolder = {});
     void setUnfinished(QVariantList v);
     void setProgress(double v);
 
@@ -264,6 +291,9 @@ private:
     Task<void> beginCapture(ContentFilter filter);
     Task<void> setUpCapture(ContentFilter filter, Recording& recording);
     void failCapture(const Error& error);
+    // A device input the user just switched on that cannot be had goes off
+    // again, saying why.
+    void inputSwitchedOn(const QString& reason, void (Recorder::*setter)(bool));
     std::shared_ptr<StreamMovieWriter> makeMovieWriter(const QString& path, int width, int height);
 
     // Stream and writer callbacks, on the main thread, for the recording
@@ -340,6 +370,8 @@ private:
     QString m_error;
     QString m_elapsed = QStringLiteral("00:00");
     QString m_lastSaved;
+    QString m_notice;
+    QString m_keptFolder;
     double m_progress = -1;
     // Ends an export under way when the recorder goes (Quillet quits).
     std::stop_source m_exportStop;
@@ -367,6 +399,9 @@ private:
     bool m_sessionEnding = false;
     QVariantList m_mics;
     QVariantList m_cameras;
+    // Until the first read says otherwise, a sound server is assumed.
+    bool m_soundServer = true;
+    bool m_devicesRead = false;
     QVariantList m_unfinished;
     bool m_readingDevices = false;
     bool m_devicesStale = false;

@@ -369,6 +369,9 @@ Task<void> Recorder::updatePreview() {
     try {
         prepareCamera();
     } catch (...) {
+        // Off again, saying why: a switch that shows On beside its failure
+        // would promise a camera the recording cannot have.
+        setCamera(false);
         setError(Error::from(std::current_exception()).description());
     }
 }

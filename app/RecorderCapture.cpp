@@ -9,6 +9,7 @@
 #include "capture/StreamStop.h"
 #include "presentation/PresentationSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <limits>
@@ -53,6 +54,7 @@ std::optional<int> evenPixels(double points, double scale) {
 Task<void> Recorder::beginCapture(ContentFilter filter) {
     setBusy(true);
     setError(QString());
+    setNotice({});
     setStatus(QStringLiteral("Preparing…"));
 
     // A new recording replaces the last one, and with it every late answer
@@ -229,6 +231,12 @@ void Recorder::failCapture(const Error& error) {
     if (m_current) {
         m_current->stream.reset();
         m_current->movieWriter.reset();
+        // Nothing was recorded into it: a start that failed leaves no folder
+        // among the unfinished recordings.
+        if (const std::optional<QString> folder = std::exchange(m_current->directory, std::nullopt);
+            folder && UnfinishedRecordings::contains(UnfinishedRecordings::folder(), *folder)) {
+            QDir(*folder).removeRecursively();
+        }
     }
     setBusy(false);
 }

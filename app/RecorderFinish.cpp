@@ -76,15 +76,6 @@ QString folderRemoved() {
         "The recording's folder was removed, so the recording could not be kept.");
 }
 
-// "Recording 2025-01-31T09-05-00Z .mp4": UTC, with the colons a file name
-// cannot carry everywhere replaced.
-QString proposedName() {
-    const QString stamp = QDateTime::currentDateTimeUtc()
-                              .toString(Qt::ISODate)
-                              .replace(QLatin1Char(':'), QLatin1Char('-'));
-    return QStringLiteral("Recording ") + stamp + QStringLiteral(" .mp4");
-}
-
 } // namespace
 
 Task<void> Recorder::finish() {
@@ -213,7 +204,8 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     SaveLocationRequest request;
     request.title = QStringLiteral("Name your recording");
     request.message = QStringLiteral("Choose a name and location for your video.");
-    request.proposedName = proposedName();
+    request.proposedName = proposedName(
+        recording.startedAt.isValid() ? recording.startedAt : QDateTime::currentDateTime());
     request.folder = UnfinishedRecordings::moviesFolder();
     request.nameFilter = QStringLiteral("MPEG-4 movie (*.mp4)");
     request.defaultSuffix = QStringLiteral("mp4");
@@ -226,13 +218,14 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 13: cancelled.
     if (!*target.value || (*target.value)->isEmpty()) {
         setLastSaved(movie);
+        // The user's own choice, no failure: the recording waits for them.
         QString kept = QStringLiteral("Recording kept in ") +
                        UnfinishedRecordings::folderForPeople() +
-                       QStringLiteral(". Use Show in Folder to rename it later.");
+                       QStringLiteral(". Use Finish… to name and save it.");
         for (const QString& note : notes(recording)) {
             kept += QLatin1Char(' ') + note;
         }
-        setError(kept);
+        setNotice(kept, directory);
         co_return;
     }
 
@@ -250,11 +243,20 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     if (const QStringList told = notes(recording); !told.isEmpty()) {
         setError(told.join(QLatin1Char(' ')));
     }
+    emit recordingSaved(destination);
     // Only ever a working folder, and never the one the movie now lives in.
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
         QDir(directory).removeRecursively();
     }
+}
+
+QString Recorder::proposedName(const QDateTime& started) {
+    // Dots between the hours, minutes and seconds: a colon is not allowed in
+    // a file name everywhere the movie may be copied to.
+    return QStringLiteral("Recording ") +
+           started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
+           QStringLiteral(".mp4");
 }
 
 void Recorder::finishUnfinishedTask(const QString& folder) {
@@ -267,6 +269,7 @@ Task<void> Recorder::finishUnfinished(QString folder) {
     }
     setBusy(true);
     setError(QString());
+    setNotice({});
     setStatus(QStringLiteral("Finishing recording…"));
     m_current = std::make_unique<Recording>();
     Recording& recording = *m_current;
@@ -309,6 +312,7 @@ Task<void> Recorder::finishInterrupted(Recording& recording) {
         co_return;
     }
     if (const std::optional<RecordingManifest>& manifest = contents->manifest) {
+        recording.startedAt = manifest->started;
         recording.recordingDisplay = manifest->display;
         recording.fps = manifest->fps;
         recording.cameraClips = manifest->clips;
@@ -316,6 +320,12 @@ Task<void> Recorder::finishInterrupted(Recording& recording) {
         recording.recordedCamera = !manifest->display && !manifest->clips.empty();
     } else {
         recording.recordingDisplay = true;
+    }
+    if (!recording.startedAt.isValid()) {
+        // Without its details the movie's own file tells when it was made.
+        const QFileInfo movie(UnfinishedRecordings::screenMovie(folder));
+        recording.startedAt =
+            movie.birthTime().isValid() ? movie.birthTime() : movie.lastModified();
     }
     recording.annotationTimeline = std::move(contents->drawings);
     if (auto failed = co_await failureOf(

@@ -14,7 +14,7 @@ DrawingPanel::DrawingPanel(PresentationSession& session)
     : m_view(session)
     , m_store(this) {
     setSurfaceType(QSurface::RasterSurface);
-    setTitle(QStringLiteral("VESK drawing"));
+    setTitle(QStringLiteral("Quillet drawing"));
     // Unmanaged: a managed window's frame would swallow the clicks that
     // should go through, and the window manager would activate us.
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |

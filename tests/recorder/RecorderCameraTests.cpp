@@ -57,6 +57,7 @@ TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
         std::function<void(ScriptedCapturePlatform&, Recorder&)> script;
         QString openedID; // empty: none opened
         QString error;    // null: no error
+        // A camera that cannot be had goes off again, with the error.
         bool cameraOn;
     } cases[] = {
         {"the chosen one", [](auto&, Recorder& r) { r.setCameraID(desk.uniqueID); }, desk.uniqueID,
@@ -68,21 +69,21 @@ TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
          [](ScriptedCapturePlatform& p, Recorder&) { p.setCameras({}); },
          {},
          QStringLiteral("No camera is connected."),
-         true},
+         false},
         {"gone before it opened",
          [](ScriptedCapturePlatform& p, Recorder&) {
              p.cameraSessionError = cameraError(CameraErrorCode::notConnected);
          },
          {},
          QStringLiteral("No camera is connected."),
-         true},
+         false},
         {"busy elsewhere",
          [](ScriptedCapturePlatform& p, Recorder&) {
              p.cameraStartError = cameraError(CameraErrorCode::unavailable);
          },
          {},
          QStringLiteral("Camera is unavailable."),
-         true},
+         false},
         {"access refused",
          [](ScriptedCapturePlatform& p, Recorder&) { p.access[MediaType::video] = false; },
          {},
@@ -283,10 +284,10 @@ TEST_F(RecorderCamera, ACameraSwitchedOffIsNotWaitedForAgain) {
     ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 10000))
         << "the stop waits for the clip again";
     EXPECT_EQ(prompts.size(), 1u);
-    EXPECT_TRUE(recorder->error().startsWith(
-        "Recording kept in Videos/Quillet/Unfinished. Use Show in Folder to rename it later. "
+    EXPECT_TRUE(recorder->notice().startsWith(
+        "Recording kept in Videos/Quillet/Unfinished. Use Finish… to name and save it. "
         "The camera clip did not finish in time, so it was left out."))
-        << recorder->error().toStdString();
+        << recorder->notice().toStdString();
     EXPECT_EQ(platform.clipOutputsGone(), 0);
     platform.releaseClipOutputs();
     EXPECT_TRUE(waitUntil([this] { return platform.clipOutputsGone() == 1; }));

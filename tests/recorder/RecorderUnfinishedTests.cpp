@@ -60,6 +60,9 @@ TEST_F(Unfinished, FinishMakesTheMovieWholeThenNamesAndSavesIt) {
     ASSERT_EQ(platform.completedMovies, QStringList{folder + "/Screen.mp4"});
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].title, u"Name your recording");
+    // Named after when it was recorded, not when Finish… was pressed.
+    EXPECT_EQ(prompts[0].proposedName,
+              Recorder::proposedName(QDateTime(QDate(2026, 12, 20), QTime(9, 30), Qt::UTC)));
     EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
     EXPECT_EQ(recorder->lastSaved(), movies() + "/Recovered.mp4");
     EXPECT_EQ(contents(movies() + "/Recovered.mp4"), "fragmented movie");

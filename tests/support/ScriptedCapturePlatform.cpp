@@ -585,6 +585,18 @@ void ScriptedCapturePlatform::setMicrophones(std::vector<CaptureDevice> list) {
     }
 }
 
+void ScriptedCapturePlatform::setSoundServer(bool running) {
+    soundServer = running;
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        changed = m_devicesChanged;
+    }
+    if (changed) {
+        changed();
+    }
+}
+
 void ScriptedCapturePlatform::setCameras(std::vector<CaptureDevice> list) {
     std::function<void()> changed;
     {

@@ -283,11 +283,20 @@ public:
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
     std::vector<CaptureDevice> cameras() override;
+    bool soundServerRunning() override { return soundServer; }
+    // Whether a sound server answers; a change is told as devices are.
+    std::atomic<bool> soundServer = true;
+    void setSoundServer(bool running);
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
     std::optional<CaptureDevice> defaultCamera() override;
     std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) override;
     bool supportsDrawingTools() override { return drawingTools; }
-    void openPrivacyPane(const QString& anchor) override { m_privacyPanes.append(anchor); }
+    bool openPrivacyPane(const QString& anchor) override {
+        m_privacyPanes.append(anchor);
+        return privacySettings;
+    }
+    // Whether the desktop has privacy settings to open.
+    bool privacySettings = true;
 
 private:
     friend class ScriptedStream;

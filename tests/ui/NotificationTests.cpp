@@ -254,15 +254,15 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
         QStringList actions;
     };
     const Case cases[] = {
+        // The user's own choice: told as a kept recording, not a failure.
         {"a cancelled save dialog",
          false,
          [&] {
              saveAs.reset();
              record();
          },
-         "Recording not saved",
-         [&] { return recorder->error(); },
-         // The message tells the user to rename the kept movie in the folder.
+         "Recording kept",
+         [&] { return recorder->notice(); },
          {"default", "Show in Folder", "open", "Open", "show-in-folder", "Show in Folder"}},
         {"a movie writer that fails while recording",
          false,
@@ -301,9 +301,10 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
          "Screenshot failed",
          [] { return QStringLiteral("Capture failed: maim: X connection broke"); },
          {}},
+        // (The window selection is maim's; the area one is Quillet's own.)
         {"a cancelled screenshot",
          false,
-         [&] { screenshot(ScreenshotMode::area); },
+         [&] { screenshot(ScreenshotMode::window); },
          QString(),
          {},
          {}},
@@ -346,6 +347,24 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 1; }, waitMs));
     EXPECT_TRUE(opener.opened.front().toLocalFile().endsWith("/Screen.mp4"));
     EXPECT_TRUE(kept.body.startsWith("Recording kept in ")) << kept.body.toStdString();
+}
+
+// A recording finished later from its folder is told as saved too.
+TEST_F(Notifications, ASaveThroughFinishIsToldAsEverySaveIs) {
+    startServer();
+    saveAs.reset();
+    record();
+    ASSERT_FALSE(recorder->keptFolder().isEmpty());
+    ASSERT_TRUE(received(1));
+    EXPECT_EQ(last().summary, "Recording kept");
+
+    saveAs = folders.root() + "/Finished later.mp4";
+    test::runTask(recorder->finishUnfinished(recorder->keptFolder()));
+    ASSERT_EQ(recorder->lastSaved(), *saveAs) << recorder->error().toStdString();
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(last().summary, "Recording saved");
+    EXPECT_TRUE(last().body.startsWith("Finished later.mp4\n")) << last().body.toStdString();
+    EXPECT_EQ(last().actions, fileActions());
 }
 
 TEST_F(Notifications, AFailureDuringARecordingIsToldAndTheRecordingGoesOn) {

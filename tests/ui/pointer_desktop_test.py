@@ -109,15 +109,15 @@ def main(path):
 
 
 def with_the_camera(app):
-    tray = wait(lambda: ui.window_named("^VESK capture controls$"), 10)
-    if not check(tray is not None and wait(lambda: app.window("VESK"), 10) is not None,
+    tray = wait(lambda: ui.window_named("^Quillet capture controls$"), 10)
+    if not check(tray is not None and wait(lambda: app.window("Quillet"), 10) is not None,
                  f"the panel opens at the tray ({TRAY_EDGE})"):
         return
     icon = ui.geometry(tray)
     # Under the tray once the tray says where the icon is.
-    wait(lambda: overlaps(ui.extents(app.window("VESK")), (0, icon[1] - 200, SCREEN_W, 400)), 5)
+    wait(lambda: overlaps(ui.extents(app.window("Quillet")), (0, icon[1] - 200, SCREEN_W, 400)), 5)
     time.sleep(0.5)
-    panel = ui.extents(app.window("VESK"))
+    panel = ui.extents(app.window("Quillet"))
 
     camera = wait(lambda: app.control("Camera"), 5)
     click(*centre(ui.extents(camera)))
@@ -133,15 +133,15 @@ def with_the_camera(app):
     check(placed[:2] == corner,
           f"it takes the nearest free corner, {'top' if TRAY_EDGE == 'bottom' else 'bottom'} "
           f"right: {placed[:2]}")
-    check(above(ui.window_named("^VESK$"), bubble), "the panel is stacked above the bubble")
+    check(above(ui.window_named("^Quillet$"), bubble), "the panel is stacked above the bubble")
     subprocess.run(["import", "-window", "root", os.path.join(FRAMES, f"bubble-{TRAY_EDGE}.png")])
 
     # A click on the bubble is no drag and keeps the panel.
     click(*centre(placed))
     time.sleep(1)
-    check(app.window("VESK") is not None, "a click on the bubble keeps the panel open")
+    check(app.window("Quillet") is not None, "a click on the bubble keeps the panel open")
     check(ui.geometry(bubble) == placed, f"and does not move the bubble: {ui.geometry(bubble)}")
-    check(above(ui.window_named("^VESK$"), bubble), "the panel stays above the bubble")
+    check(above(ui.window_named("^Quillet$"), bubble), "the panel stays above the bubble")
 
     # Dragged over Record, the bubble stays below the panel.
     record = app.control("Record")
@@ -153,26 +153,26 @@ def with_the_camera(app):
     time.sleep(1)
     moved = ui.geometry(bubble)
     check(overlaps(moved, ui.extents(record)), f"the bubble is dragged over Record: {moved}")
-    check(app.window("VESK") is not None, "the drag keeps the panel open")
-    check(above(ui.window_named("^VESK$"), bubble), "the panel stays above the dragged bubble")
+    check(app.window("Quillet") is not None, "the drag keeps the panel open")
+    check(above(ui.window_named("^Quillet$"), bubble), "the panel stays above the dragged bubble")
     subprocess.run(["import", "-window", "root", os.path.join(FRAMES, f"over-record-{TRAY_EDGE}.png")])
 
     # Record with a real click: the picker, a click on the screen, recording.
     click(*target)
-    check(wait(lambda: app.window("VESK") is None, 5), "a real click on Record takes the panel away")
+    check(wait(lambda: app.window("Quillet") is None, 5), "a real click on Record takes the panel away")
     time.sleep(0.5)  # the picker grabs the pointer once it is up
     click(SCREEN_W // 2, SCREEN_H // 2)
-    if not check(wait(lambda: app.window("VESK recording"), 10) is not None,
+    if not check(wait(lambda: app.window("Quillet recording"), 10) is not None,
                  "with the camera on, Record starts a recording"):
         return
     time.sleep(1.5)
-    stop = wait(lambda: in_window(app, "VESK recording", "Stop recording and save"), 5)
+    stop = wait(lambda: in_window(app, "Quillet recording", "Stop recording and save"), 5)
     if not check(stop is not None, "the indicator has its stop button"):
         return
     click(*centre(ui.extents(stop)))
-    check(wait(lambda: app.window("VESK recording") is None, 5), "a click on its stop ends it")
+    check(wait(lambda: app.window("Quillet recording") is None, 5), "a click on its stop ends it")
     dialog = wait(lambda: [c for c in app.node if c is not None and ui.showing(c)
-                           and not (c.name or "").startswith("VESK")], 20)
+                           and not (c.name or "").startswith("Quillet")], 20)
     check(bool(dialog), "and the save dialog opens")
     xdotool("key", "Escape")
 
