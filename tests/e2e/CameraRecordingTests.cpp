@@ -3,7 +3,6 @@
 // bubble in its picture; a window recording keeps one clip per stretch the
 // camera was on, each decodable and timed by the switches.
 #include "DesktopDriver.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "camera/CameraPanel.h"
 #include "camera/ClipReader.h"
@@ -11,6 +10,7 @@
 #include "platform/linux/PlatformLoader.h"
 #include "platform/v4l2/SyntheticCamera.h"
 #include "presentation/PresentationSession.h"
+#include "recorder/Recorder.h"
 
 #include <QDir>
 #include <QJsonArray>

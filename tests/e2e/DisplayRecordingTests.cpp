@@ -3,9 +3,9 @@
 // the keyboard and the mouse as a user would.
 
 #include "DesktopDriver.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/Recorder.h"
 
 #include <QDir>
 #include <QFileInfo>

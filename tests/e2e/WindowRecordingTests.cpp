@@ -2,9 +2,9 @@
 // window clicked in the picker, the window moved while it records, Stop
 // pressed and a name typed into the save dialog.
 #include "DesktopDriver.h"
-#include "app/Recorder.h"
 #include "fixtures/TestWindow.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/Recorder.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

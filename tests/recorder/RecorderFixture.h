@@ -2,8 +2,8 @@
 
 #include "RunTask.h"
 #include "ScriptedCapturePlatform.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
+#include "recorder/Recorder.h"
 
 #include <QCoreApplication>
 #include <QDir>

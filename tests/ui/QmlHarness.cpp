@@ -34,7 +34,9 @@ QmlHarness::~QmlHarness() {
 QQuickItem* QmlHarness::create(const QString& qml, const QVariantMap& properties) {
     QQmlComponent component(&m_engine);
     const QString source =
-        QStringLiteral("import QtQuick\nimport Quillet.Ui\nimport \"qrc:/quillet/ui/qml\"\n") + qml;
+        QStringLiteral("import QtQuick\nimport Quillet.Design\nimport Quillet.Ui\n"
+                       "import \"qrc:/quillet/design/qml\"\nimport \"qrc:/quillet/ui/qml\"\n") +
+        qml;
     component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/quillet/ui/qml/Test.qml")));
     if (component.isError()) {
         ADD_FAILURE() << component.errorString().toStdString();

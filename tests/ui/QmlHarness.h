@@ -29,8 +29,8 @@ public:
     QQmlEngine& engine() { return m_engine; }
     QQuickWindow& window() { return *m_window; }
 
-    // Creates `qml` (with QtQuick, Quillet.Ui and the interface's files
-    // imported) inside the window; fails the test on errors.
+    // Creates `qml` (with QtQuick, Quillet.Design, Quillet.Ui, the design
+    // components' and the interface's files imported) inside the window; fails the test on errors.
     QQuickItem* create(const QString& qml, const QVariantMap& properties = {});
     // Renders the window and returns its picture.
     QImage render();

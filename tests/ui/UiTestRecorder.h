@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Recorder.h"
 #include "capture/CapturePlatform.h"
+#include "recorder/Recorder.h"
 
 #include <QList>
 #include <QObject>

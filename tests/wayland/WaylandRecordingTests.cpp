@@ -4,11 +4,11 @@
 // through mutter's remote-desktop interface.
 
 #include "GnomeDriver.h"
-#include "app/CaptureInput.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "e2e/DesktopDriver.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/CaptureInput.h"
+#include "recorder/Recorder.h"
 
 #include <QDir>
 #include <QFileInfo>

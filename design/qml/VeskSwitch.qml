@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
 
 // A mini switch that only asks for a change: the owner decides, and
 // `checked` follows the owner's `value`.

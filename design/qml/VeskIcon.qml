@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
 
 // A symbol from ui/icons in one colour.
 Image {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
 
 // A pill-shaped text button for one choice of a set.
 VeskControlStyle {

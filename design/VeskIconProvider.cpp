@@ -8,7 +8,7 @@ namespace quillet {
 
 namespace {
 QString pathOf(const QString& symbol) {
-    return QStringLiteral(":/quillet/ui/icons/%1.svg").arg(symbol);
+    return QStringLiteral(":/quillet/design/icons/%1.svg").arg(symbol);
 }
 } // namespace
 

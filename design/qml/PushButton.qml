@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
 
 // A small bordered push button ("Enable shortcut", the toolbar's "Done"),
 // rounded or capsule-shaped, with an optional tool tip.

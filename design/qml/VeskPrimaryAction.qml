@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
 
 // The main action's capsule: white on red while recording, otherwise black on
 // white in dark appearance and white on black in light. The caller supplies

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
 
 // A round icon button. `stateText` is the optional state ("Expanded", a
 // reason it cannot be used, …); empty means none. `actionText` is what a press

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
 
 // The logo figure: a rounded frame with a dot, at any size.
 Item {

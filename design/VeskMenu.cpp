@@ -1,6 +1,6 @@
 #include "VeskMenu.h"
 
-#include "QuilletQml.h"
+#include "DesignQml.h"
 #include "VeskDesign.h"
 
 #include <QActionGroup>

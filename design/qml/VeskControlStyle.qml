@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
 
 // What the tool and choice buttons share: the capsule background after
 // pressed, selected and hovered, the increased-contrast border, 40 % when

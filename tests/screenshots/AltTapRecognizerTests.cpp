@@ -1,4 +1,4 @@
-#include "screenshots/OptionTapRecognizer.h"
+#include "screenshots/AltTapRecognizer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ struct Step {
 // Feeds the steps as a key source does, with the modifiers held after each,
 // and returns the times at which the recogniser fired.
 std::vector<double> firings(const std::vector<Step>& steps) {
-    OptionTapRecognizer recognizer;
+    AltTapRecognizer recognizer;
     bool alt = false;
     int others = 0;
     std::vector<double> fired;
@@ -67,7 +67,7 @@ std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
     return steps;
 }
 
-TEST(OptionTapRecognizer, SequencesOfTaps) {
+TEST(AltTapRecognizer, SequencesOfTaps) {
     struct Case {
         const char* name;
         std::vector<Step> steps;

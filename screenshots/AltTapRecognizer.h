@@ -9,15 +9,15 @@ namespace quillet {
 // the three releases within 1.4 s counted back from the last. A plain value,
 // fed one keyboard event at a time by whoever owns it (the screenshot
 // service, on the main thread).
-struct OptionTapRecognizer {
+struct AltTapRecognizer {
     static constexpr double longestTap = 0.45;
     static constexpr double sequenceWindow = 1.4;
 
-    // Feeds one event: `option`, the tap key is down after it;
+    // Feeds one event: `alt`, the tap key is down after it;
     // `otherModifier`, Shift, Control or Super is down; `keyDown`, a key that
     // is no modifier went down. `time` is host time in seconds. True means
     // the third tap just ended: take the screenshot now.
-    bool consume(bool option, bool otherModifier, bool keyDown, double time);
+    bool consume(bool alt, bool otherModifier, bool keyDown, double time);
 
     // Release times of the recent valid taps.
     std::vector<double> presses;

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
 
 // The rounded background of a floating panel: translucent where a compositing
 // manager blends it; solid with a border when the user reduces transparency

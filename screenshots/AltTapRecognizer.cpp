@@ -1,10 +1,10 @@
-#include "OptionTapRecognizer.h"
+#include "AltTapRecognizer.h"
 
 #include <algorithm>
 
 namespace quillet {
 
-bool OptionTapRecognizer::consume(bool option, bool otherModifier, bool keyDown, double time) {
+bool AltTapRecognizer::consume(bool alt, bool otherModifier, bool keyDown, double time) {
     if (keyDown) {
         presses.clear();
         clean = false;
@@ -13,7 +13,7 @@ bool OptionTapRecognizer::consume(bool option, bool otherModifier, bool keyDown,
     if (otherModifier) {
         clean = false;
         presses.clear();
-    } else if (!option && down && clean) {
+    } else if (!alt && down && clean) {
         // The release of a clean press.
         clean = false;
         bool recognized = false;
@@ -30,11 +30,11 @@ bool OptionTapRecognizer::consume(bool option, bool otherModifier, bool keyDown,
         }
         down = false;
         return recognized;
-    } else if (option && !down) {
+    } else if (alt && !down) {
         started = time;
         clean = true;
     }
-    down = option;
+    down = alt;
     return false;
 }
 
