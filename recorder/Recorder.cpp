@@ -1,12 +1,15 @@
 #include "Recorder.h"
 
+#include "CameraController.h"
+#include "DeviceList.h"
 #include "FolderWatch.h"
+#include "RecordingFinisher.h"
+#include "UnfinishedList.h"
 #include "base/Attempt.h"
 #include "base/Awaitables.h"
 #include "base/Continuation.h"
 #include "base/HostClock.h"
-#include "camera/CameraPanel.h"
-#include "capture/CameraSession.h"
+#include "camera/RecordingManifest.h"
 #include "capture/CapturePlatform.h"
 #include "capture/CaptureStream.h"
 #include "capture/ContentPicking.h"
@@ -37,28 +40,40 @@ Recorder::Recorder(CapturePlatform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_presenter(std::make_unique<PresentationSession>())
-    , m_savePrompt(askWithFileDialog)
-    , m_self(this) {
+    , m_self(this)
+    , m_cameraController(std::make_unique<CameraController>(*this, platform))
+    , m_finisher(std::make_unique<RecordingFinisher>(*this, platform))
+    , m_devices(std::make_unique<DeviceList>(platform, this))
+    , m_unfinishedList(std::make_unique<UnfinishedList>(platform, this)) {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &Recorder::tick);
-    m_manifestTimer.setSingleShot(true);
-    m_manifestTimer.setInterval(1000);
-    connect(&m_manifestTimer, &QTimer::timeout, this, &Recorder::writeManifest);
-    m_deviceReads.setMaxThreadCount(1);
-    m_deviceWatch = m_platform.watchDevices([self = m_self] {
-        postToMain([self] {
-            if (self) {
-                self->refreshDevices();
-            }
-        });
-    });
-    refreshDevices();
+    connect(m_cameraController.get(), &CameraController::bubbleRaised, this,
+            &Recorder::cameraBubbleRaised);
+    connect(m_devices.get(), &DeviceList::changed, this, &Recorder::devicesChanged);
+    connect(m_devices.get(), &DeviceList::readFailed, this, &Recorder::setError);
+    connect(m_unfinishedList.get(), &UnfinishedList::changed, this, &Recorder::unfinishedChanged);
 }
 
 Recorder::~Recorder() {
-    m_exportStop.request_stop();
-    m_deviceWatch.reset();
-    m_deviceReads.waitForDone();
+    // An export under way ends first; the device reads are waited for when
+    // the device list goes, so none outlives the platform.
+    m_finisher->stopExport();
+}
+
+void Recorder::setSaveLocationPrompt(SaveLocationPrompt prompt) {
+    m_finisher->setSaveLocationPrompt(std::move(prompt));
+}
+void Recorder::setDesktopShell(DesktopShell* shell) {
+    m_cameraController->setDesktopShell(shell);
+}
+void Recorder::setBubbleObstacles(BubbleObstacles obstacles) {
+    m_cameraController->setBubbleObstacles(std::move(obstacles));
+}
+void Recorder::moveBubbleOffObstacles() {
+    m_cameraController->moveBubbleOffObstacles();
+}
+void Recorder::setSelfCheckMode(bool on) {
+    m_finisher->setSelfCheckMode(on);
 }
 
 void Recorder::setCaptureDisplay(bool v) {
@@ -139,11 +154,13 @@ void Recorder::setProgress(double v) {
     assign(this, m_progress, v, &Recorder::progressChanged);
 }
 
-void Recorder::setUnfinished(QVariantList v) {
-    if (v != m_unfinished) {
-        m_unfinished = std::move(v);
-        emit unfinishedChanged();
-    }
+QVariantList Recorder::unfinished() const {
+    return m_unfinishedList->entries();
+}
+
+void Recorder::refreshUnfinished() {
+    m_unfinishedList->refresh(m_busy && m_current && m_current->directory ? *m_current->directory
+                                                                          : QString());
 }
 
 void Recorder::setLastSaved(const QString& v) {
@@ -226,11 +243,11 @@ Task<void> Recorder::stop() {
     closeIndicator();
     setStatus(QStringLiteral("Finishing recording…"));
 
-    const bool movieOutput = hasCameraMovieOutput();
+    const bool movieOutput = m_cameraController->hasClipOutput();
     if (movieOutput) {
-        stopCameraMovieOutput();
+        m_cameraController->stopClip();
     }
-    shutDownCamera(!movieOutput || recording.cameraFinished);
+    m_cameraController->shutDown(!movieOutput || recording.cameraFinished);
 
     if (const Recording::CaptureHold hold = recording.holdCapture(); hold.stream) {
         if (auto failed = co_await failureOf(hold.stream->stopCapture())) {
@@ -247,7 +264,7 @@ Task<void> Recorder::stopForExit() {
     } else if (m_current && m_current->finishing) {
         // A finish under way keeps its files; it is not waited for, and an
         // export stops and removes what it had written.
-        m_exportStop.request_stop();
+        m_finisher->stopExport();
         co_return;
     }
 }
@@ -281,11 +298,7 @@ void Recorder::resetAfterSave() {
     setCameraID(QString());
     setFps(30);
     setCaptureDisplay(true);
-    disconnect(m_moveObserver);
-    m_cameraPanel.reset();
-    if (m_session) {
-        m_session->stopRunning();
-    }
+    m_cameraController->reset();
     if (m_current) {
         m_current->placements.clear();
     }
@@ -314,68 +327,27 @@ Error Recorder::failure(const QString& message) {
 }
 
 void Recorder::refreshDevices() {
-    if (m_readingDevices) {
-        m_devicesStale = true;
-        return;
-    }
-    m_readingDevices = true;
-    readDevices().start(this);
+    m_devices->refresh();
 }
 
-Task<void> Recorder::readDevices() {
-    const auto entries = [](const std::vector<CaptureDevice>& devices) {
-        QVariantList list;
-        for (const auto& d : devices) {
-            list.append(QVariantMap{{"id", d.uniqueID}, {"name", d.localizedName}});
-        }
-        return list;
-    };
-    do {
-        m_devicesStale = false;
-        CapturePlatform* platform = &m_platform;
-        using Lists = std::pair<std::vector<CaptureDevice>, std::vector<CaptureDevice>>;
-        Lists lists;
-        try {
-            lists = co_await inBackground(
-                [platform] {
-                    return Lists{platform->microphones(), platform->cameras()};
-                },
-                &m_deviceReads);
-        } catch (...) {
-            // The lists stay as they were; a later change of the devices
-            // reads them again.
-            m_readingDevices = false;
-            m_devicesStale = false;
-            setError(QStringLiteral("Could not read the list of microphones and cameras: ") +
-                     Error::from(std::current_exception()).description());
-            co_return;
-        }
-        QVariantList mics = entries(lists.first);
-        QVariantList cameras = entries(lists.second);
-        const bool sound =
-            co_await inBackground([platform] { return platform->soundServerRunning(); });
-        if (mics != m_mics || cameras != m_cameras || sound != m_soundServer || !m_devicesRead) {
-            m_mics = std::move(mics);
-            m_cameras = std::move(cameras);
-            m_soundServer = sound;
-            m_devicesRead = true;
-            emit devicesChanged();
-        }
-    } while (m_devicesStale);
-    m_readingDevices = false;
+QVariantList Recorder::mics() const {
+    return m_devices->mics();
+}
+
+QVariantList Recorder::cameras() const {
+    return m_devices->cameras();
 }
 
 QString Recorder::systemAudioUnavailable() const {
-    return m_soundServer ? QString() : QStringLiteral("No sound server is running.");
+    return m_devices->systemAudioUnavailable();
 }
 
 QString Recorder::microphoneUnavailable() const {
-    return systemAudioUnavailable();
+    return m_devices->microphoneUnavailable();
 }
 
 QString Recorder::cameraUnavailable() const {
-    return m_devicesRead && m_cameras.isEmpty() ? QStringLiteral("No camera is connected.")
-                                                : QString();
+    return m_devices->cameraUnavailable();
 }
 
 QString Recorder::missingInputs() const {
@@ -496,6 +468,110 @@ void Recorder::startPresentationIfReady() {
     m_presenter->start(recording->captureRect,
                        *recording->directory + QStringLiteral("/Annotations.json"), true,
                        [clock](double host) { return clock.mediaTime(host); });
+}
+
+Task<void> Recorder::updatePreview() {
+    return m_cameraController->updatePreview();
+}
+
+Task<void> Recorder::finish() {
+    if (!m_current || m_current->finishing || !m_current->directory || !m_busy) {
+        co_return;
+    }
+    Recording& recording = *m_current;
+    recording.finishing = true;
+    if (!recording.recordingStopHostTime) {
+        recording.recordingStopHostTime = HostClock::now();
+    }
+
+    // The capture ended without a stop request.
+    if (m_recording) {
+        recording.cameraClipEnd = recording.mediaTime(HostClock::now());
+        recording.annotationTimeline = m_presenter->finish();
+    }
+
+    // The live parts close; the camera's file completes.
+    m_presenter->close();
+    setRecording(false);
+    m_timer.stop();
+    // Held open, the folder would keep its file system busy.
+    recording.folderWatch.reset();
+    closeIndicator();
+    const bool movieOutput = m_cameraController->hasClipOutput();
+    if (movieOutput) {
+        m_cameraController->stopClip();
+    }
+    m_platform.picker().setActive(false);
+    m_cameraController->shutDown(movieOutput ? recording.cameraFinished : true);
+    co_await m_cameraController->waitForFile();
+    m_cameraController->shutDown(true);
+    recording.cameraReleasedBeforeExport = true;
+
+    co_await m_finisher->finish(recording);
+    endFinishing();
+}
+
+void Recorder::finishUnfinishedTask(const QString& folder) {
+    finishUnfinished(folder).start(this);
+}
+
+Task<void> Recorder::finishUnfinished(QString folder) {
+    if (m_busy) {
+        co_return;
+    }
+    setBusy(true);
+    setError(QString());
+    setNotice({});
+    setStatus(QStringLiteral("Finishing recording…"));
+    m_current = std::make_unique<Recording>();
+    Recording& recording = *m_current;
+    recording.directory = folder;
+    recording.finishing = true;
+    QPointer<Recording> alive = &recording;
+    co_await m_finisher->finishFromFolder(recording);
+    if (alive) {
+        endFinishing();
+    }
+    refreshUnfinished();
+}
+
+void Recorder::writeManifest() {
+    if (!m_current || !m_current->directory) {
+        return;
+    }
+    const Recording& recording = *m_current;
+    RecordingManifest manifest;
+    manifest.display = recording.recordingDisplay;
+    manifest.fps = recording.fps;
+    manifest.started = recording.startedAt;
+    manifest.clips = recording.cameraClips;
+    manifest.placements = recording.placements;
+    // Only a later finish from the folder needs it: the recording goes on,
+    // and the user hears that its details are missing.
+    try {
+        manifest.write(*recording.directory);
+        m_current->manifestFailure.reset();
+    } catch (...) {
+        const QString text = QStringLiteral("The recording's details were not kept: ") +
+                             Error::from(std::current_exception()).description();
+        m_current->manifestFailure = failure(text);
+        setError(text);
+    }
+}
+
+void Recorder::endFinishing() {
+    setBusy(false);
+    if (m_current) {
+        m_current->streamConfiguration.reset();
+        m_current->stream.reset();
+    }
+    setChangingControls(false);
+    if (m_current) {
+        m_current->movieWriter.reset();
+        m_current->recordedCamera = false;
+    }
+    m_cameraController->release();
+    setElapsed(QStringLiteral("00:00"));
 }
 
 } // namespace quillet

@@ -9,39 +9,38 @@
 #include "capture/CaptureDevice.h"
 #include "capture/ContentFilter.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QString>
-#include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <stop_token>
 #include <vector>
 
 namespace quillet {
 
-class CameraPanel;
-class CameraSession;
+class CameraController;
 class CapturePlatform;
 class CaptureStream;
 class DesktopShell;
+class DeviceList;
 class PresentationSession;
+class RecordingFinisher;
 class StreamMovieWriter;
+class UnfinishedList;
 
 // The one controller of a recording. The panel, the tray icon and the
 // recording indicator observe its properties and call start(), stop() and
-// toggleInput(). What lives for one recording is in its Recording; the
-// recorder lives as long as the application. Main thread only: every
-// platform callback is handed to the main thread before it touches anything.
+// toggleInput(). It keeps the state machine (idle, picking, recording,
+// finishing) and the capture set-up, and wires the parts that do the rest:
+// the camera controller, the finisher, the device lists and the unfinished
+// recordings. What lives for one recording is in its Recording; the recorder
+// lives as long as the application. Main thread only: every platform
+// callback is handed to the main thread before it touches anything.
 class Recorder : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool captureDisplay READ captureDisplay WRITE setCaptureDisplay NOTIFY
@@ -148,43 +147,37 @@ public:
     void resetAfterSave();
     Q_INVOKABLE void openPrivacy(const QString& anchor);
     static Error failure(const QString& message);
-    // What the user reads when a camera clip's file did not finish in time.
-    static QString cameraClipLeftOutText();
 
     // How the recording indicator is made; set once by the application.
     using IndicatorFactory = std::function<std::unique_ptr<RecordingIndicator>(Recorder&)>;
     void setIndicatorFactory(IndicatorFactory factory) { m_indicatorFactory = std::move(factory); }
     // How the finished movie's name and place are asked for; the file dialog
     // unless replaced.
-    void setSaveLocationPrompt(SaveLocationPrompt prompt) { m_savePrompt = std::move(prompt); }
+    void setSaveLocationPrompt(SaveLocationPrompt prompt);
     // The desktop shell the camera bubble's window is kept on every desktop
     // with; without one it is an ordinary window. Set once by the application.
-    void setDesktopShell(DesktopShell* shell) { m_shell = shell; }
+    void setDesktopShell(DesktopShell* shell);
     // What the camera bubble must not cover where it places itself (the
     // panel while shown, the tray's edge), in global coordinates; asked
     // whenever a bubble is made. Set once by the application.
     using BubbleObstacles = std::function<std::vector<QRect>()>;
-    void setBubbleObstacles(BubbleObstacles obstacles) { m_bubbleObstacles = std::move(obstacles); }
+    void setBubbleObstacles(BubbleObstacles obstacles);
     // The obstacles changed: a bubble at its own place that they now cover
     // moves to a free corner.
     void moveBubbleOffObstacles();
-    // How long the finish waits for a camera clip's file after the stop
-    // before it counts the clip as left out.
-    void setCameraFileTimeout(std::chrono::milliseconds timeout) { m_cameraFileTimeout = timeout; }
     // Set when a self-check launch mode runs: the finished recording is then
     // kept in its working folder without asking for a name.
-    void setSelfCheckMode(bool on) { m_selfCheckMode = on; }
-    bool selfCheckMode() const { return m_selfCheckMode; }
+    void setSelfCheckMode(bool on);
 
-    QVariantList mics() const { return m_mics; }
-    QVariantList cameras() const { return m_cameras; }
+    QVariantList mics() const;
+    QVariantList cameras() const;
     QString systemAudioUnavailable() const;
     QString microphoneUnavailable() const;
     QString cameraUnavailable() const;
     // What a recording with the inputs that are on now would lack, and how
     // to record without it; empty when nothing is missing.
     QString missingInputs() const;
-    QVariantList unfinished() const { return m_unfinished; }
+    QVariantList unfinished() const;
     // Reads the unfinished folder again (off the main thread).
     Q_INVOKABLE void refreshUnfinished();
     // Finishes a recording from its working folder as Stop would have: its
@@ -192,54 +185,21 @@ public:
     Task<void> finishUnfinished(QString folder);
     Q_INVOKABLE void finishUnfinishedTask(const QString& folder);
 
-    // What a recording is made of, for the self-checks and the tests: the
-    // current recording's, until the next capture begins.
+    // The picker is open for this recording's start.
     bool pickerPending() const { return m_pickerPending; }
+    // What the current recording is made of, until the next capture begins;
+    // null before the first.
     const Recording* currentRecording() const { return m_current.get(); }
-    bool captureStarted() const { return m_current && m_current->captureStarted; }
-    bool finishing() const { return m_current && m_current->finishing; }
-    bool recordingDisplay() const { return m_current && m_current->recordingDisplay; }
-    std::optional<QString> directory() const {
-        return m_current ? m_current->directory : std::nullopt;
-    }
-    std::optional<StreamConfiguration> streamConfiguration() const {
-        return m_current ? m_current->streamConfiguration : std::nullopt;
-    }
-    std::optional<AnnotationClock> annotationClock() const {
-        return m_current ? m_current->annotationClock : std::nullopt;
-    }
-    std::optional<double> recordingStopHostTime() const {
-        return m_current ? m_current->recordingStopHostTime : std::nullopt;
-    }
-    std::optional<double> cameraClipEnd() const {
-        return m_current ? m_current->cameraClipEnd : std::nullopt;
-    }
-    QRectF captureRect() const { return m_current ? m_current->captureRect : QRectF(); }
-    bool hasStream() const { return m_current && m_current->stream; }
-    bool hasMovieWriter() const { return m_current && m_current->movieWriter; }
-    bool hasIndicator() const { return m_current && m_current->notch; }
-    bool hasCameraSession() const { return m_session != nullptr; }
-    CameraPanel* cameraPanel() const { return m_cameraPanel.get(); }
-    std::vector<RecordedCameraClip> cameraClips() const {
-        return m_current ? m_current->cameraClips : std::vector<RecordedCameraClip>{};
-    }
-    std::vector<CameraPlacement> placements() const {
-        return m_current ? m_current->placements : std::vector<CameraPlacement>{};
-    }
-    bool recordedCamera() const { return m_current && m_current->recordedCamera; }
-    std::optional<Error> cameraError() const {
-        return m_current ? m_current->cameraError : std::nullopt;
-    }
-    // Why the last recording ended by itself, when it is told beside a
-    // successful save (in `error`); empty otherwise.
-    QString endReason() const { return m_current ? m_current->endReason : QString(); }
     PresentationSession& presenter() { return *m_presenter; }
 
     // "mm:ss" with uncapped minutes.
     static QString elapsedText(int64_t seconds);
-    // The name the save dialog proposes for a recording that began at
-    // `started`: "Recording 2026-12-30 at 20.32.03.mp4", in local time.
-    static QString proposedName(const QDateTime& started);
+
+    // The parts the recorder wires.
+    CameraController& cameraController() const { return *m_cameraController; }
+    RecordingFinisher& finisher() const { return *m_finisher; }
+    DeviceList& devices() const { return *m_devices; }
+    UnfinishedList& unfinishedList() const { return *m_unfinishedList; }
 
 signals:
     void captureDisplayChanged();
@@ -278,13 +238,16 @@ protected:
     void setElapsed(const QString& v);
     void setLastSaved(const QString& v);
     void setNotice(const QString& text, const QString& keptFolder = {});
-    void setUnfinished(QVariantList v);
     void setProgress(double v);
 
     CapturePlatform& m_platform;
     IndicatorFactory m_indicatorFactory;
 
 private:
+    // The parts report into the recorder's properties and the current
+    // recording.
+    friend class CameraController;
+    friend class RecordingFinisher;
     struct StreamRelay;
 
     // Capture set-up, from the picker's answer to a running stream.
@@ -303,23 +266,14 @@ private:
     void writerStarted(double hostTime);
     Task<void> writerFailed(Error error);
 
-    // Finishing.
+    // Finishing: the live parts close, then the finisher takes over.
     Task<void> finish();
-    Task<void> finishRecording(Recording& recording);
-    Task<void> saveRecording(Recording& recording);
-    Task<void> finishInterrupted(Recording& recording);
-    Task<void> readUnfinished();
     // Keeps what a later finish from the folder needs beside its files.
     void writeManifest();
-    void reportFinishFailure(const Error& error);
-    // What a finished recording still tells beside its movie: a clip left
-    // out, details that were not kept.
-    static QStringList notes(const Recording& recording);
+    // On every way out of a finish.
     void endFinishing();
 
-    // Reads the device lists again, one read at a time.
     void refreshDevices();
-    Task<void> readDevices();
 
     void startPresentationIfReady();
     void closeIndicator();
@@ -328,31 +282,6 @@ private:
     void watchWorkingFolder(Recording& recording);
     Task<void> workingFolderLost(QPointer<Recording> recording);
     void orderOutKeyWindow();
-
-    // The camera: its session and bubble (idle preview or recording), and
-    // the clips of a window recording.
-    struct ClipRelay;
-    void prepareCamera();
-    void startCamera();
-    void shutDownCamera(bool stopSession);
-    Task<void> waitForCameraFile();
-    void recordPlacement();
-    bool hasCameraMovieOutput() const { return m_current && m_current->movie; }
-    void stopCameraMovieOutput();
-    void releaseCameraCapture();
-    void cameraClipBegan(const ClipRelay* relay, double firstFrameHostTime);
-    void cameraClipFinished(const ClipRelay* relay, const QString& path, std::optional<Error> error,
-                            bool fileComplete);
-    // The bound passed: the clip goes without its file, its writer is let
-    // go off the main thread, and the recording goes on.
-    void leaveOutCameraClip();
-    void endCameraClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip);
-    void bubbleMoved(QRect frame);
-    // The camera branch of the live toggles; changingControls is the
-    // caller's.
-    Task<void> switchCamera(QPointer<Recording> recording);
-    // The media time now, or `fallback` before the first frame.
-    double mediaTimeNow(double fallback) const;
 
     bool m_captureDisplay = true;
     bool m_changingControls = false;
@@ -373,8 +302,6 @@ private:
     QString m_notice;
     QString m_keptFolder;
     double m_progress = -1;
-    // Ends an export under way when the recorder goes (Quillet quits).
-    std::stop_source m_exportStop;
 
     std::unique_ptr<PresentationSession> m_presenter;
     bool m_pickerPending = false;
@@ -382,35 +309,16 @@ private:
     // until the next one begins.
     std::unique_ptr<Recording> m_current;
     QTimer m_timer;
-    // Batches the manifest writes of a bubble being dragged.
-    QTimer m_manifestTimer;
-    int m_previewGeneration = 0;
-    std::unique_ptr<CameraSession> m_session;
-    std::unique_ptr<CameraPanel> m_cameraPanel;
-    QMetaObject::Connection m_moveObserver;
-    QRect m_bubbleFrame;
-    BubbleObstacles m_bubbleObstacles;
-    DesktopShell* m_shell = nullptr;
-    std::unique_ptr<DesktopShell> m_ownShell;
-    std::chrono::milliseconds m_cameraFileTimeout{5000};
-
-    SaveLocationPrompt m_savePrompt;
-    bool m_selfCheckMode = false;
     bool m_sessionEnding = false;
-    QVariantList m_mics;
-    QVariantList m_cameras;
-    // Until the first read says otherwise, a sound server is assumed.
-    bool m_soundServer = true;
-    bool m_devicesRead = false;
-    QVariantList m_unfinished;
-    bool m_readingDevices = false;
-    bool m_devicesStale = false;
     // Made on the main thread, copied by callbacks on other threads.
     QPointer<Recorder> m_self;
-    // Device reads block on the sound server and the devices; waited for
-    // when the recorder goes, so none outlives the platform.
-    QThreadPool m_deviceReads;
-    std::unique_ptr<DeviceWatch> m_deviceWatch;
+
+    // The parts; they go before the current recording, as the camera
+    // session always has.
+    std::unique_ptr<CameraController> m_cameraController;
+    std::unique_ptr<RecordingFinisher> m_finisher;
+    std::unique_ptr<DeviceList> m_devices;
+    std::unique_ptr<UnfinishedList> m_unfinishedList;
 };
 
 } // namespace quillet

@@ -1,5 +1,6 @@
 // From the picker's answer to a running capture, and the callbacks of the
 // stream and the movie writer while it runs.
+#include "CameraController.h"
 #include "Recorder.h"
 #include "base/Attempt.h"
 #include "base/HostClock.h"
@@ -91,8 +92,8 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     UnfinishedRecordings::createWorkingFolder(folder);
 
     // 6: the camera and its bubble, unless the idle preview has them.
-    if (m_camera && !m_session) {
-        prepareCamera();
+    if (m_camera && !m_cameraController->hasSession()) {
+        m_cameraController->prepare();
     }
 
     // 7, 8: what is recorded, and where it is on screen.
@@ -161,7 +162,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     if (m_camera) {
         recording.recordedCamera = !recording.recordingDisplay;
         if (!recording.recordingDisplay) {
-            startCamera();
+            m_cameraController->startClip();
         }
     } else {
         recording.recordedCamera = false;
@@ -180,7 +181,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     watchWorkingFolder(recording);
     recording.started = HostClock::now();
     recording.placements.clear();
-    recordPlacement();
+    m_cameraController->recordPlacement();
     startPresentationIfReady();
     if (m_indicatorFactory) {
         recording.notch = m_indicatorFactory(*this);
@@ -223,11 +224,11 @@ void Recorder::failCapture(const Error& error) {
     m_platform.picker().setActive(false);
     closeIndicator();
     m_presenter->close();
-    if (hasCameraMovieOutput()) {
-        stopCameraMovieOutput();
+    if (m_cameraController->hasClipOutput()) {
+        m_cameraController->stopClip();
     }
-    shutDownCamera(true);
-    releaseCameraCapture();
+    m_cameraController->shutDown(true);
+    m_cameraController->release();
     if (m_current) {
         m_current->stream.reset();
         m_current->movieWriter.reset();
@@ -261,7 +262,7 @@ Task<void> Recorder::streamDidStop(Error error) {
 void Recorder::writerGeometry(QRectF rect) {
     m_current->captureRect = rect;
     m_presenter->updateGeometry(rect);
-    recordPlacement();
+    m_cameraController->recordPlacement();
 }
 
 void Recorder::writerStarted(double hostTime) {

@@ -1,4 +1,5 @@
 // Switching inputs while a recording runs.
+#include "CameraController.h"
 #include "Recorder.h"
 #include "base/Attempt.h"
 #include "capture/CapturePlatform.h"
@@ -23,7 +24,7 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
     };
 
     if (input == CaptureInput::camera) {
-        co_await switchCamera(recording);
+        co_await m_cameraController->toggle(recording);
         setChangingControls(false);
         co_return;
     }

@@ -4,6 +4,7 @@
 #include "ScriptedCapturePlatform.h"
 #include "base/HostClock.h"
 #include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ protected:
 
     QString movies() const { return home.path() + "/Videos"; }
     QString unfinished() const { return movies() + "/Quillet/Unfinished"; }
-    QString screenMovie() const { return *recorder->directory() + "/Screen.mp4"; }
+    QString screenMovie() const { return *recordingOf(*recorder).directory + "/Screen.mp4"; }
 
     // Spins the event loop until the condition holds (answers from other
     // threads and the writer's queue arrive as posted events).
@@ -86,7 +87,7 @@ protected:
         startWith(displayFilterFor(QRectF(0, 0, 1280, 720)));
         ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
         deliverFrame();
-        ASSERT_TRUE(waitUntil([this] { return recorder->captureStarted(); }));
+        ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).captureStarted; }));
     }
 
     void deliverFrame() {

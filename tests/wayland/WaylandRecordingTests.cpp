@@ -9,6 +9,7 @@
 #include "platform/linux/PlatformLoader.h"
 #include "recorder/CaptureInput.h"
 #include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ protected:
         ASSERT_TRUE(chooser.wait()) << chooser.output().toStdString();
         ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 20000));
         ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return recorder->captureStarted(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return recordingOf(*recorder).captureStarted; }, 10000));
         qInfo("recording from %.1f", HostClock::now());
     }
 

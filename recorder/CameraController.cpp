@@ -1,6 +1,7 @@
-// The camera: choosing and opening it, the bubble and its placements, and
-// the clips of a window recording with their media times.
+#include "CameraController.h"
+
 #include "Recorder.h"
+#include "Recording.h"
 #include "base/Attempt.h"
 #include "base/Continuation.h"
 #include "base/HostClock.h"
@@ -24,11 +25,6 @@ namespace {
 // Where the desktop offers no shell, the bubble is an ordinary window.
 class NoShell final : public InertDesktopShell {};
 
-QString clipFileName() {
-    return QStringLiteral("Camera-%1.mov")
-        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-}
-
 // A clip output whose writer never finished: its destructor would wait for
 // that writer, so it goes on a thread of its own that nobody waits for.
 void abandon(std::shared_ptr<CameraClipOutput> output) {
@@ -42,6 +38,11 @@ void abandon(std::shared_ptr<CameraClipOutput> output) {
     }
 }
 
+QString clipFileName() {
+    return QStringLiteral("Camera-%1.mov")
+        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
 } // namespace
 
 // The clip output's reports, from its own thread to the main thread, for the
@@ -49,44 +50,62 @@ void abandon(std::shared_ptr<CameraClipOutput> output) {
 // relay per clip: the recording keeps the current clip's, so a report of an
 // earlier clip (one let go at the bound, whose writer woke up later) is told
 // apart by its relay, which it keeps alive.
-struct Recorder::ClipRelay final : CameraClipDelegate, std::enable_shared_from_this<ClipRelay> {
-    ClipRelay(QPointer<Recorder> recorder, QPointer<Recording> recording)
-        : recorder(std::move(recorder))
+struct CameraController::ClipRelay final : CameraClipDelegate,
+                                           std::enable_shared_from_this<ClipRelay> {
+    ClipRelay(QPointer<CameraController> controller, QPointer<Recording> recording)
+        : controller(std::move(controller))
         , recording(std::move(recording)) {}
 
     void clipDidBeginRecording(CameraClipOutput&, const QString&,
                                double firstFrameHostTime) override {
         postToMain([self = shared_from_this(), firstFrameHostTime] {
-            if (self->recorder && self->recording) {
-                self->recorder->cameraClipBegan(self.get(), firstFrameHostTime);
+            if (self->controller && self->recording) {
+                self->controller->clipBegan(self.get(), firstFrameHostTime);
             }
         });
     }
     void clipDidFinishRecording(CameraClipOutput&, const QString& path,
                                 const CameraClipEnd& end) override {
         postToMain([self = shared_from_this(), path, end] {
-            if (self->recorder && self->recording) {
-                self->recorder->cameraClipFinished(self.get(), path, end.error, end.fileComplete);
+            if (self->controller && self->recording) {
+                self->controller->clipFinished(self.get(), path, end.error, end.fileComplete);
             }
         });
     }
 
-    const QPointer<Recorder> recorder;
+    const QPointer<CameraController> controller;
     const QPointer<Recording> recording;
 };
 
-double Recorder::mediaTimeNow(double fallback) const {
+CameraController::CameraController(Recorder& recorder, CapturePlatform& platform)
+    : QObject(&recorder)
+    , m_recorder(recorder)
+    , m_platform(platform)
+    , m_self(this) {
+    m_manifestTimer.setSingleShot(true);
+    m_manifestTimer.setInterval(1000);
+    connect(&m_manifestTimer, &QTimer::timeout, &m_recorder, &Recorder::writeManifest);
+}
+
+CameraController::~CameraController() = default;
+
+Recording* CameraController::current() const {
+    return m_recorder.m_current.get();
+}
+
+double CameraController::mediaTimeNow(double fallback) const {
+    const Recording* recording = current();
     const std::optional<double> media =
-        m_current ? m_current->mediaTime(HostClock::now()) : std::nullopt;
+        recording ? recording->mediaTime(HostClock::now()) : std::nullopt;
     return media.value_or(fallback);
 }
 
-void Recorder::prepareCamera() {
+void CameraController::prepare() {
     // The chosen camera, or the default one when it is gone.
     std::optional<CaptureDevice> device;
-    if (!m_cameraID.isEmpty()) {
+    if (!m_recorder.cameraID().isEmpty()) {
         for (const CaptureDevice& d : m_platform.cameras()) {
-            if (d.uniqueID == m_cameraID) {
+            if (d.uniqueID == m_recorder.cameraID()) {
                 device = d;
                 break;
             }
@@ -96,13 +115,12 @@ void Recorder::prepareCamera() {
         device = m_platform.defaultCamera();
     }
     if (!device) {
-        throw failure(QStringLiteral("No camera is connected."));
+        throw Recorder::failure(QStringLiteral("No camera is connected."));
     }
 
     std::unique_ptr<CameraSession> session = m_platform.makeCameraSession(*device);
     session->startRunning();
-    disconnect(m_moveObserver);
-    m_cameraPanel.reset();
+    closeBubble();
     m_session = std::move(session);
 
     if (!m_shell) {
@@ -110,23 +128,23 @@ void Recorder::prepareCamera() {
         m_ownShell = std::make_unique<NoShell>();
         m_shell = m_ownShell.get();
     }
-    m_cameraPanel = std::make_unique<CameraPanel>(
+    m_panel = std::make_unique<CameraPanel>(
         *m_session, *m_shell, m_bubbleObstacles ? m_bubbleObstacles() : std::vector<QRect>{});
-    m_cameraPanel->orderFront();
-    m_bubbleFrame = m_cameraPanel->frame();
+    m_panel->orderFront();
+    m_bubbleFrame = m_panel->frame();
     m_moveObserver =
-        connect(m_cameraPanel.get(), &CameraPanel::moved, this, &Recorder::bubbleMoved);
-    connect(m_cameraPanel.get(), &CameraPanel::pressed, this, &Recorder::cameraBubbleRaised);
-    emit cameraBubbleRaised();
+        connect(m_panel.get(), &CameraPanel::moved, this, &CameraController::bubbleMoved);
+    connect(m_panel.get(), &CameraPanel::pressed, this, &CameraController::bubbleRaised);
+    emit bubbleRaised();
 }
 
-void Recorder::moveBubbleOffObstacles() {
-    if (m_cameraPanel && m_bubbleObstacles) {
-        m_cameraPanel->avoid(m_bubbleObstacles());
+void CameraController::moveBubbleOffObstacles() {
+    if (m_panel && m_bubbleObstacles) {
+        m_panel->avoid(m_bubbleObstacles());
     }
 }
 
-void Recorder::bubbleMoved(QRect frame) {
+void CameraController::bubbleMoved(QRect frame) {
     // Qt reports the first placement as a move too; only real moves count.
     if (frame == m_bubbleFrame) {
         return;
@@ -134,20 +152,20 @@ void Recorder::bubbleMoved(QRect frame) {
     m_bubbleFrame = frame;
     recordPlacement();
     // A window manager may raise what it moves.
-    emit cameraBubbleRaised();
+    emit bubbleRaised();
 }
 
-void Recorder::startCamera() {
+void CameraController::startClip() {
     if (!m_session) {
-        prepareCamera();
+        prepare();
     }
-    if (!m_session || !m_current || !m_current->directory) {
-        throw failure(QStringLiteral("Camera unavailable"));
+    if (!m_session || !current() || !current()->directory) {
+        throw Recorder::failure(QStringLiteral("Camera unavailable"));
     }
-    Recording& recording = *m_current;
+    Recording& recording = *current();
     std::shared_ptr<CameraClipOutput> output = m_session->makeClipOutput();
     if (!output) {
-        throw failure(QStringLiteral("Cannot record this camera."));
+        throw Recorder::failure(QStringLiteral("Cannot record this camera."));
     }
     recording.movie = output;
     recording.cameraFinished = false;
@@ -162,41 +180,46 @@ void Recorder::startCamera() {
     output->startRecording(path, std::move(relay));
 }
 
-void Recorder::stopCameraMovieOutput() {
-    if (m_current && m_current->movie) {
-        m_current->movie->stopRecording();
+bool CameraController::hasClipOutput() const {
+    return current() && current()->movie;
+}
+
+void CameraController::stopClip() {
+    if (Recording* recording = current(); recording && recording->movie) {
+        recording->movie->stopRecording();
     }
 }
 
-void Recorder::releaseCameraCapture() {
-    if (m_current) {
-        m_current->movie.reset();
+void CameraController::release() {
+    if (Recording* recording = current()) {
+        recording->movie.reset();
     }
     m_session.reset();
 }
 
-void Recorder::cameraClipBegan(const ClipRelay* relay, double firstFrameHostTime) {
-    if (!m_current || m_current->clip.get() != relay || !m_current->movie) {
+void CameraController::clipBegan(const ClipRelay* relay, double firstFrameHostTime) {
+    Recording* recording = current();
+    if (!recording || recording->clip.get() != relay || !recording->movie) {
         return;
     }
-    m_current->cameraRecordingStarted = true;
+    recording->cameraRecordingStarted = true;
     // The clip starts where its first picture was taken, not where it was
     // asked to start.
-    m_current->cameraClipStart = m_current->mediaTime(firstFrameHostTime).value_or(0);
+    recording->cameraClipStart = recording->mediaTime(firstFrameHostTime).value_or(0);
 }
 
-void Recorder::cameraClipFinished(const ClipRelay* relay, const QString& path,
-                                  std::optional<Error> error, bool fileComplete) {
-    if (!m_current || m_current->clip.get() != relay || !m_current->movie ||
-        m_current->cameraFinished) {
+void CameraController::clipFinished(const ClipRelay* relay, const QString& path,
+                                    std::optional<Error> error, bool fileComplete) {
+    if (!current() || current()->clip.get() != relay || !current()->movie ||
+        current()->cameraFinished) {
         return;
     }
-    Recording& recording = *m_current;
+    Recording& recording = *current();
     // A camera that went away mid-clip leaves a whole file up to then: the
     // clip is kept, and the user is told why the camera is off.
     if (error && fileComplete) {
-        if (m_recording) {
-            setError(error->description());
+        if (m_recorder.recording()) {
+            m_recorder.setError(error->description());
         }
         error.reset();
     }
@@ -205,19 +228,19 @@ void Recorder::cameraClipFinished(const ClipRelay* relay, const QString& path,
     if (!error) {
         clip = RecordedCameraClip{path, recording.cameraClipStart, end};
     }
-    endCameraClip(std::move(error), std::move(clip));
+    endClip(std::move(error), std::move(clip));
 }
 
-void Recorder::endCameraClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip) {
-    Recording& recording = *m_current;
+void CameraController::endClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip) {
+    Recording& recording = *current();
     if (error) {
         recording.cameraError = std::move(error);
     }
     if (clip) {
         recording.cameraClips.push_back(std::move(*clip));
-        writeManifest();
+        m_recorder.writeManifest();
     }
-    shutDownCamera(true);
+    shutDown(true);
     recording.cameraFinished = true;
     std::vector<Resumer<void>> waiters;
     waiters.swap(recording.cameraWaiters);
@@ -226,11 +249,11 @@ void Recorder::endCameraClip(std::optional<Error> error, std::optional<RecordedC
     }
 }
 
-Task<void> Recorder::waitForCameraFile() {
-    if (!m_current || !m_current->movie || m_current->cameraFinished) {
+Task<void> CameraController::waitForFile() {
+    if (!current() || !current()->movie || current()->cameraFinished) {
         co_return;
     }
-    const QPointer<Recording> recording = m_current.get();
+    const QPointer<Recording> recording = current();
     // A camera that never completes its file must not hold the stop for
     // ever: after the bound the clip is left out and the rest goes on. One
     // bound per clip, from the first wait: a stop that comes while the
@@ -238,11 +261,11 @@ Task<void> Recorder::waitForCameraFile() {
     if (!recording->cameraFileBound) {
         recording->cameraFileBound = true;
         const std::weak_ptr<CameraClipDelegate> clip = recording->clip;
-        QTimer::singleShot(m_cameraFileTimeout, this, [this, recording, clip] {
+        QTimer::singleShot(m_fileTimeout, this, [this, recording, clip] {
             const std::shared_ptr<CameraClipDelegate> waitedFor = clip.lock();
-            if (recording && recording == m_current.get() && waitedFor &&
-                waitedFor == recording->clip && recording->movie && !recording->cameraFinished) {
-                leaveOutCameraClip();
+            if (recording && recording == current() && waitedFor && waitedFor == recording->clip &&
+                recording->movie && !recording->cameraFinished) {
+                leaveOutClip();
             }
         });
     }
@@ -250,69 +273,81 @@ Task<void> Recorder::waitForCameraFile() {
         [recording](Resumer<void> resumer) { recording->cameraWaiters.push_back(resumer); });
 }
 
-void Recorder::leaveOutCameraClip() {
-    Recording& recording = *m_current;
+void CameraController::leaveOutClip() {
+    Recording& recording = *current();
     abandon(std::move(recording.movie));
     recording.cameraClipLeftOut = true;
-    setError(cameraClipLeftOutText());
-    endCameraClip(std::nullopt, std::nullopt);
+    m_recorder.setError(clipLeftOutText());
+    endClip(std::nullopt, std::nullopt);
 }
 
-QString Recorder::cameraClipLeftOutText() {
+QString CameraController::clipLeftOutText() {
     return QStringLiteral("The camera clip did not finish in time, so it was left out.");
 }
 
-void Recorder::shutDownCamera(bool stopSession) {
+void CameraController::shutDown(bool stopSession) {
     ++m_previewGeneration;
-    setCamera(false);
+    m_recorder.setCamera(false);
     if (stopSession && m_session) {
         m_session->stopRunning();
     }
-    disconnect(m_moveObserver);
-    m_cameraPanel.reset();
+    closeBubble();
 }
 
-void Recorder::recordPlacement() {
-    if (!m_cameraPanel) {
+void CameraController::closeBubble() {
+    disconnect(m_moveObserver);
+    m_panel.reset();
+}
+
+void CameraController::reset() {
+    closeBubble();
+    if (m_session) {
+        m_session->stopRunning();
+    }
+}
+
+void CameraController::recordPlacement() {
+    if (!m_panel) {
         return;
     }
     // Only a place the user chose is kept: the bubble's own is chosen anew
     // each time, clear of what is on screen then.
-    if (!m_cameraPanel->atDefaultPlace()) {
-        rememberCameraFrame(m_cameraPanel->frame());
+    if (!m_panel->atDefaultPlace()) {
+        rememberCameraFrame(m_panel->frame());
     }
-    if (!m_recording || !m_current || !(m_current->captureRect.width() > 0)) {
+    Recording* recording = current();
+    if (!m_recorder.recording() || !recording || !(recording->captureRect.width() > 0)) {
         return;
     }
-    if (auto placement = cameraPlacement(QRectF(m_cameraPanel->frame()), m_current->captureRect,
-                                         mediaTimeNow(0))) {
-        m_current->placements.push_back(*placement);
+    if (auto placement =
+            cameraPlacement(QRectF(m_panel->frame()), recording->captureRect, mediaTimeNow(0))) {
+        recording->placements.push_back(*placement);
         m_manifestTimer.start();
     }
 }
 
-Task<void> Recorder::switchCamera(QPointer<Recording> recording) {
+Task<void> CameraController::toggle(QPointer<Recording> recording) {
     const auto sameRecording = [this, &recording] {
-        return m_recording && recording && recording.data() == m_current.get();
+        return m_recorder.recording() && recording && recording.data() == current();
     };
-    if (m_camera) {
+    if (m_recorder.camera()) {
         // Off. A window's running clip ends first: its file completes while
         // the session still feeds it.
         if (!recording->recordingDisplay && recording->movie && !recording->cameraFinished) {
             recording->cameraClipEnd = recording->mediaTime(HostClock::now());
             recording->movie->stopRecording();
-            shutDownCamera(false);
+            shutDown(false);
             // What the wait brings (a clip left out at the bound) is told.
-            setError(QString());
-            co_await waitForCameraFile();
+            m_recorder.setError(QString());
+            co_await waitForFile();
             if (sameRecording()) {
-                releaseCameraCapture();
+                release();
             }
             co_return;
         }
-        shutDownCamera(true);
-        releaseCameraCapture();
-        setError(QString());
+        shutDown(true);
+        release();
+        m_recorder.setError(QString());
         co_return;
     }
 
@@ -320,7 +355,7 @@ Task<void> Recorder::switchCamera(QPointer<Recording> recording) {
     const Attempt<bool> access = co_await attempt(m_platform.requestAccess(MediaType::video));
     if (!access.value.value_or(false)) {
         if (sameRecording()) {
-            setError(QStringLiteral("Camera permission was denied."));
+            m_recorder.setError(QStringLiteral("Camera permission was denied."));
         }
         co_return;
     }
@@ -328,51 +363,50 @@ Task<void> Recorder::switchCamera(QPointer<Recording> recording) {
         co_return;
     }
     try {
-        prepareCamera();
-        setCamera(true);
+        prepare();
+        m_recorder.setCamera(true);
         recordPlacement();
         if (!recording->recordingDisplay) {
             recording->recordedCamera = true;
-            startCamera();
+            startClip();
         }
     } catch (...) {
         const Error error = Error::from(std::current_exception());
-        shutDownCamera(true);
+        shutDown(true);
         m_session.reset();
-        setError(error.description());
+        m_recorder.setError(error.description());
         co_return;
     }
-    setError(QString());
+    m_recorder.setError(QString());
 }
 
-Task<void> Recorder::updatePreview() {
-    if (m_busy) {
+Task<void> CameraController::updatePreview() {
+    if (m_recorder.busy()) {
         co_return;
     }
     const int generation = ++m_previewGeneration;
-    disconnect(m_moveObserver);
-    m_cameraPanel.reset();
+    closeBubble();
     m_session.reset();
-    if (!m_camera) {
+    if (!m_recorder.camera()) {
         co_return;
     }
     const Attempt<bool> access = co_await attempt(m_platform.requestAccess(MediaType::video));
     if (!access.value.value_or(false)) {
-        setError(QStringLiteral("Allow Camera access in your system settings."));
-        setCamera(false);
+        m_recorder.setError(QStringLiteral("Allow Camera access in your system settings."));
+        m_recorder.setCamera(false);
         co_return;
     }
     // A newer request, a shut-down or a recording took over meanwhile.
-    if (generation != m_previewGeneration || !m_camera || m_busy) {
+    if (generation != m_previewGeneration || !m_recorder.camera() || m_recorder.busy()) {
         co_return;
     }
     try {
-        prepareCamera();
+        prepare();
     } catch (...) {
         // Off again, saying why: a switch that shows On beside its failure
         // would promise a camera the recording cannot have.
-        setCamera(false);
-        setError(Error::from(std::current_exception()).description());
+        m_recorder.setCamera(false);
+        m_recorder.setError(Error::from(std::current_exception()).description());
     }
 }
 
