@@ -5,6 +5,7 @@
 #include "base/Attempt.h"
 #include "base/Continuation.h"
 #include "base/HostClock.h"
+#include "base/LastRelease.h"
 #include "camera/CameraFrameSetting.h"
 #include "camera/CameraPanel.h"
 #include "camera/UnfinishedRecordings.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QTimer>
 #include <QUuid>
-#include <system_error>
-#include <thread>
 
 namespace quillet {
 
@@ -24,19 +23,6 @@ namespace {
 
 // Where the desktop offers no shell, the bubble is an ordinary window.
 class NoShell final : public InertDesktopShell {};
-
-// A clip output whose writer never finished: its destructor would wait for
-// that writer, so it goes on a thread of its own that nobody waits for.
-void abandon(std::shared_ptr<CameraClipOutput> output) {
-    if (!output) {
-        return;
-    }
-    try {
-        std::thread([output = std::move(output)]() mutable { output.reset(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: it went here, with the job that never started.
-    }
-}
 
 QString clipFileName() {
     return QStringLiteral("Camera-%1.mov")
@@ -275,7 +261,8 @@ Task<void> CameraController::waitForFile() {
 
 void CameraController::leaveOutClip() {
     Recording& recording = *current();
-    abandon(std::move(recording.movie));
+    // Its destructor would wait for the writer that never finished.
+    m_stuckOutputs.release(std::move(recording.movie));
     recording.cameraClipLeftOut = true;
     m_recorder.setError(clipLeftOutText());
     endClip(std::nullopt, std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LastRelease.h"
 #include "base/Task.h"
 
 #include <QObject>
@@ -101,7 +102,7 @@ private:
     void clipBegan(const ClipRelay* relay, double firstFrameHostTime);
     void clipFinished(const ClipRelay* relay, const QString& path, std::optional<Error> error,
                       bool fileComplete);
-    // The bound passed: the clip goes without its file, its writer is let
+    // The bound passed: the clip goes without its file, its output is let
     // go off the main thread, and the recording goes on.
     void leaveOutClip();
     void endClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip);
@@ -126,6 +127,9 @@ private:
     QTimer m_manifestTimer;
     // Made on the main thread, copied by the clip relays.
     QPointer<CameraController> m_self;
+    // The clip outputs left out at the bound, let go off the main thread;
+    // joined when the controller goes, before the camera session.
+    BlockingReleases m_stuckOutputs;
 };
 
 } // namespace quillet
