@@ -75,7 +75,7 @@ Task<void> Recorder::beginCapture(ContentFilter filter) {
 }
 
 Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
-    // 3, 4: access to the microphone and the camera.
+    // Access to the microphone and the camera.
     if (m_microphone && !co_await m_platform.requestAccess(MediaType::audio)) {
         throw failure(QStringLiteral("Microphone permission was denied."));
     }
@@ -83,7 +83,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
         throw failure(QStringLiteral("Camera permission was denied."));
     }
 
-    // 5: the working folder.
+    // The working folder.
     const QString folder = UnfinishedRecordings::newWorkingFolder();
     if (folder.isEmpty()) {
         throw failure(QStringLiteral("There is no Videos folder to record into."));
@@ -91,12 +91,12 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     recording.directory = folder;
     UnfinishedRecordings::createWorkingFolder(folder);
 
-    // 6: the camera and its bubble, unless the idle preview has them.
+    // The camera and its bubble, unless the idle preview has them.
     if (m_camera && !m_cameraController->hasSession()) {
         m_cameraController->prepare();
     }
 
-    // 7, 8: what is recorded, and where it is on screen.
+    // What is recorded, and where it is on screen.
     recording.recordingDisplay = m_captureDisplay;
     recording.fps = m_fps;
     recording.startedAt = QDateTime::currentDateTimeUtc();
@@ -120,7 +120,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
                            "Drawing tools to record normally."));
     }
 
-    // 9: the stream's configuration. The size comes from the picker's own
+    // The stream's configuration. The size comes from the picker's own
     // filter even for a rebuilt display filter.
     const std::optional<int> width = evenPixels(filter.contentRect.width(), filter.pointPixelScale);
     const std::optional<int> height =
@@ -142,7 +142,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
         configuration.microphoneCaptureDeviceID = m_micID;
     }
 
-    // 10 to 14: the writer, the stream, and the one attached to the other.
+    // The writer, the stream, and the one attached to the other.
     const QString moviePath = UnfinishedRecordings::screenMovie(folder);
     std::shared_ptr<StreamMovieWriter> writer =
         makeMovieWriter(moviePath, configuration.width, configuration.height);
@@ -158,7 +158,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     recording.stream = stream;
     recording.streamConfiguration = configuration;
 
-    // 15: a window's camera is recorded apart, as clips.
+    // A window's camera is recorded apart, as clips.
     if (m_camera) {
         recording.recordedCamera = !recording.recordingDisplay;
         if (!recording.recordingDisplay) {
@@ -168,14 +168,15 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
         recording.recordedCamera = false;
     }
 
-    // 16: the stream starts.
+    // The stream starts.
     const QPointer<Recording> current = &recording;
     co_await stream->startCapture();
     if (!current || current->finishing || current->stream != stream) {
         co_return;
     }
 
-    // 17: recording.
+    // Recording: the details kept, the folder watched, the clock, the
+    // bubble's first place, the drawing tools and the indicator.
     writeManifest();
     setRecording(true);
     watchWorkingFolder(recording);
