@@ -5,6 +5,7 @@
 #include "base/HostClock.h"
 #include "recorder/Recorder.h"
 #include "support/CurrentRecording.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,20 +60,6 @@ protected:
     QString movies() const { return home.path() + "/Videos"; }
     QString unfinished() const { return movies() + "/Quillet/Unfinished"; }
     QString screenMovie() const { return *recordingOf(*recorder).directory + "/Screen.mp4"; }
-
-    // Spins the event loop until the condition holds (answers from other
-    // threads and the writer's queue arrive as posted events).
-    static bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > ms) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
 
     // start() with the picker answering at once; returns when the set-up has
     // ended, either recording or back to idle.

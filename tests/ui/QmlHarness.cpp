@@ -91,18 +91,6 @@ QQuickItem* child(QQuickItem* root, const char* name) {
     return item;
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 bool shown(QQuickItem* item) {
     for (QQuickItem* i = item; i; i = i->parentItem()) {
         if (!i->isVisible()) {
