@@ -60,9 +60,11 @@ bench: build
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# Fails on any file clang-format would change.
+# Fails on any file clang-format would change, and on any folder that
+# includes one above it (ARCHITECTURE.md has the layers).
 format-check: deps
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	@scripts/check-layers
 
 # The tests under AddressSanitizer, UndefinedBehaviorSanitizer and (the
 # threaded ones) ThreadSanitizer, each in a build folder of its own.

@@ -1,9 +1,9 @@
 #include "RecorderApp.h"
 
-#include "Recorder.h"
 #include "base/Task.h"
 #include "capture/DesktopPlatform.h"
 #include "presentation/PresentationSession.h"
+#include "recorder/Recorder.h"
 #include "screenshots/ScreenshotService.h"
 #include "ui/CaptureMenuState.h"
 #include "ui/CaptureNotifier.h"

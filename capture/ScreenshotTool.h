@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ScreenshotMode.h"
 #include "base/Task.h"
-#include "screenshots/ScreenshotMode.h"
 
 #include <QImage>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "MovieStreamOutput.h"
 #include "base/Continuation.h"
 #include "base/HostClock.h"
+#include "base/LastRelease.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,9 +124,7 @@ StreamMovieWriter::~StreamMovieWriter() {
     m_microphone.reset();
     m_writer.reset();
     // Released by its own job, the queue must not join its own thread.
-    if (m_queue && m_queue->isCurrent()) {
-        std::thread([queue = std::move(m_queue)]() mutable { queue.reset(); }).detach();
-    }
+    releaseQueue(std::move(m_queue));
 }
 
 void StreamMovieWriter::attach(CaptureStream& stream) {

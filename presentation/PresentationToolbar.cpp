@@ -1,8 +1,8 @@
 #include "PresentationToolbar.h"
 
 #include "PresentationSession.h"
-#include "ui/QuilletQml.h"
-#include "ui/VeskDesign.h"
+#include "design/DesignQml.h"
+#include "design/VeskDesign.h"
 
 #include <QPainterPath>
 #include <QQmlEngine>
@@ -11,7 +11,7 @@
 namespace quillet {
 
 PresentationToolbar::PresentationToolbar(PresentationSession& session, bool compositing) {
-    configureQuilletQml(*engine());
+    configureDesignQml(*engine());
     setTitle(QStringLiteral("Quillet drawing tools"));
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
              Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint |

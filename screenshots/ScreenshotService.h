@@ -1,9 +1,9 @@
 #pragma once
 
-#include "OptionTapRecognizer.h"
-#include "ScreenshotMode.h"
+#include "AltTapRecognizer.h"
 #include "base/Error.h"
 #include "base/Task.h"
+#include "capture/ScreenshotMode.h"
 
 #include <QObject>
 #include <QString>
@@ -105,7 +105,7 @@ private:
     std::unique_ptr<KeyWatcher> m_local;
     // Every application's keys, while it listens.
     std::unique_ptr<KeyWatcher> m_systemKeys;
-    OptionTapRecognizer m_recognizer;
+    AltTapRecognizer m_recognizer;
 };
 
 } // namespace quillet

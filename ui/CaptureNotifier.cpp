@@ -1,8 +1,8 @@
 #include "CaptureNotifier.h"
 
 #include "FileManager.h"
-#include "app/Recorder.h"
 #include "capture/CapturePlatform.h"
+#include "recorder/Recorder.h"
 #include "screenshots/ScreenshotService.h"
 
 #include <QDesktopServices>

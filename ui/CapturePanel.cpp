@@ -4,9 +4,10 @@
 #include "FileManager.h"
 #include "PanelPlacement.h"
 #include "QuilletQml.h"
-#include "VeskDesign.h"
-#include "app/Recorder.h"
 #include "capture/DesktopShell.h"
+#include "design/DesignQml.h"
+#include "design/VeskDesign.h"
+#include "recorder/Recorder.h"
 #include "screenshots/ScreenshotService.h"
 
 #include <QApplication>

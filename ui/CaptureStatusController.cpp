@@ -4,8 +4,8 @@
 #include "CapturePanel.h"
 #include "PanelPlacement.h"
 #include "TrayIcon.h"
-#include "app/Recorder.h"
 #include "capture/DesktopShell.h"
+#include "recorder/Recorder.h"
 #include "screenshots/ScreenshotService.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,9 @@
 #include "RecordingNotch.h"
 
 #include "QuilletQml.h"
-#include "VeskDesign.h"
 #include "capture/DesktopShell.h"
+#include "design/DesignQml.h"
+#include "design/VeskDesign.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Recorder.h"
-#include "app/RecordingIndicator.h"
+#include "recorder/Recorder.h"
+#include "recorder/RecordingIndicator.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "TrayIcon.h"
 
-#include "VeskDesign.h"
 #include "capture/DesktopShell.h"
+#include "design/VeskDesign.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -6,6 +6,7 @@
 // the session reading pictures with nobody looking at them (the source) and
 // then the scenario, in the same session; "ours" is the difference.
 #include "base/HostClock.h"
+#include "bench/CpuSeconds.h"
 #include "camera/CameraPanel.h"
 #include "capture/InertDesktopShell.h"
 #include "platform/ffmpeg/CameraClipRecorder.h"
@@ -24,7 +25,6 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quillet;
@@ -33,13 +33,6 @@ namespace {
 
 constexpr double kMeasuredSeconds = 4.0;
 constexpr int kSettleMs = 700;
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // Ticks the host took back from this machine, summed over all cores.
 uint64_t stealTicks() {
@@ -108,12 +101,12 @@ struct Measured {
 
 Measured measure() {
     const uint64_t steal0 = stealTicks();
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     const auto threads0 = threadCpuSeconds();
     const double t0 = HostClock::now();
     runEventLoop(int(kMeasuredSeconds * 1000));
     const double seconds = HostClock::now() - t0;
-    const double cpu = processCpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
     const auto threads1 = threadCpuSeconds();
     const long ticks = sysconf(_SC_CLK_TCK);
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);

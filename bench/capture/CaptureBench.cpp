@@ -2,6 +2,7 @@
 // second captured, and frames delivered against frames asked for, on a screen
 // repainted faster than the capture rate and on a still one.
 #include "base/HostClock.h"
+#include "bench/CpuSeconds.h"
 #include "platform/linux/LinuxCaptureStream.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ContentFilters.h"
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace quillet;
@@ -66,13 +66,6 @@ public:
     std::atomic<bool> failed = false;
 };
 
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 void captureScreen(benchmark::State& state) {
     const int fps = int(state.range(0));
     const bool repainting = state.range(1) != 0;
@@ -106,12 +99,12 @@ void captureScreen(benchmark::State& state) {
         test::runTask(stream.startCapture());
         // Past the first frames and any start-up work.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         const double t0 = HostClock::now();
         const int64_t complete0 = counter->complete;
         const int64_t other0 = counter->other;
         std::this_thread::sleep_for(std::chrono::duration<double>(measuredSeconds));
-        const double cpu1 = processCpuSeconds();
+        const double cpu1 = bench::cpuSeconds();
         const double t1 = HostClock::now();
         const int64_t complete1 = counter->complete;
         const int64_t other1 = counter->other;

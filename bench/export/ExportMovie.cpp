@@ -4,6 +4,7 @@
 //   export_movie SCREEN CAMERA OUT [--no-drawings | --no-camera]
 #include "ExportScene.h"
 #include "base/ProcessMemory.h"
+#include "bench/CpuSeconds.h"
 #include "camera/CameraExport.h"
 #include "platform/ffmpeg/FFmpegMediaServices.h"
 #include "support/RunTask.h"
@@ -12,21 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace quillet;
 using bench::ExportScene;
 
-namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     // As Quillet's own main() does.
@@ -44,7 +35,7 @@ int main(int argc, char** argv) {
     const QString clip = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
     auto media = std::make_shared<ffmpeg::FFmpegMediaServices>();
-    const double cpu = cpuSeconds();
+    const double cpu = bench::cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     try {
         test::runTask(CameraExport::exportMovie(
@@ -60,6 +51,6 @@ int main(int argc, char** argv) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("wall_s=%.3f cpu_s=%.3f\n", wall, cpuSeconds() - cpu);
+    std::printf("wall_s=%.3f cpu_s=%.3f\n", wall, bench::cpuSeconds() - cpu);
     return 0;
 }

@@ -7,12 +7,12 @@
 // prints "start=…" and, for each recording, "recording=N peak=… end=…
 // after_save=…": resident MiB at its highest while recording and finishing,
 // just before the stop, and two seconds after the save.
-#include "app/Recorder.h"
 #include "app/RecorderApp.h"
 #include "base/ProcessMemory.h"
 #include "bench/writer/ResidentMemory.h"
 #include "e2e/DesktopDriver.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/Recorder.h"
 
 #include <QApplication>
 #include <QFile>

@@ -8,6 +8,7 @@
 // CPU is user plus system time of this whole process (every Qt thread)
 // over the measured seconds; ticks are the laser's samples.
 #include "base/HostClock.h"
+#include "bench/CpuSeconds.h"
 #include "platform/x11/X11DesktopShell.h"
 #include "presentation/DrawingPanel.h"
 #include "presentation/PresentationSession.h"
@@ -21,18 +22,10 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <sys/resource.h>
 
 using namespace quillet;
 
 namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // Runs the event loop as the application would, without waking it.
 void spin(double seconds) {
@@ -112,11 +105,11 @@ int main(int argc, char** argv) {
     const int64_t paints0 = canvas.paints();
     const int64_t pixels0 = canvas.paintedPixels();
     const size_t samples0 = session.timeline().pointers.size();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     const double wall0 = HostClock::now();
     spin(seconds);
     const double wall = HostClock::now() - wall0;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
     const double ticks =
         mode == u"laser" ? double(session.timeline().pointers.size() - samples0) / wall : 0;
     std::printf("mode=%s cpu_s_per_s=%.4f ticks_per_s=%.1f paints_per_s=%.1f "

@@ -8,6 +8,7 @@
 #include "CountingFileWriter.h"
 #include "ScreenTap.h"
 #include "base/HostClock.h"
+#include "bench/CpuSeconds.h"
 #include "capture/ContentPicking.h"
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
@@ -20,19 +21,11 @@
 #include <QProcess>
 #include <atomic>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace quillet;
 
 namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // Counts the complete frames on their way to the writer.
 struct Counting : StreamOutput {
@@ -108,7 +101,7 @@ int main(int argc, char** argv) {
                                   configuration, nullptr);
         Tap tap(stream);
         writer->attach(tap);
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         const wayland::PipeWireCounts before = capture->counts();
         test::runTask(stream.startCapture());
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -116,7 +109,7 @@ int main(int argc, char** argv) {
         test::runTask(stream.stopCapture());
         const wayland::PipeWireCounts after = capture->counts();
         test::runTask(writer->finish(stopAt), 120000);
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = bench::cpuSeconds() - cpu0;
         const int64_t delivered = tap.screen->complete.load();
         const int64_t written = file->videoTaken.load();
         std::printf("cpu_s_per_s=%.3f pictures=%llu taken=%llu delivered=%lld written=%lld "

@@ -9,6 +9,7 @@
 #include "MoviePsnr.h"
 #include "ScreenContent.h"
 #include "base/HostClock.h"
+#include "bench/CpuSeconds.h"
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMovieFileWriter.h"
 #include "support/RunTask.h"
@@ -19,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace quillet;
@@ -49,13 +49,6 @@ const std::vector<std::shared_ptr<const PixelBuffer>>& frames() {
         return out;
     }();
     return cycle;
-}
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 SampleBuffer screenSample(double at, int64_t index, bool complete) {
@@ -111,7 +104,7 @@ void Record(benchmark::State& state) {
                 counting = w.get();
                 return w;
             });
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::cpuSeconds();
         const double start = HostClock::now();
         int fed = 0;
         int64_t sound = 0;
@@ -137,7 +130,7 @@ void Record(benchmark::State& state) {
         }
         const double end = start + kSeconds;
         test::runTask(writer->finish(end), 120000);
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = bench::cpuSeconds() - cpuBefore;
         const double wall = HostClock::now() - start;
         state.counters["cpu_s_per_s"] = cpu / kSeconds;
         state.counters["dropped"] = fed - counting->videoTaken.load();

@@ -14,6 +14,7 @@
 #include "ScreenTap.h"
 #include "base/HostClock.h"
 #include "base/ProcessMemory.h"
+#include "bench/CpuSeconds.h"
 #include "capture/StreamMovieWriter.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
 #include "platform/linux/LinuxCaptureStream.h"
@@ -28,19 +29,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace quillet;
 
 namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // Counts the frames on their way to the writer (on the writer's queue).
 struct Counting : StreamOutput {
@@ -104,14 +97,14 @@ void record(const QString& path, const Options& o, bench::MemorySampler& memory)
             configuration, nullptr);
         Tap tap(stream);
         writer->attach(tap);
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         test::runTask(stream.startCapture());
         std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
         rssEnd = bench::residentMiB();
         const double stopAt = HostClock::now();
         test::runTask(stream.stopCapture());
         test::runTask(writer->finish(stopAt), 600000);
-        cpu = cpuSeconds() - cpu0;
+        cpu = bench::cpuSeconds() - cpu0;
         delivered = tap.screen->complete.load();
         written = file->videoTaken.load();
         writer->queue().sync([&] {

@@ -1,6 +1,7 @@
 #include "EncoderInput.h"
 
 #include "FFmpegError.h"
+#include "base/LastRelease.h"
 
 namespace quillet::ffmpeg {
 
@@ -62,13 +63,7 @@ void EncoderInput::start() {
 }
 
 void EncoderInput::join() {
-    if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id()) {
-            m_thread.detach();
-        } else {
-            m_thread.join();
-        }
-    }
+    joinOrHandToMain(m_thread);
 }
 
 void EncoderInput::cancel() {

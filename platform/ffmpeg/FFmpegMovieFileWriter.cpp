@@ -11,6 +11,7 @@ extern "C" {
 #include "MovieFinalizer.h"
 #include "VideoEncoderInput.h"
 #include "WriterShared.h"
+#include "base/LastRelease.h"
 #include "base/ProcessMemory.h"
 
 #include <QFile>
@@ -51,13 +52,7 @@ FFmpegMovieFileWriter::FFmpegMovieFileWriter(const QString& path, FFmpegWriterOp
 }
 
 FFmpegMovieFileWriter::~FFmpegMovieFileWriter() {
-    if (m_finisher.joinable()) {
-        if (m_finisher.get_id() == std::this_thread::get_id()) {
-            m_finisher.detach();
-        } else {
-            m_finisher.join();
-        }
-    }
+    joinOrHandToMain(m_finisher);
     auto status = m_shared->status();
     if (status == MovieWriterStatus::writing || status == MovieWriterStatus::failed) {
         // Dropped while recording: what was written stays a playable file.

@@ -1,6 +1,7 @@
 #include "MovieMuxer.h"
 
 #include "FFmpegError.h"
+#include "base/LastRelease.h"
 
 #include <cerrno>
 #include <chrono>
@@ -266,13 +267,7 @@ void MovieMuxer::stopClock() {
         m_clockStopping = true;
     }
     m_clockWake.notify_all();
-    if (m_clock.joinable()) {
-        if (m_clock.get_id() == std::this_thread::get_id()) {
-            m_clock.detach();
-        } else {
-            m_clock.join();
-        }
-    }
+    joinOrHandToMain(m_clock);
 }
 
 void MovieMuxer::finish() {

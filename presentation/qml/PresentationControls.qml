@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet.Ui
-import "qrc:/quillet/ui/qml"
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // The drawing toolbar: the seven tools, undo, clear, "Done" and stop, and
 // under them the current tool or the session's warning with a keyboard hint.

@@ -7,6 +7,7 @@
 #include "platform/ffmpeg/CameraPreviewScaler.h"
 #include "platform/linux/PlatformLoader.h"
 #include "platform/v4l2/SyntheticCamera.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,17 +27,7 @@ using namespace quillet;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using quillet::test::waitUntil;
 
 void spin(int ms) {
     waitUntil([] { return false; }, ms);

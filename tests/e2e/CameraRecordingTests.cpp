@@ -3,7 +3,6 @@
 // bubble in its picture; a window recording keeps one clip per stretch the
 // camera was on, each decodable and timed by the switches.
 #include "DesktopDriver.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "camera/CameraPanel.h"
 #include "camera/ClipReader.h"
@@ -11,6 +10,9 @@
 #include "platform/linux/PlatformLoader.h"
 #include "platform/v4l2/SyntheticCamera.h"
 #include "presentation/PresentationSession.h"
+#include "recorder/CameraController.h"
+#include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -47,7 +49,8 @@ protected:
         ASSERT_FALSE(platform->capture().cameras().empty()) << "no synthetic camera offered";
         recorder->setCamera(true);
         recorder->updatePreviewTask();
-        ASSERT_TRUE(waitUntil([&] { return recorder->cameraPanel() != nullptr; }, 5000))
+        ASSERT_TRUE(
+            waitUntil([&] { return recorder->cameraController().panel() != nullptr; }, 5000))
             << recorder->error().toStdString();
         spin(500);
     }
@@ -61,7 +64,7 @@ protected:
         }
         ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 10000));
         ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return recorder->captureStarted(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return recordingOf(*recorder).captureStarted; }, 5000));
     }
 
     void stopAndWait() {
@@ -69,7 +72,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
     }
 
-    double mediaNow() const { return recorder->annotationClock()->mediaTime(HostClock::now()); }
+    double mediaNow() const {
+        return recordingOf(*recorder).annotationClock->mediaTime(HostClock::now());
+    }
 
     std::unique_ptr<DesktopPlatform> platform;
     std::unique_ptr<Recorder> recorder;
@@ -77,11 +82,11 @@ protected:
 
 TEST_F(CameraRecording, ADisplayRecordingShowsTheBubbleAndWritesNoClip) {
     turnCameraOn();
-    const QRect bubble = recorder->cameraPanel()->frame();
+    const QRect bubble = recorder->cameraController().panel()->frame();
     record(QPoint(400, 400));
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     spin(2000);
-    EXPECT_FALSE(recorder->recordedCamera());
+    EXPECT_FALSE(recordingOf(*recorder).recordedCamera);
     stopAndWait();
 
     EXPECT_TRUE(QDir(folder).entryList({"Camera-*.mov"}, QDir::Files).isEmpty());
@@ -109,7 +114,7 @@ TEST_F(CameraRecording, AWindowRecordingKeepsAClipForEachStretchTheCameraWasOn) 
     recorder->setCaptureDisplay(false);
     turnCameraOn();
     record(window.frame().center());
-    ASSERT_TRUE(recorder->recordedCamera());
+    ASSERT_TRUE(recordingOf(*recorder).recordedCamera);
     spin(1500);
 
     const double off = mediaNow();
@@ -125,7 +130,7 @@ TEST_F(CameraRecording, AWindowRecordingKeepsAClipForEachStretchTheCameraWasOn) 
     const double stop = mediaNow();
     stopAndWait();
 
-    const std::vector<RecordedCameraClip> clips = recorder->cameraClips();
+    const std::vector<RecordedCameraClip> clips = recordingOf(*recorder).cameraClips;
     ASSERT_EQ(clips.size(), 2u) << recorder->error().toStdString();
     // Each clip starts at its first picture and ends at its switch. A camera
     // switched on mid-recording takes as long as the device does to deliver,
@@ -171,14 +176,15 @@ TEST_F(CameraRecording, AWindowRecordingIsCompositedWithItsCameraAndDrawings) {
     const QString saved =
         QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/composited.mp4";
     recorder->setSaveLocationPrompt([&](SaveLocationRequest) -> Task<std::optional<QString>> {
-        screenLength = firstStream(probe(*recorder->directory() + "/Screen.mp4"), "video").isEmpty()
-                           ? 0
-                           : probe(*recorder->directory() + "/Screen.mp4")["format"]
-                                 .toObject()["duration"]
-                                 .toString()
-                                 .toDouble();
-        placements = recorder->placements();
-        clips = recorder->cameraClips();
+        screenLength =
+            firstStream(probe(*recordingOf(*recorder).directory + "/Screen.mp4"), "video").isEmpty()
+                ? 0
+                : probe(*recordingOf(*recorder).directory + "/Screen.mp4")["format"]
+                      .toObject()["duration"]
+                      .toString()
+                      .toDouble();
+        placements = recordingOf(*recorder).placements;
+        clips = recordingOf(*recorder).cameraClips;
         co_return saved;
     });
 

@@ -18,18 +18,6 @@
 
 namespace quillet::e2e {
 
-bool waitUntil(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void spin(int ms) {
     QElapsedTimer clock;
     clock.start();

@@ -3,6 +3,8 @@
 // Drives the headless desktop the way a user would (xdotool), plays sound
 // into the default sink and reads recordings back with ffprobe and ffmpeg.
 
+#include "support/WaitUntil.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QJsonObject>
@@ -20,8 +22,7 @@
 
 namespace quillet::e2e {
 
-// Spins the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, int ms);
+using test::waitUntil;
 // Lets the event loop run for a while (for things that take real time).
 void spin(int ms);
 

@@ -3,9 +3,10 @@
 // the keyboard and the mouse as a user would.
 
 #include "DesktopDriver.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ protected:
         ASSERT_FALSE(recorder->pickerPending());
         ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 10000));
         ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return recorder->captureStarted(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return recordingOf(*recorder).captureStarted; }, 5000));
     }
 
     // Stop pressed; the dialog answered with a name (or a path) typed in.
@@ -99,7 +100,7 @@ TEST_F(DisplayRecording, SavesAMovieThatDecodesAtTheDisplaysSize) {
     ASSERT_TRUE(waitUntil([&] { return tone.steady(); }, 10000));
 
     startRecording();
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     tone.playAt(HostClock::now() + 0.5, 3.0);
     // Five seconds of a changing screen.
     for (int i = 0; i < 50; ++i) {
@@ -126,8 +127,8 @@ TEST_F(DisplayRecording, SavesAMovieThatDecodesAtTheDisplaysSize) {
     EXPECT_EQ(audio["sample_rate"].toString(), "48000");
     EXPECT_EQ(audio["channels"].toInt(), 2);
 
-    const double expected =
-        *recorder->recordingStopHostTime() - recorder->annotationClock()->hostStart;
+    const double expected = *recordingOf(*recorder).recordingStopHostTime -
+                            recordingOf(*recorder).annotationClock->hostStart;
     const double duration = video["duration"].toString().toDouble();
     RecordProperty("expected_seconds", QString::number(expected, 'f', 4).toStdString());
     RecordProperty("video_seconds", QString::number(duration, 'f', 4).toStdString());
@@ -218,7 +219,7 @@ TEST_F(DisplayRecording, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten) {
     ASSERT_TRUE(window.showAndWait());
 
     startRecording();
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     const QString screenMovie = folder + "/Screen.mp4";
     // Noise at 8 Mbit/s fills the 4 MiB in a few seconds; the file's size
     // stops changing at the write that found no room.
@@ -277,7 +278,7 @@ TEST_F(DisplayRecording, AFullTargetKeepsTheRecording) {
     ASSERT_TRUE(window.showAndWait());
 
     startRecording();
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     for (int i = 0; i < 60; ++i) {
         window.paintNoise();
         spin(33);
@@ -390,7 +391,7 @@ TEST_F(DisplayRecording, TheSoundServerStoppingEndsTheRecordingWhichIsSavedWithT
 // stops, and no folder that is gone is named.
 TEST_F(DisplayRecording, AWorkingFolderRemovedWhileRecordingStopsIt) {
     startRecording();
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     spin(1000);
     const double removedAt = HostClock::now();
     QDir(folder).removeRecursively();

@@ -2,9 +2,10 @@
 // window clicked in the picker, the window moved while it records, Stop
 // pressed and a name typed into the save dialog.
 #include "DesktopDriver.h"
-#include "app/Recorder.h"
 #include "fixtures/TestWindow.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,8 +40,8 @@ TEST(WindowRecording, RecordsThatWindowAloneAtItsSizeWhereverItMoves) {
     }
     ASSERT_TRUE(waitUntil([&] { return recorder.recording() || !recorder.busy(); }, 10000));
     ASSERT_TRUE(recorder.recording()) << recorder.error().toStdString();
-    EXPECT_FALSE(recorder.recordingDisplay());
-    ASSERT_TRUE(waitUntil([&] { return recorder.captureStarted(); }, 5000));
+    EXPECT_FALSE(recordingOf(recorder).recordingDisplay);
+    ASSERT_TRUE(waitUntil([&] { return recordingOf(recorder).captureStarted; }, 5000));
     spin(1000);
     window.move(QPoint(700, 400));
     ASSERT_TRUE(window.waitFrame([&](const QRect& f) { return f.topLeft() != frame.topLeft(); }));

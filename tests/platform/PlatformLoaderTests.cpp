@@ -1,5 +1,5 @@
-#include "app/Recorder.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/Recorder.h"
 #include "support/RunTask.h"
 
 #include <QTest>

@@ -5,6 +5,7 @@
 #include "camera/CameraFrameSetting.h"
 #include "camera/CameraPanel.h"
 #include "capture/CameraError.h"
+#include "recorder/CameraController.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -38,7 +39,7 @@ protected:
         ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
         platform.stream()->deliverFrame(firstFrame);
         platform.stream()->drain();
-        ASSERT_TRUE(waitUntil([this] { return recorder->captureStarted(); }));
+        ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).captureStarted; }));
         ASSERT_NE(platform.clipOutput(), nullptr);
         platform.clipOutput()->reportBegan(firstFrame + 0.1);
         QCoreApplication::processEvents();
@@ -105,14 +106,14 @@ TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
         EXPECT_EQ(r.camera(), c.cameraOn);
         EXPECT_EQ(r.error(), c.error);
         if (c.openedID.isEmpty()) {
-            EXPECT_FALSE(r.hasCameraSession());
-            EXPECT_EQ(r.cameraPanel(), nullptr);
+            EXPECT_FALSE(r.cameraController().hasSession());
+            EXPECT_EQ(r.cameraController().panel(), nullptr);
         } else {
-            ASSERT_TRUE(r.hasCameraSession());
+            ASSERT_TRUE(r.cameraController().hasSession());
             EXPECT_EQ(platform.cameraSession()->device().uniqueID, c.openedID);
             EXPECT_TRUE(platform.cameraSession()->isRunning());
-            ASSERT_NE(r.cameraPanel(), nullptr);
-            EXPECT_TRUE(r.cameraPanel()->isVisible());
+            ASSERT_NE(r.cameraController().panel(), nullptr);
+            EXPECT_TRUE(r.cameraController().panel()->isVisible());
         }
     }
 }
@@ -128,7 +129,7 @@ TEST_F(RecorderCamera, AStalePreviewAnswerPreparesNothing) {
     recorder->updatePreviewTask();
     platform.answerAccess(true);
     platform.answerAccess(true);
-    ASSERT_TRUE(waitUntil([this] { return recorder->hasCameraSession(); }));
+    ASSERT_TRUE(waitUntil([this] { return recorder->cameraController().hasSession(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(platform.cameraSessionsMade(), 1) << "only the newest request opens the camera";
     EXPECT_EQ(platform.liveCameraSessions(), 1);
@@ -139,39 +140,39 @@ TEST_F(RecorderCamera, ADisplayRecordingShowsTheBubbleAndRecordsNoClip) {
     startWith(displayFilterFor(QRectF(0, 0, 1280, 720)));
     ASSERT_TRUE(recorder->recording());
     EXPECT_EQ(platform.cameraSessionsMade(), 1) << "the preview's session is kept";
-    EXPECT_FALSE(recorder->recordedCamera());
+    EXPECT_FALSE(recordingOf(*recorder).recordedCamera);
     EXPECT_EQ(platform.clipOutputsMade(), 0);
-    EXPECT_NE(recorder->cameraPanel(), nullptr);
+    EXPECT_NE(recorder->cameraController().panel(), nullptr);
     // Switched off and on: the bubble goes and comes back, still no clip.
     toggleCamera();
     ASSERT_TRUE(settled());
     EXPECT_FALSE(recorder->camera());
-    EXPECT_EQ(recorder->cameraPanel(), nullptr);
+    EXPECT_EQ(recorder->cameraController().panel(), nullptr);
     toggleCamera();
     ASSERT_TRUE(settled());
     EXPECT_TRUE(recorder->camera());
-    EXPECT_NE(recorder->cameraPanel(), nullptr);
+    EXPECT_NE(recorder->cameraController().panel(), nullptr);
     EXPECT_EQ(platform.clipOutputsMade(), 0);
 }
 
 TEST_F(RecorderCamera, EachOffOnSwitchOfAWindowRecordingMakesAClipWithItsTimes) {
     // The movie began a second ago; the camera's first picture came 0.1 s in.
     recordWindowWithCamera(HostClock::now() - 1.0);
-    EXPECT_TRUE(recorder->recordedCamera());
+    EXPECT_TRUE(recordingOf(*recorder).recordedCamera);
     ScriptedClipOutput* clip = platform.clipOutput();
     const QString firstPath = clip->path();
-    EXPECT_TRUE(firstPath.startsWith(*recorder->directory() + "/Camera-"));
+    EXPECT_TRUE(firstPath.startsWith(*recordingOf(*recorder).directory + "/Camera-"));
     EXPECT_TRUE(firstPath.endsWith(".mov"));
 
     // Off: the clip is asked to stop, and the switch waits for its file.
     toggleCamera();
     ASSERT_TRUE(waitUntil([&] { return clip->stopRequests() == 1; }));
     EXPECT_TRUE(recorder->changingControls());
-    ASSERT_TRUE(recorder->cameraClipEnd());
+    ASSERT_TRUE(recordingOf(*recorder).cameraClipEnd);
     clip->reportFinished();
     ASSERT_TRUE(settled());
     EXPECT_FALSE(recorder->camera());
-    EXPECT_FALSE(recorder->hasCameraSession());
+    EXPECT_FALSE(recorder->cameraController().hasSession());
 
     // On again: a new session, a new file.
     toggleCamera();
@@ -184,7 +185,7 @@ TEST_F(RecorderCamera, EachOffOnSwitchOfAWindowRecordingMakesAClipWithItsTimes) 
 
     platform.finishClipsWhenStopped = true;
     runTask(recorder->stop());
-    const std::vector<RecordedCameraClip> clips = recorder->cameraClips();
+    const std::vector<RecordedCameraClip> clips = recordingOf(*recorder).cameraClips;
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[0].url, firstPath);
     EXPECT_NEAR(clips[0].start, 0.1, 1e-6) << "the first clip starts at its first picture";
@@ -200,17 +201,17 @@ TEST_F(RecorderCamera, AFailedClipIsLeftOutAndLaterClipsAreKept) {
     platform.clipOutput()->reportFinished(
         Error(QStringLiteral("Camera"), 9, QStringLiteral("The clip file broke.")), false);
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(recorder->cameraError());
-    EXPECT_EQ(recorder->cameraError()->description(), u"The clip file broke.");
-    EXPECT_TRUE(recorder->cameraClips().empty());
+    ASSERT_TRUE(recordingOf(*recorder).cameraError);
+    EXPECT_EQ(recordingOf(*recorder).cameraError->description(), u"The clip file broke.");
+    EXPECT_TRUE(recordingOf(*recorder).cameraClips.empty());
 
     toggleCamera();
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(recorder->cameraError()) << "a new clip starts without the old failure";
+    EXPECT_FALSE(recordingOf(*recorder).cameraError) << "a new clip starts without the old failure";
     platform.clipOutput()->reportBegan(HostClock::now());
     platform.finishClipsWhenStopped = true;
     runTask(recorder->stop());
-    EXPECT_EQ(recorder->cameraClips().size(), 1u);
+    EXPECT_EQ(recordingOf(*recorder).cameraClips.size(), 1u);
 }
 
 TEST_F(RecorderCamera, ACameraUnpluggedMidClipKeepsItsClipAndTheRecordingGoesOn) {
@@ -219,8 +220,8 @@ TEST_F(RecorderCamera, ACameraUnpluggedMidClipKeepsItsClipAndTheRecordingGoesOn)
     ASSERT_TRUE(waitUntil([this] { return !recorder->camera(); }));
     EXPECT_TRUE(recorder->recording());
     EXPECT_EQ(recorder->error(), u"The camera stopped delivering pictures.");
-    EXPECT_FALSE(recorder->cameraError());
-    EXPECT_EQ(recorder->cameraClips().size(), 1u);
+    EXPECT_FALSE(recordingOf(*recorder).cameraError);
+    EXPECT_EQ(recordingOf(*recorder).cameraClips.size(), 1u);
 }
 
 TEST_F(RecorderCamera, OneClipFileWakesEveryoneWaitingForIt) {
@@ -230,12 +231,12 @@ TEST_F(RecorderCamera, OneClipFileWakesEveryoneWaitingForIt) {
     toggleCamera();
     ASSERT_TRUE(waitUntil([&] { return clip->stopRequests() == 1; }));
     recorder->stopTask();
-    ASSERT_TRUE(waitUntil([this] { return recorder->finishing(); }));
+    ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).finishing; }));
     EXPECT_TRUE(recorder->busy());
     clip->reportFinished();
     ASSERT_TRUE(settled());
     ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 10000));
-    EXPECT_EQ(recorder->cameraClips().size(), 1u);
+    EXPECT_EQ(recordingOf(*recorder).cameraClips.size(), 1u);
 }
 
 // A clip whose file never completes (its writer is stuck) is left out after
@@ -243,17 +244,17 @@ TEST_F(RecorderCamera, OneClipFileWakesEveryoneWaitingForIt) {
 // the stuck writer is let go on a thread of its own, never waited for on the
 // main thread.
 TEST_F(RecorderCamera, AClipThatDoesNotFinishInTimeIsLeftOutAndTheMovieIsMade) {
-    recorder->setCameraFileTimeout(std::chrono::milliseconds(50));
+    recorder->cameraController().setFileTimeout(std::chrono::milliseconds(50));
     platform.holdClipOutputs();
     recordWindowWithCamera(HostClock::now());
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     const QString named = movies() + "/Named.mp4";
     answer = [&](const SaveLocationRequest&) { return std::optional<QString>(named); };
     runTask(recorder->stop());
     EXPECT_EQ(prompts.size(), 1u);
     EXPECT_EQ(recorder->lastSaved(), named);
     EXPECT_TRUE(contents(named).endsWith("complete\n"));
-    EXPECT_TRUE(recorder->cameraClips().empty());
+    EXPECT_TRUE(recordingOf(*recorder).cameraClips.empty());
     EXPECT_FALSE(recorder->busy());
     EXPECT_EQ(recorder->error(), "The camera clip did not finish in time, so it was left out.");
     // The main thread finished all that while the writer was still stuck.
@@ -268,7 +269,7 @@ TEST_F(RecorderCamera, AClipThatDoesNotFinishInTimeIsLeftOutAndTheMovieIsMade) {
 // Switched off during the recording, a clip that does not finish is left
 // out once; the recording goes on, and the stop does not wait for it again.
 TEST_F(RecorderCamera, ACameraSwitchedOffIsNotWaitedForAgain) {
-    recorder->setCameraFileTimeout(std::chrono::milliseconds(300));
+    recorder->cameraController().setFileTimeout(std::chrono::milliseconds(300));
     platform.holdClipOutputs();
     recordWindowWithCamera(HostClock::now());
     toggleCamera();
@@ -279,7 +280,7 @@ TEST_F(RecorderCamera, ACameraSwitchedOffIsNotWaitedForAgain) {
     EXPECT_EQ(recorder->error(), "The camera clip did not finish in time, so it was left out.");
 
     // A second wait would now last a minute.
-    recorder->setCameraFileTimeout(std::chrono::minutes(1));
+    recorder->cameraController().setFileTimeout(std::chrono::minutes(1));
     recorder->stopTask();
     ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 10000))
         << "the stop waits for the clip again";
@@ -296,7 +297,7 @@ TEST_F(RecorderCamera, ACameraSwitchedOffIsNotWaitedForAgain) {
 // The bound belongs to the clip it waited for: a clip that finished in time
 // leaves nothing behind that could end the next one.
 TEST_F(RecorderCamera, TheBoundOfAFinishedClipNeverEndsTheNextOne) {
-    recorder->setCameraFileTimeout(std::chrono::milliseconds(200));
+    recorder->cameraController().setFileTimeout(std::chrono::milliseconds(200));
     recordWindowWithCamera(HostClock::now());
     toggleCamera();
     ASSERT_TRUE(waitUntil([this] { return platform.clipOutput()->stopRequests() == 1; }));
@@ -311,7 +312,7 @@ TEST_F(RecorderCamera, TheBoundOfAFinishedClipNeverEndsTheNextOne) {
     EXPECT_EQ(platform.clipOutput()->stopRequests(), 0);
     platform.finishClipsWhenStopped = true;
     runTask(recorder->stop());
-    EXPECT_EQ(recorder->cameraClips().size(), 2u);
+    EXPECT_EQ(recordingOf(*recorder).cameraClips.size(), 2u);
 }
 
 // The bubble's own place gives way to what it must not cover (the shown
@@ -322,7 +323,7 @@ TEST_F(RecorderCamera, TheBubblesOwnPlaceGivesWayAndAUsersPlaceStays) {
     recorder->setBubbleObstacles([&] { return obstacles; });
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     previewOn();
-    CameraPanel* bubble = recorder->cameraPanel();
+    CameraPanel* bubble = recorder->cameraController().panel();
     ASSERT_NE(bubble, nullptr);
     const QRect home = CameraPanel::defaultFrame(available);
     EXPECT_EQ(bubble->frame(), home);
@@ -347,15 +348,15 @@ TEST_F(RecorderCamera, TheBubblesOwnPlaceGivesWayAndAUsersPlaceStays) {
     recorder->setCamera(false);
     runTask(recorder->updatePreview());
     previewOn();
-    ASSERT_NE(recorder->cameraPanel(), nullptr);
-    EXPECT_EQ(recorder->cameraPanel()->frame().topLeft(), QPoint(40, 50));
+    ASSERT_NE(recorder->cameraController().panel(), nullptr);
+    EXPECT_EQ(recorder->cameraController().panel()->frame().topLeft(), QPoint(40, 50));
 }
 
 // Placements: one per move during a recording, none while idle; the frame
 // is remembered either way.
 TEST_F(RecorderCamera, TheBubblesMovesArePlacedDuringARecordingOnly) {
     previewOn();
-    CameraPanel* bubble = recorder->cameraPanel();
+    CameraPanel* bubble = recorder->cameraController().panel();
     ASSERT_NE(bubble, nullptr);
     bubble->move(QPoint(40, 50));
     ASSERT_TRUE(waitUntil([] { return rememberedCameraFrame().has_value(); }));
@@ -364,21 +365,22 @@ TEST_F(RecorderCamera, TheBubblesMovesArePlacedDuringARecordingOnly) {
     recorder->setCaptureDisplay(false);
     startWith(window);
     ASSERT_TRUE(recorder->recording());
-    ASSERT_EQ(recorder->placements().size(), 1u) << "the first placement comes with the start";
+    ASSERT_EQ(recordingOf(*recorder).placements.size(), 1u)
+        << "the first placement comes with the start";
     // Bubble 256x160 at the window's top left: pulled inside by 1.5 %.
     bubble->move(QPoint(100, 100));
-    ASSERT_TRUE(waitUntil([this] { return recorder->placements().size() == 2; }));
-    const QRectF r = recorder->placements().back().rect;
+    ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).placements.size() == 2; }));
+    const QRectF r = recordingOf(*recorder).placements.back().rect;
     EXPECT_NEAR(r.x(), 0.015, 1e-9);
     EXPECT_NEAR(r.y(), 0.015, 1e-9);
     EXPECT_NEAR(r.width(), 0.2, 1e-9);
     EXPECT_NEAR(r.height(), 0.2, 1e-9);
     bubble->move(QPoint(300, 300));
-    ASSERT_TRUE(waitUntil([this] { return recorder->placements().size() == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).placements.size() == 3; }));
     bubble->move(QPoint(310, 300));
-    ASSERT_TRUE(waitUntil([this] { return recorder->placements().size() == 4; }));
+    ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).placements.size() == 4; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(recorder->placements().size(), 4u) << "one entry per move";
+    EXPECT_EQ(recordingOf(*recorder).placements.size(), 4u) << "one entry per move";
 }
 
 } // namespace

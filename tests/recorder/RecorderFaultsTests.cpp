@@ -38,7 +38,7 @@ TEST_F(Faults, AWorkingFolderThatGoesAwayStopsTheRecordingAndIsNotClaimed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startRecording();
-        const QString folder = *recorder->directory();
+        const QString folder = *recordingOf(*recorder).directory;
         deliverFrame();
         c.remove(*this, folder);
         ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 5000))
@@ -78,7 +78,7 @@ TEST_F(Faults, TheSoundServerStoppingEndsTheRecordingWithItsReasonBesideTheSave)
         EXPECT_EQ(recorder->lastSaved(), movies() + "/Talk.mp4");
         EXPECT_TRUE(QFileInfo(movies() + "/Talk.mp4").isFile());
         EXPECT_EQ(recorder->error(), c.after);
-        EXPECT_EQ(recorder->endReason(), c.after);
+        EXPECT_EQ(recordingOf(*recorder).endReason, c.after);
         QFile::remove(movies() + "/Talk.mp4");
     }
 }

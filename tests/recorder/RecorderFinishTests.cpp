@@ -1,4 +1,5 @@
 #include "RecorderFixture.h"
+#include "recorder/RecordingFinisher.h"
 
 #include <QRegularExpression>
 
@@ -101,9 +102,9 @@ TEST_P(FinishFlow, EndsIdleWithTheRecordingSafe) {
     ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
     if (!c.noFrames) {
         deliverFrame();
-        ASSERT_TRUE(waitUntil([this] { return recorder->captureStarted(); }));
+        ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).captureStarted; }));
     }
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     const QString screen = screenMovie();
     std::optional<QString> target;
     answer = [&](const SaveLocationRequest&) { return target = c.target(folder, movies()); };
@@ -143,11 +144,11 @@ TEST_P(FinishFlow, EndsIdleWithTheRecordingSafe) {
     EXPECT_FALSE(recorder->busy());
     EXPECT_FALSE(recorder->recording());
     EXPECT_FALSE(recorder->changingControls());
-    EXPECT_TRUE(recorder->finishing());
+    EXPECT_TRUE(recordingOf(*recorder).finishing);
     EXPECT_EQ(recorder->elapsed(), "00:00");
-    EXPECT_FALSE(recorder->hasStream());
-    EXPECT_FALSE(recorder->hasMovieWriter());
-    EXPECT_FALSE(recorder->streamConfiguration());
+    EXPECT_FALSE((recordingOf(*recorder).stream != nullptr));
+    EXPECT_FALSE((recordingOf(*recorder).movieWriter != nullptr));
+    EXPECT_FALSE(recordingOf(*recorder).streamConfiguration);
     EXPECT_FALSE(platform.scriptedPicker().isActive());
     // The writer lets its file go on its own queue, just after the flow ends.
     EXPECT_TRUE(waitUntil([this] { return platform.liveFileWriters() == 0; }));
@@ -196,7 +197,8 @@ TEST_F(Finishing, TheDialogAsksForAnMpeg4MovieInTheMoviesFolder) {
                     .match(r.proposedName)
                     .hasMatch())
         << r.proposedName.toStdString();
-    EXPECT_EQ(r.proposedName, Recorder::proposedName(recorder->currentRecording()->startedAt));
+    EXPECT_EQ(r.proposedName,
+              RecordingFinisher::proposedName(recorder->currentRecording()->startedAt));
 }
 
 TEST_F(Finishing, TheProposedNameIsTheLocalTimeWithoutStraySpaces) {
@@ -211,7 +213,7 @@ TEST_F(Finishing, TheProposedNameIsTheLocalTimeWithoutStraySpaces) {
          "Recording 2027-01-02 at 07.05.09.mp4"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Recorder::proposedName(c.started), c.expected)
+        EXPECT_EQ(RecordingFinisher::proposedName(c.started), c.expected)
             << c.started.toString().toStdString();
     }
 }
@@ -221,7 +223,7 @@ TEST_F(Finishing, AFrameThatCannotBeWrittenStopsTheRecording) {
     platform.fileWriter.ownError = diskFull;
     startWith(displayFilterFor(QRectF(0, 0, 640, 480)));
     ASSERT_TRUE(recorder->recording());
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     deliverFrame();
     ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }));
     EXPECT_FALSE(recorder->recording());
@@ -263,7 +265,7 @@ TEST_F(Finishing, ASecondFinishWhileOneRunsDoesNothing) {
 // the recording is still finished and kept, and the user is told.
 TEST_F(Finishing, DetailsThatCannotBeWrittenAreToldAndTheRecordingIsKept) {
     startRecording();
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     // Where the details go is taken by a folder: writing them fails.
     QFile::remove(folder + "/Recording.json");
     ASSERT_TRUE(QDir().mkpath(folder + "/Recording.json/taken"));
@@ -284,11 +286,11 @@ TEST_F(Finishing, ANewRecordingAfterASaveStartsClean) {
     };
     runTask(recorder->stop());
     ASSERT_TRUE(QFileInfo(movies() + "/First.mp4").isFile());
-    const QString first = *recorder->directory();
+    const QString first = *recordingOf(*recorder).directory;
 
     startRecording();
-    EXPECT_NE(*recorder->directory(), first);
-    EXPECT_FALSE(recorder->finishing());
+    EXPECT_NE(*recordingOf(*recorder).directory, first);
+    EXPECT_FALSE(recordingOf(*recorder).finishing);
     // The inputs are as at launch again: sound and cursor on.
     EXPECT_TRUE(recorder->systemAudio());
     EXPECT_TRUE(platform.stream()->configuration().capturesAudio);

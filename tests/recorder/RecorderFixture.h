@@ -2,8 +2,10 @@
 
 #include "RunTask.h"
 #include "ScriptedCapturePlatform.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
+#include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,21 +59,7 @@ protected:
 
     QString movies() const { return home.path() + "/Videos"; }
     QString unfinished() const { return movies() + "/Quillet/Unfinished"; }
-    QString screenMovie() const { return *recorder->directory() + "/Screen.mp4"; }
-
-    // Spins the event loop until the condition holds (answers from other
-    // threads and the writer's queue arrive as posted events).
-    static bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > ms) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    QString screenMovie() const { return *recordingOf(*recorder).directory + "/Screen.mp4"; }
 
     // start() with the picker answering at once; returns when the set-up has
     // ended, either recording or back to idle.
@@ -86,7 +74,7 @@ protected:
         startWith(displayFilterFor(QRectF(0, 0, 1280, 720)));
         ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
         deliverFrame();
-        ASSERT_TRUE(waitUntil([this] { return recorder->captureStarted(); }));
+        ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).captureStarted; }));
     }
 
     void deliverFrame() {

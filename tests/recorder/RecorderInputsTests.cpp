@@ -42,7 +42,7 @@ TEST_F(LiveInputs, AcceptedChangesReachTheStreamAndTheProperties) {
         runTask(recorder->toggleInput(input));
         EXPECT_EQ(switchesOf(*recorder), expected);
         EXPECT_EQ(switchesOf(platform.stream()->configuration()), expected);
-        EXPECT_EQ(switchesOf(*recorder->streamConfiguration()), expected);
+        EXPECT_EQ(switchesOf(*recordingOf(*recorder).streamConfiguration), expected);
         EXPECT_TRUE(recorder->error().isNull());
         EXPECT_FALSE(recorder->changingControls());
         EXPECT_TRUE(recorder->recording());
@@ -58,7 +58,8 @@ TEST_F(LiveInputs, ARefusedChangeKeepsEverythingAsItWas) {
          {CaptureInput::systemAudio, CaptureInput::microphone, CaptureInput::cursor}) {
         runTask(recorder->toggleInput(input));
         EXPECT_EQ(switchesOf(*recorder), (Switches{true, false, true}));
-        EXPECT_EQ(switchesOf(*recorder->streamConfiguration()), (Switches{true, false, true}));
+        EXPECT_EQ(switchesOf(*recordingOf(*recorder).streamConfiguration),
+                  (Switches{true, false, true}));
         EXPECT_EQ(recorder->error(), "The sound server refused the new stream.");
         EXPECT_FALSE(recorder->changingControls());
         EXPECT_TRUE(recorder->recording());
@@ -165,7 +166,7 @@ TEST_F(LiveInputs, DrawingToolsShowAndHideTheSession) {
         EXPECT_TRUE(recorder->recording()) << step.what;
     }
     EXPECT_EQ(session.geometry(), QRectF(0, 0, 1280, 720));
-    EXPECT_EQ(*session.sidecar(), *recorder->directory() + "/Annotations.json");
+    EXPECT_EQ(*session.sidecar(), *recordingOf(*recorder).directory + "/Annotations.json");
     EXPECT_TRUE(platform.updatesTried().empty());
 }
 

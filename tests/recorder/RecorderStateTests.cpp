@@ -120,15 +120,15 @@ TEST_P(SetUpFailure, ReturnsToIdleLeavingNoFolder) {
     EXPECT_FALSE(recorder->busy());
     EXPECT_FALSE(recorder->recording());
     EXPECT_FALSE(recorder->pickerPending());
-    EXPECT_FALSE(recorder->hasStream());
-    EXPECT_FALSE(recorder->hasMovieWriter());
-    EXPECT_FALSE(recorder->hasIndicator());
+    EXPECT_FALSE((recordingOf(*recorder).stream != nullptr));
+    EXPECT_FALSE((recordingOf(*recorder).movieWriter != nullptr));
+    EXPECT_FALSE((recordingOf(*recorder).notch != nullptr));
     EXPECT_FALSE(platform.scriptedPicker().isActive());
     // The writer lets its file go on its own queue, just after the flow ends.
     EXPECT_TRUE(waitUntil([this] { return platform.liveFileWriters() == 0; }));
     EXPECT_EQ(platform.liveStreams(), 0);
     EXPECT_EQ(indicators, 0);
-    EXPECT_FALSE(recorder->directory());
+    EXPECT_FALSE(recordingOf(*recorder).directory);
     if (c.folderMade) {
         EXPECT_TRUE(QFileInfo(unfinished()).isDir());
     }
@@ -293,15 +293,15 @@ TEST_F(RecorderState, ARunningRecordingHasItsPartsInPlace) {
     EXPECT_EQ(recorder->status(), "Preparing…");
     EXPECT_TRUE(recorder->error().isNull());
     EXPECT_EQ(indicators, 1);
-    EXPECT_TRUE(recorder->hasIndicator());
+    EXPECT_TRUE((recordingOf(*recorder).notch != nullptr));
     EXPECT_TRUE(platform.scriptedPicker().isActive());
     EXPECT_TRUE(platform.stream()->running());
-    EXPECT_FALSE(recorder->captureStarted());
-    EXPECT_FALSE(recorder->annotationClock());
+    EXPECT_FALSE(recordingOf(*recorder).captureStarted);
+    EXPECT_FALSE(recordingOf(*recorder).annotationClock);
     EXPECT_TRUE(QFileInfo(screenMovie()).isFile());
     const QRegularExpression upperUuid("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$");
-    EXPECT_TRUE(upperUuid.match(QFileInfo(*recorder->directory()).fileName()).hasMatch())
-        << recorder->directory()->toStdString();
+    EXPECT_TRUE(upperUuid.match(QFileInfo(*recordingOf(*recorder).directory).fileName()).hasMatch())
+        << recordingOf(*recorder).directory->toStdString();
 }
 
 struct ConfigurationCase {
@@ -359,9 +359,10 @@ TEST_P(StreamConfigurationTable, FollowsTheSwitchesAndThePickersSize) {
     } else {
         EXPECT_EQ(s.microphoneCaptureDeviceID, c.micID);
     }
-    EXPECT_EQ(recorder->streamConfiguration(), s);
-    EXPECT_EQ(recorder->captureRect(), c.captureRect);
-    EXPECT_EQ(recorder->recordingDisplay(), c.filter.kind == ContentFilter::Kind::display);
+    EXPECT_EQ(recordingOf(*recorder).streamConfiguration, s);
+    EXPECT_EQ(recordingOf(*recorder).captureRect, c.captureRect);
+    EXPECT_EQ(recordingOf(*recorder).recordingDisplay,
+              c.filter.kind == ContentFilter::Kind::display);
     // The display filter made for recording leaves no window out; the
     // picker's own leaves ours out.
     EXPECT_EQ(platform.stream()->filter().excludesNoWindows,
@@ -379,26 +380,27 @@ TEST_F(RecorderState, WriterReportsTheFirstFrameAndTheCapturedArea) {
     const QRectF moved(300, 200, 640, 480);
     platform.stream()->deliverFrame(first, FrameStatus::complete, moved);
     platform.stream()->drain();
-    ASSERT_TRUE(waitUntil([this] { return recorder->captureStarted(); }));
-    ASSERT_TRUE(recorder->annotationClock());
-    EXPECT_NEAR(recorder->annotationClock()->hostStart, first, 1e-6);
-    EXPECT_EQ(recorder->annotationClock()->mediaStart, 0);
-    ASSERT_TRUE(waitUntil([&] { return recorder->captureRect() == moved; }));
+    ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).captureStarted; }));
+    ASSERT_TRUE(recordingOf(*recorder).annotationClock);
+    EXPECT_NEAR(recordingOf(*recorder).annotationClock->hostStart, first, 1e-6);
+    EXPECT_EQ(recordingOf(*recorder).annotationClock->mediaStart, 0);
+    ASSERT_TRUE(waitUntil([&] { return recordingOf(*recorder).captureRect == moved; }));
     EXPECT_EQ(recorder->presenter().geometry(), moved);
 
     // The stop's media time is measured from the first frame.
     answer = [](const SaveLocationRequest&) { return std::nullopt; };
     runTask(recorder->stop());
-    ASSERT_TRUE(recorder->cameraClipEnd());
-    EXPECT_NEAR(*recorder->cameraClipEnd(), *recorder->recordingStopHostTime() - first, 1e-6);
-    EXPECT_GE(*recorder->cameraClipEnd(), 3.0);
+    ASSERT_TRUE(recordingOf(*recorder).cameraClipEnd);
+    EXPECT_NEAR(*recordingOf(*recorder).cameraClipEnd,
+                *recordingOf(*recorder).recordingStopHostTime - first, 1e-6);
+    EXPECT_GE(*recordingOf(*recorder).cameraClipEnd, 3.0);
 }
 
 TEST_F(RecorderState, StopBeforeAnyFrameHasNoMediaTime) {
     startWith(display);
     runTask(recorder->stop());
-    EXPECT_FALSE(recorder->cameraClipEnd());
-    EXPECT_TRUE(recorder->recordingStopHostTime());
+    EXPECT_FALSE(recordingOf(*recorder).cameraClipEnd);
+    EXPECT_TRUE(recordingOf(*recorder).recordingStopHostTime);
     EXPECT_FALSE(recorder->busy());
 }
 
@@ -408,7 +410,7 @@ TEST_F(RecorderState, TheWorkingFolderAndItsFilesArePrivate) {
     const mode_t before = ::umask(022);
     startRecording();
     ::umask(before);
-    const QString folder = *recorder->directory();
+    const QString folder = *recordingOf(*recorder).directory;
     auto mode = [](const QString& path) {
         struct stat info {};
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777

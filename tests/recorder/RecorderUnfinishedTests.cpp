@@ -4,6 +4,7 @@
 #include "RecorderFixture.h"
 #include "annotations/AnnotationDocument.h"
 #include "camera/RecordingManifest.h"
+#include "recorder/RecordingFinisher.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -61,8 +62,8 @@ TEST_F(Unfinished, FinishMakesTheMovieWholeThenNamesAndSavesIt) {
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].title, u"Name your recording");
     // Named after when it was recorded, not when Finish… was pressed.
-    EXPECT_EQ(prompts[0].proposedName,
-              Recorder::proposedName(QDateTime(QDate(2026, 12, 20), QTime(9, 30), Qt::UTC)));
+    EXPECT_EQ(prompts[0].proposedName, RecordingFinisher::proposedName(
+                                           QDateTime(QDate(2026, 12, 20), QTime(9, 30), Qt::UTC)));
     EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
     EXPECT_EQ(recorder->lastSaved(), movies() + "/Recovered.mp4");
     EXPECT_EQ(contents(movies() + "/Recovered.mp4"), "fragmented movie");

@@ -1,5 +1,5 @@
 #include "QmlHarness.h"
-#include "ui/VeskDesign.h"
+#include "design/VeskDesign.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -108,7 +108,7 @@ TEST(VeskControlStyle, AToggleThatIsOnIsFilledAndHoverStandsOut) {
     for (const Case& c : cases) {
         QmlHarness qml({.reduceMotion = true});
         VeskDesign* design = qml.engine().singletonInstance<VeskDesign*>(
-            qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+            qmlTypeId("Quillet.Design", 1, 0, "VeskDesign"));
         QQuickItem* button =
             qml.create(QStringLiteral("VeskToolButton { x: 20; y: 20; title: \"Camera\"; symbol: "
                                       "\"video.fill\"; toggle: true; selected: %1 }")
@@ -283,7 +283,7 @@ TEST(VeskFloatingSurface, SolidWithABorderWhenTransparencyOrContrastAsks) {
             qml.create(QStringLiteral("VeskFloatingSurface { width: 100; height: 60 }"));
         const bool compositing =
             qml.engine()
-                .singletonInstance<VeskDesign*>(qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"))
+                .singletonInstance<VeskDesign*>(qmlTypeId("Quillet.Design", 1, 0, "VeskDesign"))
                 ->compositing();
         const bool solid = c.transparency || c.contrast || !compositing;
         EXPECT_EQ(surface->property("solid").toBool(), solid);
@@ -390,7 +390,7 @@ TEST(VeskDesign, SecondaryTextAndControlsMeetTheirContrast) {
         SCOPED_TRACE(dark ? "dark" : "light");
         QmlHarness qml({.dark = dark});
         VeskDesign* design = qml.engine().singletonInstance<VeskDesign*>(
-            qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+            qmlTypeId("Quillet.Design", 1, 0, "VeskDesign"));
         ASSERT_TRUE(design);
         const struct {
             const char* name;
@@ -440,7 +440,7 @@ TEST(VeskDesign, ErrorTextIsReadableOnLightAndDarkPanels) {
         SCOPED_TRACE(dark ? "dark" : "light");
         QmlHarness qml({.dark = dark});
         VeskDesign* design = qml.engine().singletonInstance<VeskDesign*>(
-            qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+            qmlTypeId("Quillet.Design", 1, 0, "VeskDesign"));
         ASSERT_TRUE(design);
         ASSERT_EQ(design->dark(), dark);
         const QColor text = design->errorText();

@@ -4,13 +4,14 @@
 #include "NotificationServer.h"
 #include "RunTask.h"
 #include "ScriptedCapturePlatform.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "capture/StreamStop.h"
 #include "platform/x11/MaimScreenshotTool.h"
+#include "recorder/Recorder.h"
 #include "screenshots/QtPrinting.h"
 #include "screenshots/ScreenshotFolders.h"
 #include "screenshots/ScreenshotService.h"
+#include "support/CurrentRecording.h"
 #include "ui/CaptureNotifier.h"
 #include "ui/DesktopNotifications.h"
 
@@ -94,7 +95,8 @@ protected:
             << recorder->error().toStdString();
         platform.stream()->deliverFrame(HostClock::now());
         platform.stream()->drain();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->captureStarted(); }, waitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return recordingOf(*recorder).captureStarted; }, waitMs));
     }
 
     void stopRecording() {
@@ -407,7 +409,7 @@ TEST_F(Notifications, ARecordingThatEndedByItselfSaysWhy) {
     EXPECT_EQ(recorder->error(), why);
 
     startRecording();
-    QDir(*recorder->directory()).removeRecursively();
+    QDir(*recordingOf(*recorder).directory).removeRecursively();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->busy(); }, waitMs));
     ASSERT_TRUE(received(2));
     EXPECT_EQ(last().summary, "Recording not saved");

@@ -262,11 +262,11 @@ TEST_F(ControllerTest, TheEdgeNearestTheTrayStaysWhileTheHeightChanges) {
         {"no error", [&] { recorder.setError(QString()); }, false},
         {"an unfinished recording",
          [&] {
-             recorder.setUnfinished({QVariantMap{
+             recorder.unfinishedList().setEntries({QVariantMap{
                  {"folder", "/v/Unfinished/A"}, {"date", "20/12/2026"}, {"length", "00:05"}}});
          },
          true},
-        {"saved", [&] { recorder.setUnfinished({}); }, false},
+        {"saved", [&] { recorder.unfinishedList().setEntries({}); }, false},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);

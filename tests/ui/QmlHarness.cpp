@@ -34,7 +34,9 @@ QmlHarness::~QmlHarness() {
 QQuickItem* QmlHarness::create(const QString& qml, const QVariantMap& properties) {
     QQmlComponent component(&m_engine);
     const QString source =
-        QStringLiteral("import QtQuick\nimport Quillet.Ui\nimport \"qrc:/quillet/ui/qml\"\n") + qml;
+        QStringLiteral("import QtQuick\nimport Quillet.Design\nimport Quillet.Ui\n"
+                       "import \"qrc:/quillet/design/qml\"\nimport \"qrc:/quillet/ui/qml\"\n") +
+        qml;
     component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/quillet/ui/qml/Test.qml")));
     if (component.isError()) {
         ADD_FAILURE() << component.errorString().toStdString();
@@ -87,18 +89,6 @@ QQuickItem* child(QQuickItem* root, const char* name) {
         throw std::runtime_error(std::string("no item named ") + name);
     }
     return item;
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 bool shown(QQuickItem* item) {

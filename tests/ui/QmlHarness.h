@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -29,8 +31,8 @@ public:
     QQmlEngine& engine() { return m_engine; }
     QQuickWindow& window() { return *m_window; }
 
-    // Creates `qml` (with QtQuick, Quillet.Ui and the interface's files
-    // imported) inside the window; fails the test on errors.
+    // Creates `qml` (with QtQuick, Quillet.Design, Quillet.Ui, the design
+    // components' and the interface's files imported) inside the window; fails the test on errors.
     QQuickItem* create(const QString& qml, const QVariantMap& properties = {});
     // Renders the window and returns its picture.
     QImage render();
@@ -40,10 +42,6 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     std::vector<std::unique_ptr<QObject>> m_objects;
 };
-
-// Spins the event loop until `done` holds or `timeoutMs` passes; for what
-// the window system answers (geometry, exposure), never for our own timers.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // A C++ bool as QML source text.
 inline QString qmlBool(bool value) {

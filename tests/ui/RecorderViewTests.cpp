@@ -427,7 +427,7 @@ TEST_F(RecorderViewTest, AKeptRecordingIsANoticeWithFinishAndListedOnce) {
     const QVariantMap kept{{"folder", folder}, {"date", "20/12/2026 09:30"}, {"length", "00:05"}};
     const QVariantMap older{
         {"folder", "/home/u/Videos/Quillet/Unfinished/B2"}, {"date", "19/12"}, {"length", ""}};
-    recorder.setUnfinished({kept, older});
+    recorder.unfinishedList().setEntries({kept, older});
     recorder.setLastSaved(folder + "/Screen.mp4");
     recorder.setNotice(
         QStringLiteral("Recording kept in Videos/Quillet/Unfinished. Use Finish… to name and save "
@@ -495,7 +495,7 @@ TEST_F(RecorderViewTest, UnfinishedRecordingsAreOfferedWithFinishAndShowInFolder
     EXPECT_FALSE(shown(item("unfinishedRow")));
     const QVariantMap one{
         {"folder", "/v/Unfinished/A"}, {"date", "20/12/2026 09:30"}, {"length", "01:05"}};
-    recorder.setUnfinished({one});
+    recorder.unfinishedList().setEntries({one});
     ASSERT_TRUE(shown(item("unfinishedRow")));
     EXPECT_EQ(text("unfinishedTitle"), u"1 unfinished recording");
     accessiblePress(item("finishUnfinished0"));
@@ -507,7 +507,7 @@ TEST_F(RecorderViewTest, UnfinishedRecordingsAreOfferedWithFinishAndShowInFolder
 
     QVariantMap two = one;
     two["folder"] = "/v/Unfinished/B";
-    recorder.setUnfinished({one, two});
+    recorder.unfinishedList().setEntries({one, two});
     EXPECT_EQ(text("unfinishedTitle"), u"2 unfinished recordings");
     // Not while a recording is under way, and not on the screenshot tab.
     enter("recording");

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/Recorder.h"
 #include "capture/CapturePlatform.h"
+#include "recorder/Recorder.h"
+#include "recorder/UnfinishedList.h"
 
 #include <QList>
 #include <QObject>
@@ -130,7 +131,6 @@ public:
     using Recorder::setProgress;
     using Recorder::setRecording;
     using Recorder::setStatus;
-    using Recorder::setUnfinished;
 
     int starts = 0;
     int stops = 0;

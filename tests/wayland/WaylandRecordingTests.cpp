@@ -4,11 +4,12 @@
 // through mutter's remote-desktop interface.
 
 #include "GnomeDriver.h"
-#include "app/CaptureInput.h"
-#include "app/Recorder.h"
 #include "base/HostClock.h"
 #include "e2e/DesktopDriver.h"
 #include "platform/linux/PlatformLoader.h"
+#include "recorder/CaptureInput.h"
+#include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ protected:
         ASSERT_TRUE(chooser.wait()) << chooser.output().toStdString();
         ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 20000));
         ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return recorder->captureStarted(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return recordingOf(*recorder).captureStarted; }, 10000));
         qInfo("recording from %.1f", HostClock::now());
     }
 

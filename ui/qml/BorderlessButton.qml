@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // A text button without chrome, optionally with a symbol: "Show in Folder",
 // "Last video", "Quit Quillet", the menus' buttons. It takes the colour of the

@@ -1,5 +1,7 @@
 import QtQuick
+import Quillet.Design
 import Quillet.Ui
+import "qrc:/quillet/design/qml"
 
 // The capture panel's window content: RecorderView on the floating surface.
 Item {

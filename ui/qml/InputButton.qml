@@ -1,5 +1,6 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // One input of a recording (System sound, Microphone, Camera, Drawing tools)
 // as an on/off toggle: filled while on, its tool tip what a press does, and

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // A borderless menu button: its text and a small chevron, centred.
 T.AbstractButton {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // A small indeterminate progress indicator: an arc that turns while running.
 Item {

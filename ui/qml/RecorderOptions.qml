@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
+import Quillet.Design
 import Quillet.Ui
+import "qrc:/quillet/design/qml"
 
 // The expandable options of the capture panel: the settings of the current
 // capture type, the device choices and the footer.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
+import Quillet.Design
 import Quillet.Ui
+import "qrc:/quillet/design/qml"
 
 // The capture panel's content: the control row, the context strip, the
 // feedback banner and, when expanded, the options.

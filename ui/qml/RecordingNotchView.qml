@@ -1,5 +1,6 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // The recording indicator: "REC" left, the time and the stop button right,
 // black with rounded bottom corners.

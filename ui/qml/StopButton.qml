@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // The indicator's stop button: a stop symbol on a faint white circle.
 T.AbstractButton {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // A label with a symbol before its text.
 Row {

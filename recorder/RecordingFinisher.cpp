@@ -1,0 +1,328 @@
+#include "RecordingFinisher.h"
+
+#include "CameraController.h"
+#include "Recorder.h"
+#include "Recording.h"
+#include "annotations/AnnotationDocument.h"
+#include "base/Attempt.h"
+#include "base/Awaitables.h"
+#include "base/PlainFile.h"
+#include "camera/CameraExport.h"
+#include "camera/RecordingFileSave.h"
+#include "camera/RecordingManifest.h"
+#include "camera/UnfinishedRecordings.h"
+#include "capture/CapturePlatform.h"
+#include "capture/StreamMovieWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace quillet {
+
+namespace {
+
+// Whether anything, even a link to nothing, is at path.
+bool present(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// What a working folder holds besides its movie.
+struct FolderContents {
+    std::optional<RecordingManifest> manifest;
+    AnnotationTimeline drawings;
+};
+
+// Reads it, off the main thread: every file in it came from elsewhere, so
+// each is read only as what it should be, and bounded.
+FolderContents readWorkingFolder(const QString& folder,
+                                 const std::function<void(double)>& progress) {
+    if (!PlainFile::isFolder(folder)) {
+        throw Recorder::failure(
+            present(folder)
+                ? QStringLiteral("“%1” is not a folder of its own, so it was not read.").arg(folder)
+                : QStringLiteral("There is no folder “%1”.").arg(folder));
+    }
+    if (!present(UnfinishedRecordings::screenMovie(folder))) {
+        throw Recorder::failure(QStringLiteral("There is no screen movie in “%1”.").arg(folder));
+    }
+    FolderContents contents;
+    contents.manifest = RecordingManifest::read(folder);
+    const QString drawings = UnfinishedRecordings::annotations(folder);
+    const bool extras =
+        present(drawings) ||
+        !QDir(folder)
+             .entryList({QStringLiteral("Camera-*.mov")}, QDir::Files | QDir::System | QDir::Hidden)
+             .isEmpty();
+    if (!contents.manifest && extras) {
+        throw Recorder::failure(QStringLiteral("The recording's details are missing, so its camera "
+                                               "and drawings cannot be put into the movie."));
+    }
+    if (contents.manifest && !contents.manifest->display && present(drawings)) {
+        contents.drawings = AnnotationDocument::read(drawings, progress);
+    }
+    return contents;
+}
+
+QString folderRemoved() {
+    return QStringLiteral(
+        "The recording's folder was removed, so the recording could not be kept.");
+}
+
+} // namespace
+
+RecordingFinisher::RecordingFinisher(Recorder& recorder, CapturePlatform& platform)
+    : QObject(&recorder)
+    , m_recorder(recorder)
+    , m_platform(platform)
+    , m_savePrompt(askWithFileDialog) {}
+
+RecordingFinisher::~RecordingFinisher() {
+    m_exportStop.request_stop();
+}
+
+Task<void> RecordingFinisher::finish(Recording& recording) {
+    // The screen movie completes at the stop.
+    if (auto writer = recording.movieWriter) {
+        if (auto failed = co_await failureOf(writer->finish(*recording.recordingStopHostTime))) {
+            reportFailure(recording, *failed);
+            co_return;
+        }
+    }
+
+    // Its folder went away while it recorded: there is nothing to save.
+    if (recording.folderLost) {
+        reportFailure(recording, Recorder::failure(folderRemoved()));
+        co_return;
+    }
+
+    // Its details as they end, for a finish done later from the folder.
+    m_recorder.writeManifest();
+
+    // The session is ending: the complete screen movie and the raw files
+    // stay in the working folder for later.
+    if (m_recorder.sessionEnding()) {
+        m_recorder.setLastSaved(*recording.directory);
+        co_return;
+    }
+    co_await save(recording);
+}
+
+bool RecordingFinisher::needsComposite(const Recording& recording) {
+    const AnnotationTimeline& drawings = recording.annotationTimeline;
+    // A camera whose only clips were left out has nothing to add.
+    const bool camera =
+        recording.recordedCamera &&
+        (!recording.cameraClips.empty() || recording.cameraError || !recording.cameraClipLeftOut);
+    return !recording.recordingDisplay &&
+           (camera || !drawings.marks.empty() || !drawings.pointers.empty());
+}
+
+SaveLocationRequest RecordingFinisher::saveRequest(const Recording& recording) {
+    SaveLocationRequest request;
+    request.title = QStringLiteral("Name your recording");
+    request.message = QStringLiteral("Choose a name and location for your video.");
+    request.proposedName = proposedName(
+        recording.startedAt.isValid() ? recording.startedAt : QDateTime::currentDateTime());
+    request.folder = UnfinishedRecordings::moviesFolder();
+    request.nameFilter = QStringLiteral("MPEG-4 movie (*.mp4)");
+    request.defaultSuffix = QStringLiteral("mp4");
+    return request;
+}
+
+Task<void> RecordingFinisher::save(Recording& recording) {
+    const QString directory = *recording.directory;
+
+    // A window's camera and drawings are composited into the movie.
+    QString movie = UnfinishedRecordings::screenMovie(directory);
+    if (needsComposite(recording)) {
+        if (recording.cameraError) {
+            reportFailure(recording, *recording.cameraError);
+            co_return;
+        }
+        m_recorder.setStatus(QStringLiteral("Finishing your video…"));
+        const QString composed = UnfinishedRecordings::compositedMovie(directory);
+        m_recorder.setProgress(0);
+        QPointer<Recorder> recorder = &m_recorder;
+        auto progress = [recorder](double fraction) {
+            if (recorder && recorder->busy()) {
+                recorder->setProgress(fraction);
+                recorder->setStatus(QStringLiteral("Finishing your video… %1%")
+                                        .arg(int(std::floor(fraction * 100))));
+            }
+        };
+        const std::optional<Error> failed = co_await failureOf(CameraExport::exportMovie(
+            m_platform.mediaServices(), movie, composed, recording.placements, recording.fps,
+            recording.annotationTimeline, recording.cameraClips, progress,
+            m_exportStop.get_token()));
+        m_recorder.setProgress(-1);
+        if (failed) {
+            reportFailure(recording, *failed);
+            co_return;
+        }
+        movie = composed;
+    }
+
+    // The movie to save has frames.
+    const Attempt<double> duration = co_await attempt(m_platform.loadDuration(movie));
+    if (duration.error) {
+        reportFailure(recording, *duration.error);
+        co_return;
+    }
+    if (!std::isfinite(*duration.value) || !(*duration.value > 0)) {
+        reportFailure(recording, Recorder::failure(QStringLiteral(
+                                     "The recording did not contain any video frames.")));
+        co_return;
+    }
+
+    // A self-check keeps the recording in its folder, unnamed.
+    if (m_selfCheckMode) {
+        co_return;
+    }
+
+    // The name and place.
+    const Attempt<std::optional<QString>> target =
+        co_await attempt(m_savePrompt(saveRequest(recording)));
+    if (target.error) {
+        reportFailure(recording, *target.error);
+        co_return;
+    }
+
+    // Cancelled: the movie stays in the working folder.
+    if (!*target.value || (*target.value)->isEmpty()) {
+        m_recorder.setLastSaved(movie);
+        // The user's own choice, no failure: the recording waits for them.
+        QString kept = QStringLiteral("Recording kept in ") +
+                       UnfinishedRecordings::folderForPeople() +
+                       QStringLiteral(". Use Finish… to name and save it.");
+        for (const QString& note : notes(recording)) {
+            kept += QLatin1Char(' ') + note;
+        }
+        m_recorder.setNotice(kept, directory);
+        co_return;
+    }
+
+    // Copied to the chosen place, then the working folder goes.
+    const QString destination = **target.value;
+    auto copy = [movie, destination] { RecordingFileSave::save(movie, destination); };
+    if (auto failed = co_await failureOf(inBackground(copy))) {
+        reportFailure(recording, *failed);
+        co_return;
+    }
+    m_recorder.setLastSaved(destination);
+    m_recorder.resetAfterSave();
+    // Why the recording ended early, and what was left out of the saved
+    // movie, are still told.
+    if (const QStringList told = notes(recording); !told.isEmpty()) {
+        m_recorder.setError(told.join(QLatin1Char(' ')));
+    }
+    emit m_recorder.recordingSaved(destination);
+    // Only ever a working folder, and never the one the movie now lives in.
+    if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
+        !UnfinishedRecordings::contains(directory, destination)) {
+        QDir(directory).removeRecursively();
+    }
+}
+
+QString RecordingFinisher::proposedName(const QDateTime& started) {
+    // Dots between the hours, minutes and seconds: a colon is not allowed in
+    // a file name everywhere the movie may be copied to.
+    return QStringLiteral("Recording ") +
+           started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
+           QStringLiteral(".mp4");
+}
+
+Task<void> RecordingFinisher::finishFromFolder(Recording& recording) {
+    const QString folder = *recording.directory;
+    // What the folder holds, read off the main thread with the panel telling
+    // how far: its details, its drawings; then its movie made whole.
+    const QPointer<Recorder> recorder = &m_recorder;
+    auto progress = [recorder](double fraction) {
+        postToMain([recorder, fraction] {
+            if (recorder && recorder->busy()) {
+                recorder->setProgress(fraction);
+                recorder->setStatus(QStringLiteral("Reading the recording's drawings… %1%")
+                                        .arg(int(std::floor(fraction * 100))));
+            }
+        });
+    };
+    std::optional<FolderContents> contents;
+    std::optional<Error> unreadable;
+    try {
+        contents = co_await inBackground(
+            [folder, progress] { return readWorkingFolder(folder, progress); });
+    } catch (...) {
+        unreadable = Error::from(std::current_exception());
+    }
+    m_recorder.setProgress(-1);
+    m_recorder.setStatus(QStringLiteral("Finishing recording…"));
+    if (unreadable) {
+        reportFailure(recording, *unreadable);
+        co_return;
+    }
+    if (const std::optional<RecordingManifest>& manifest = contents->manifest) {
+        recording.startedAt = manifest->started;
+        recording.recordingDisplay = manifest->display;
+        recording.fps = manifest->fps;
+        recording.cameraClips = manifest->clips;
+        recording.placements = manifest->placements;
+        recording.recordedCamera = !manifest->display && !manifest->clips.empty();
+    } else {
+        recording.recordingDisplay = true;
+    }
+    if (!recording.startedAt.isValid()) {
+        // Without its details the movie's own file tells when it was made.
+        const QFileInfo movie(UnfinishedRecordings::screenMovie(folder));
+        recording.startedAt =
+            movie.birthTime().isValid() ? movie.birthTime() : movie.lastModified();
+    }
+    recording.annotationTimeline = std::move(contents->drawings);
+    if (auto failed = co_await failureOf(
+            m_platform.completeInterruptedMovie(UnfinishedRecordings::screenMovie(folder)))) {
+        reportFailure(recording, *failed);
+        co_return;
+    }
+    co_await save(recording);
+}
+
+QStringList RecordingFinisher::notes(const Recording& recording) {
+    QStringList told;
+    if (!recording.endReason.isEmpty()) {
+        told << recording.endReason;
+    }
+    if (recording.cameraClipLeftOut) {
+        told << CameraController::clipLeftOutText();
+    }
+    if (recording.manifestFailure) {
+        told << recording.manifestFailure->description();
+    }
+    return told;
+}
+
+void RecordingFinisher::reportFailure(const Recording& recording, const Error& error) {
+    const QString directory = recording.directory ? *recording.directory : QString();
+    // A folder that is gone keeps nothing, and is not named as if it did.
+    if (!directory.isEmpty() && (recording.folderLost || !present(directory))) {
+        m_recorder.setError(folderRemoved());
+        m_recorder.setLastSaved(QString());
+        return;
+    }
+    // Some failures carry no sentence of their own (the compositor's codes);
+    // the message then says at least which failure it was.
+    const QString description =
+        error.description().isEmpty()
+            ? QStringLiteral("The operation couldn’t be completed. (%1 error %2.)")
+                  .arg(error.domain())
+                  .arg(error.code())
+            : error.description();
+    m_recorder.setError(description + QStringLiteral(" Original files are kept in ") + directory +
+                        QStringLiteral("."));
+    m_recorder.setLastSaved(directory);
+}
+
+} // namespace quillet
