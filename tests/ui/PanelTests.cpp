@@ -357,8 +357,12 @@ TEST_F(ControllerTest, AScreenshotHidesOnlyThePanel) {
     overlay.setGeometry(100, 400, 300, 200);
     overlay.show();
     controller->show();
-    overlay.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    // The panel may take the focus back while it settles: ask until the
+    // overlay holds it.
+    ASSERT_TRUE(waitUntil([&] {
+        overlay.requestActivate();
+        return QTest::qWaitForWindowActive(&overlay, 200);
+    }));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
     // maim's window selection, which fails at once without maim.
