@@ -3,6 +3,7 @@
 #include "Recorder.h"
 #include "base/Attempt.h"
 #include "base/HostClock.h"
+#include "camera/CameraPanel.h"
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CapturePlatform.h"
 #include "capture/StreamMovieWriter.h"
@@ -180,6 +181,10 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     watchWorkingFolder(recording);
     recording.started = HostClock::now();
     recording.placements.clear();
+    if (m_cameraPanel) {
+        m_cameraPanel->moveOnto(recording.captureRect.toAlignedRect(),
+                                m_bubbleObstacles ? m_bubbleObstacles() : std::vector<QRect>{});
+    }
     recordPlacement();
     startPresentationIfReady();
     if (m_indicatorFactory) {

@@ -1,0 +1,332 @@
+// Recordings on the desks people have: two monitors of different sizes side
+// by side, and HiDPI at 2 and 1.5 (Xft.dpi). Run in desktops made for them
+// (scripts/desktop --monitors, --scale); on a desktop of one monitor the
+// "other" monitor is that one. Movies are decoded and checked in physical
+// pixels, our windows in Qt's logical ones; the pointer is real XTest input,
+// in physical pixels.
+#include "DesktopDriver.h"
+#include "app/Recorder.h"
+#include "camera/CameraPanel.h"
+#include "fixtures/TestWindow.h"
+#include "platform/linux/PlatformLoader.h"
+#include "platform/v4l2/SyntheticCamera.h"
+#include "presentation/PresentationSession.h"
+#include "ui/RecordingNotch.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace quillet::e2e {
+namespace {
+
+constexpr uint32_t blue = 0x2266aa;
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+// The monitors the desktop was started with, in physical pixels.
+std::vector<QRect> desktopMonitors() {
+    std::vector<QRect> monitors;
+    static const QRegularExpression one(QStringLiteral("^(\\d+)x(\\d+)\\+(\\d+)\\+(\\d+)$"));
+    for (const QString& text : qEnvironmentVariable("QUILLET_DESKTOP_MONITORS").split(',')) {
+        const QRegularExpressionMatch m = one.match(text);
+        if (m.hasMatch()) {
+            monitors.emplace_back(m.captured(3).toInt(), m.captured(4).toInt(),
+                                  m.captured(1).toInt(), m.captured(2).toInt());
+        }
+    }
+    return monitors;
+}
+
+// Our visible top-level window of that title, or none.
+QWindow* visibleWindow(const QString& title) {
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (w->isVisible() && w->title() == title) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+class ScreenLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QUILLET_DESKTOP")) {
+            GTEST_SKIP() << "needs the headless desktop (scripts/desktop run)";
+        }
+        monitors = desktopMonitors();
+        ASSERT_FALSE(monitors.empty()) << "QUILLET_DESKTOP_MONITORS is not set";
+        ASSERT_EQ(QGuiApplication::screens().size(), qsizetype(monitors.size()));
+        scale = qEnvironmentVariable("QUILLET_DESKTOP_SCALE", "1").toDouble();
+        target = monitors.back();
+        // Qt's screen of the monitor to record, found by its physical place.
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect device(screen->geometry().topLeft() * screen->devicePixelRatio(),
+                               screen->geometry().size() * screen->devicePixelRatio());
+            if (device.contains(target.center())) {
+                targetScreen = screen;
+            }
+        }
+        ASSERT_NE(targetScreen, nullptr);
+        ASSERT_DOUBLE_EQ(targetScreen->devicePixelRatio(), scale);
+        ASSERT_EQ(targetScreen->geometry().size() * scale, target.size());
+
+        qputenv(v4l2::syntheticCameraVariable, "640x360@30");
+        platform = loadPlatform();
+        ASSERT_EQ(platform->name(), u"x11");
+        recorder = std::make_unique<Recorder>(platform->capture());
+        recorder->setDesktopShell(&platform->shell());
+        recorder->setIndicatorFactory(RecordingNotch::factory(platform->shell()));
+        recorder->setSystemAudio(false);
+        // The movie is looked at in the working folder: nothing is saved.
+        recorder->setSaveLocationPrompt(
+            [](SaveLocationRequest) -> Task<std::optional<QString>> { co_return std::nullopt; });
+    }
+    void TearDown() override {
+        recorder.reset();
+        platform.reset();
+        qunsetenv(v4l2::syntheticCameraVariable);
+    }
+
+    // Record pressed; the picker answered by a click at a physical point.
+    void record(QPoint pick) {
+        recorder->startTask();
+        ASSERT_TRUE(waitUntil([&] { return recorder->pickerPending(); }, 5000));
+        // Every monitor dimmed, each by a layer of its own.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                int covered = 0;
+                for (QScreen* screen : QGuiApplication::screens()) {
+                    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                        covered += w->isVisible() && w->title() == "Quillet picker" &&
+                                   w->geometry() == screen->geometry();
+                    }
+                }
+                return covered == QGuiApplication::screens().size();
+            },
+            5000))
+            << "the picker does not dim every monitor";
+        for (int attempt = 0; attempt < 20 && recorder->pickerPending(); ++attempt) {
+            clickAt(pick);
+            waitUntil([&] { return !recorder->pickerPending(); }, 500);
+        }
+        ASSERT_FALSE(recorder->pickerPending());
+        ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 10000));
+        ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return recorder->captureStarted(); }, 5000));
+    }
+
+    QString stopAndWait() {
+        const QString folder = recorder->directory().value_or(QString());
+        recorder->stopTask();
+        EXPECT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
+        return folder + "/Screen.mp4";
+    }
+
+    // A logical rectangle of one of our windows in the physical pixels of
+    // the target monitor's movie.
+    QRectF inMovie(const QRectF& logical) const {
+        const QPointF offset = logical.topLeft() - QPointF(targetScreen->geometry().topLeft());
+        return QRectF(offset * scale, logical.size() * scale);
+    }
+
+    std::vector<QRect> monitors;
+    QRect target;
+    QScreen* targetScreen = nullptr;
+    double scale = 1;
+    std::unique_ptr<DesktopPlatform> platform;
+    std::unique_ptr<Recorder> recorder;
+};
+
+// Where a test leaves a frame for people to look at, one per desktop layout.
+QString lookAt(const QString& what) {
+    return QDir::tempPath() + "/quillet-e2e-layout-" + what + "-" +
+           qEnvironmentVariable("QUILLET_DESKTOP_MONITORS").section(',', -1) + "@" +
+           qEnvironmentVariable("QUILLET_DESKTOP_SCALE", "1") + ".png";
+}
+
+// The centre of the pixels in `area` that are red enough, or none.
+std::optional<QPointF> redCentre(const QImage& image, const QRect& area) {
+    double x = 0;
+    double y = 0;
+    int n = 0;
+    for (int j = std::max(0, area.top()); j <= std::min(image.height() - 1, area.bottom()); ++j) {
+        for (int i = std::max(0, area.left()); i <= std::min(image.width() - 1, area.right());
+             ++i) {
+            const QColor c = image.pixelColor(i, j);
+            if (c.red() - c.green() > 80 && c.red() - c.blue() > 60) {
+                x += i;
+                y += j;
+                ++n;
+            }
+        }
+    }
+    if (n == 0) {
+        return std::nullopt;
+    }
+    return QPointF(x / n, y / n);
+}
+
+TEST_F(ScreenLayout, RecordsTheClickedMonitorAloneAtItsPhysicalSizeWithTheIndicatorOnIt) {
+    const QRect placed(target.topLeft() + QPoint(200, 300), QSize(400, 300));
+    test::TestWindow window(placed, blue, QStringLiteral("Blue window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+
+    record(target.center());
+    ASSERT_TRUE(recorder->recordingDisplay());
+    // The indicator at the top of the recorded monitor, at its logical size,
+    // drawn at the monitor's scale.
+    QWindow* notch = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (notch = visibleWindow("Quillet recording")); }, 5000));
+    EXPECT_TRUE(targetScreen->geometry().contains(notch->geometry()))
+        << notch->geometry().x() << "," << notch->geometry().y() << " is not on the recorded "
+        << "monitor";
+    // At 1.5 Qt 6.4 gives a managed window a resize increment of 2 physical
+    // pixels, which the window manager keeps to: a pixel less at most.
+    EXPECT_NEAR(notch->width(), 2 * RecordingNotch::sideWidth, 1);
+    EXPECT_NEAR(notch->height(), RecordingNotch::barHeight, 1);
+    EXPECT_DOUBLE_EQ(notch->devicePixelRatio(), scale);
+    const QRectF notchInMovie = inMovie(notch->geometry());
+    spin(1500);
+    const QString movie = stopAndWait();
+
+    const QJsonObject video = firstStream(probe(movie), "video");
+    EXPECT_EQ(video["width"].toInt(), target.width() / 2 * 2);
+    EXPECT_EQ(video["height"].toInt(), target.height() / 2 * 2);
+    const QImage picture = frameAt(movie, 1.0);
+    ASSERT_FALSE(picture.isNull());
+    // The window where it is on that monitor, in physical pixels.
+    const QPoint inside = frame.center() - target.topLeft();
+    EXPECT_LT(distance(picture.pixelColor(inside), QColor(0x22, 0x66, 0xaa)), 30)
+        << picture.pixelColor(inside).name().toStdString();
+    // The indicator's red dot, left of "REC": at its logical place times the
+    // scale, so neither tiny nor blown up.
+    const std::optional<QPointF> dot = redCentre(picture, notchInMovie.toAlignedRect());
+    ASSERT_TRUE(dot) << "no indicator in the movie";
+    const QPointF expected = notchInMovie.topLeft() + QPointF(34, 17) * scale;
+    EXPECT_NEAR(dot->x(), expected.x(), 4 * scale);
+    EXPECT_NEAR(dot->y(), expected.y(), 2 * scale);
+    picture.save(lookAt("monitor"));
+}
+
+TEST_F(ScreenLayout, AWindowOnTheOtherMonitorIsFollowedAtItsPhysicalSize) {
+    const QRect placed(target.topLeft() + QPoint(100, 120), QSize(640, 480));
+    test::TestWindow window(placed, blue, QStringLiteral("Blue window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    recorder->setCaptureDisplay(false);
+
+    record(frame.center());
+    EXPECT_FALSE(recorder->recordingDisplay());
+    spin(1000);
+    // Across to the first monitor where there are two, along this one where not.
+    const QPoint elsewhere = monitors.size() > 1 ? monitors.front().topLeft() + QPoint(300, 200)
+                                                 : frame.topLeft() + QPoint(300, 200);
+    window.move(elsewhere);
+    ASSERT_TRUE(window.waitFrame([&](const QRect& f) { return f.topLeft() != frame.topLeft(); }));
+    // The indicator goes along to the monitor the window is on now.
+    QScreen* now = QGuiApplication::screenAt((QPointF(elsewhere) / scale).toPoint() + QPoint(1, 1));
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QWindow* notch = visibleWindow("Quillet recording");
+            return notch && now->geometry().contains(notch->geometry());
+        },
+        3000))
+        << "the indicator stayed behind";
+    spin(1000);
+    const QString movie = stopAndWait();
+
+    const QJsonObject video = firstStream(probe(movie), "video");
+    EXPECT_EQ(video["width"].toInt(), frame.width() / 2 * 2);
+    EXPECT_EQ(video["height"].toInt(), frame.height() / 2 * 2);
+    for (double at : {0.5, 1.8}) {
+        const QColor seen = pixelAt(movie, at, QPoint(frame.width() / 2, frame.height() / 2));
+        ASSERT_TRUE(seen.isValid()) << at;
+        EXPECT_LT(distance(seen, QColor(0x22, 0x66, 0xaa)), 30) << at;
+    }
+}
+
+TEST_F(ScreenLayout, APenMarkLandsInTheMovieWhereThePointerDrewIt) {
+    recorder->setPresentation(true);
+    recorder->presenter().setDesktopShell(&platform->shell());
+    record(target.center());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindow("Quillet drawing tools") != nullptr; }, 5000));
+    const QWindow* toolbar = visibleWindow("Quillet drawing tools");
+    EXPECT_TRUE(targetScreen->geometry().contains(toolbar->geometry()))
+        << "the drawing toolbar is not on the recorded monitor";
+    EXPECT_DOUBLE_EQ(toolbar->devicePixelRatio(), scale);
+    recorder->presenter().select(PresentationTool::pen);
+    spin(300);
+    // A short vertical stroke, far from the toolbar and the indicator.
+    const QPoint from = target.topLeft() + QPoint(target.width() / 3, target.height() / 4);
+    const QPoint to = from + QPoint(0, 120);
+    run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y())});
+    run("xdotool", {"mousedown", "1"});
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint p = from + (to - from) * step / 12;
+        run("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+        spin(30);
+    }
+    run("xdotool", {"mouseup", "1"});
+    // The pointer away, so the cursor does not hide the mark.
+    run("xdotool", {"mousemove", QString::number(target.right() - 40),
+                    QString::number(target.center().y())});
+    recorder->presenter().select(PresentationTool::interact);
+    spin(800);
+    const QString movie = stopAndWait();
+
+    // Its last picture, long after the pointer went away.
+    const double length = probe(movie)["format"].toObject()["duration"].toString().toDouble();
+    const QImage picture = frameAt(movie, length - 0.2);
+    ASSERT_FALSE(picture.isNull());
+    picture.save(lookAt("mark"));
+    // The stroke's middle row: the red centred on the pointer's column.
+    const QPoint middle = (from + to) / 2 - target.topLeft();
+    const std::optional<QPointF> mark =
+        redCentre(picture, QRect(middle.x() - 30, middle.y() - 2, 61, 5));
+    ASSERT_TRUE(mark) << "no mark near the stroke";
+    EXPECT_NEAR(mark->x(), middle.x(), 2);
+    // Its ends where the stroke began and ended, give or take the pen's cap.
+    const std::optional<QPointF> column =
+        redCentre(picture, QRect(middle.x() - 2, from.y() - target.top() - 40, 5, 201));
+    ASSERT_TRUE(column);
+    EXPECT_NEAR(column->y(), middle.y(), 4);
+}
+
+TEST_F(ScreenLayout, TheCameraBubbleComesOntoTheRecordedMonitorAtItsLogicalSize) {
+    ASSERT_FALSE(platform->capture().cameras().empty()) << "no synthetic camera offered";
+    recorder->setCamera(true);
+    recorder->updatePreviewTask();
+    ASSERT_TRUE(waitUntil([&] { return recorder->cameraPanel() != nullptr; }, 5000))
+        << recorder->error().toStdString();
+    spin(300);
+    record(target.center());
+    spin(500);
+    const QRect bubble = recorder->cameraPanel()->frame();
+    EXPECT_TRUE(targetScreen->availableGeometry().contains(bubble))
+        << bubble.x() << "," << bubble.y() << " is not on the recorded monitor";
+    EXPECT_EQ(bubble.size(), QSize(CameraPanel::defaultWidth, CameraPanel::defaultHeight));
+    const QRectF bubbleInMovie = inMovie(bubble);
+    spin(1000);
+    const QString movie = stopAndWait();
+
+    const QImage picture = frameAt(movie, 1.0);
+    ASSERT_FALSE(picture.isNull());
+    // The camera's moving pattern inside, the desktop just outside its corner.
+    const QPoint inside = bubbleInMovie.center().toPoint();
+    const QPoint beside = (bubbleInMovie.topLeft() - QPointF(10, 10) * scale).toPoint();
+    EXPECT_GT(distance(picture.pixelColor(inside), picture.pixelColor(beside)), 60)
+        << "no camera picture where the bubble is";
+}
+
+} // namespace
+} // namespace quillet::e2e
