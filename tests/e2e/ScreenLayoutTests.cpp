@@ -45,6 +45,18 @@ std::vector<QRect> desktopMonitors() {
     return monitors;
 }
 
+// Qt's screen holding a physical point. Qt 6.4 keeps each screen's physical
+// origin as its logical one and divides only its size by the scale.
+QScreen* screenAtDevice(QPoint point) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        if (QRect(g.topLeft(), g.size() * screen->devicePixelRatio()).contains(point)) {
+            return screen;
+        }
+    }
+    return nullptr;
+}
+
 // Our visible top-level window of that title, or none.
 QWindow* visibleWindow(const QString& title) {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
@@ -67,13 +79,7 @@ protected:
         scale = qEnvironmentVariable("QUILLET_DESKTOP_SCALE", "1").toDouble();
         target = monitors.back();
         // Qt's screen of the monitor to record, found by its physical place.
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect device(screen->geometry().topLeft() * screen->devicePixelRatio(),
-                               screen->geometry().size() * screen->devicePixelRatio());
-            if (device.contains(target.center())) {
-                targetScreen = screen;
-            }
-        }
+        targetScreen = screenAtDevice(target.center());
         ASSERT_NE(targetScreen, nullptr);
         ASSERT_DOUBLE_EQ(targetScreen->devicePixelRatio(), scale);
         ASSERT_EQ(targetScreen->geometry().size() * scale, target.size());
@@ -233,7 +239,7 @@ TEST_F(ScreenLayout, AWindowOnTheOtherMonitorIsFollowedAtItsPhysicalSize) {
     window.move(elsewhere);
     ASSERT_TRUE(window.waitFrame([&](const QRect& f) { return f.topLeft() != frame.topLeft(); }));
     // The indicator goes along to the monitor the window is on now.
-    QScreen* now = QGuiApplication::screenAt((QPointF(elsewhere) / scale).toPoint() + QPoint(1, 1));
+    QScreen* now = screenAtDevice(elsewhere + QPoint(1, 1));
     ASSERT_NE(now, nullptr);
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -278,8 +284,8 @@ TEST_F(ScreenLayout, APenMarkLandsInTheMovieWhereThePointerDrewIt) {
     }
     run("xdotool", {"mouseup", "1"});
     // The pointer away, so the cursor does not hide the mark.
-    run("xdotool", {"mousemove", QString::number(target.right() - 40),
-                    QString::number(target.center().y())});
+    run("xdotool",
+        {"mousemove", QString::number(target.right() - 40), QString::number(target.center().y())});
     recorder->presenter().select(PresentationTool::interact);
     spin(800);
     const QString movie = stopAndWait();
