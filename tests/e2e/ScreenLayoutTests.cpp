@@ -10,9 +10,12 @@
 #include "fixtures/TestWindow.h"
 #include "platform/linux/PlatformLoader.h"
 #include "platform/v4l2/SyntheticCamera.h"
+#include "platform/x11/MaimScreenshotTool.h"
 #include "presentation/PresentationSession.h"
+#include "screenshots/ScreenshotService.h"
 #include "ui/RecordingNotch.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -332,6 +335,65 @@ TEST_F(ScreenLayout, TheCameraBubbleComesOntoTheRecordedMonitorAtItsLogicalSize)
     const QPoint beside = (bubbleInMovie.topLeft() - QPointF(10, 10) * scale).toPoint();
     EXPECT_GT(distance(picture.pixelColor(inside), picture.pixelColor(beside)), 60)
         << "no camera picture where the bubble is";
+}
+
+// A screen screenshot is the monitor under the pointer; an area one is what
+// was dragged on it; both in physical pixels.
+TEST_F(ScreenLayout, ScreenshotsOfTheMonitorUnderThePointerAreAtPhysicalSize) {
+    const QRect placed(target.topLeft() + QPoint(200, 300), QSize(400, 300));
+    test::TestWindow window(placed, blue, QStringLiteral("Blue window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    const QColor colour(0x22, 0x66, 0xaa);
+    run("xdotool",
+        {"mousemove", QString::number(target.center().x()), QString::number(target.center().y())});
+    ASSERT_TRUE(waitUntil([&] { return targetScreen->geometry().contains(QCursor::pos()); }, 2000));
+
+    x11::MaimScreenshotTool tool;
+    ScreenshotService service(tool);
+    service.setMode(ScreenshotMode::screen);
+    service.capture();
+    ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
+    const QImage screen(service.lastURL(), "PNG");
+    EXPECT_EQ(screen.size(), target.size());
+    EXPECT_LT(distance(screen.pixelColor(frame.center() - target.topLeft()), colour), 10);
+
+    // A drag across the window's top-left corner, on the same monitor.
+    const QPoint from = frame.topLeft() - QPoint(50, 40);
+    const QPoint to = frame.topLeft() + QPoint(150, 110);
+    service.setMode(ScreenshotMode::area);
+    service.capture();
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindow("Quillet area selection") != nullptr; }, 5000));
+    spin(300);
+    run("xdotool", {"mousemove",
+                    QString::number(from.x()),
+                    QString::number(from.y()),
+                    "sleep",
+                    "0.1",
+                    "mousedown",
+                    "1",
+                    "sleep",
+                    "0.1",
+                    "mousemove",
+                    QString::number((from.x() + to.x()) / 2),
+                    QString::number((from.y() + to.y()) / 2),
+                    "sleep",
+                    "0.1",
+                    "mousemove",
+                    QString::number(to.x()),
+                    QString::number(to.y()),
+                    "sleep",
+                    "0.1",
+                    "mouseup",
+                    "1"});
+    ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
+    const QImage area(service.lastURL(), "PNG");
+    // Both end pixels of a drag count, as with a rectangle of two points.
+    EXPECT_NEAR(area.width(), to.x() - from.x() + 1, 2);
+    EXPECT_NEAR(area.height(), to.y() - from.y() + 1, 2);
+    EXPECT_LT(distance(area.pixelColor(area.width() - 10, area.height() - 10), colour), 10);
+    EXPECT_GT(distance(area.pixelColor(10, 10), colour), 30);
 }
 
 } // namespace
