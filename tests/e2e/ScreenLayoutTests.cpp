@@ -337,6 +337,42 @@ TEST_F(ScreenLayout, TheCameraBubbleComesOntoTheRecordedMonitorAtItsLogicalSize)
         << "no camera picture where the bubble is";
 }
 
+// The pointer's picture in a display movie: its tip where the pointer is, as
+// large as the cursor theme makes it at this scale.
+TEST_F(ScreenLayout, TheCursorIsRecordedAtThePointerAtTheScalesSize) {
+    const QRect placed(target.topLeft() + QPoint(200, 300), QSize(400, 300));
+    test::TestWindow window(placed, blue, QStringLiteral("Blue window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    const QColor colour(0x22, 0x66, 0xaa);
+    record(target.center());
+    const QPoint pointer = frame.topLeft() + QPoint(100, 100);
+    run("xdotool", {"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+    spin(1500);
+    const QString movie = stopAndWait();
+
+    const QImage picture = frameAt(movie, 1.2);
+    ASSERT_FALSE(picture.isNull());
+    // What differs from the window around the pointer is the cursor.
+    const QPoint at = pointer - target.topLeft();
+    QRect drawn;
+    for (int y = at.y() - 60; y < at.y() + 120; ++y) {
+        for (int x = at.x() - 60; x < at.x() + 120; ++x) {
+            if (distance(picture.pixelColor(x, y), colour) > 60) {
+                drawn |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    picture.copy(QRect(at - QPoint(60, 60), QSize(180, 180))).save(lookAt("cursor"));
+    ASSERT_FALSE(drawn.isEmpty()) << "no cursor in the movie";
+    EXPECT_NEAR(drawn.left(), at.x(), 3 * scale);
+    EXPECT_NEAR(drawn.top(), at.y(), 3 * scale);
+    // The theme's arrow is 20 pixels tall at 1, 26 at 1.5 and 40 at 2 here:
+    // never the 1x picture on a HiDPI screen.
+    EXPECT_GE(drawn.height(), 16 * scale);
+    EXPECT_LE(drawn.height(), 24 * scale);
+}
+
 // A screen screenshot is the monitor under the pointer; an area one is what
 // was dragged on it; both in physical pixels.
 TEST_F(ScreenLayout, ScreenshotsOfTheMonitorUnderThePointerAreAtPhysicalSize) {
