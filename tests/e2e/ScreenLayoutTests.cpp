@@ -17,6 +17,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -335,6 +336,62 @@ TEST_F(ScreenLayout, TheCameraBubbleComesOntoTheRecordedMonitorAtItsLogicalSize)
     const QPoint beside = (bubbleInMovie.topLeft() - QPointF(10, 10) * scale).toPoint();
     EXPECT_GT(distance(picture.pixelColor(inside), picture.pixelColor(beside)), 60)
         << "no camera picture where the bubble is";
+}
+
+// A window recording's drawings are composited into the finished movie:
+// the mark where the pointer drew it over the window, in the window's
+// physical pixels.
+TEST_F(ScreenLayout, AMarkOverARecordedWindowIsCompositedWhereThePointerDrewIt) {
+    const QRect placed(target.topLeft() + QPoint(100, 120), QSize(800, 600));
+    test::TestWindow window(placed, blue, QStringLiteral("Blue window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    recorder->setCaptureDisplay(false);
+    recorder->setPresentation(true);
+    recorder->presenter().setDesktopShell(&platform->shell());
+    const QString saved = QDir::tempPath() + "/quillet-e2e-layout-window.mp4";
+    QFile::remove(saved);
+    recorder->setSaveLocationPrompt(
+        [&](SaveLocationRequest) -> Task<std::optional<QString>> { co_return saved; });
+
+    record(frame.center());
+    recorder->presenter().select(PresentationTool::pen);
+    spin(300);
+    const QPoint from = frame.topLeft() + QPoint(200, 150);
+    const QPoint to = from + QPoint(0, 120);
+    run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y())});
+    run("xdotool", {"mousedown", "1"});
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint p = from + (to - from) * step / 12;
+        run("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+        spin(30);
+    }
+    run("xdotool", {"mouseup", "1"});
+    run("xdotool",
+        {"mousemove", QString::number(frame.right() - 20), QString::number(frame.bottom() - 20)});
+    recorder->presenter().select(PresentationTool::interact);
+    spin(800);
+    recorder->stopTask();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 120000));
+    ASSERT_EQ(recorder->lastSaved(), saved) << recorder->error().toStdString();
+
+    const QJsonObject video = firstStream(probe(saved), "video");
+    EXPECT_EQ(video["width"].toInt(), frame.width() / 2 * 2);
+    EXPECT_EQ(video["height"].toInt(), frame.height() / 2 * 2);
+    const double length = probe(saved)["format"].toObject()["duration"].toString().toDouble();
+    const QImage picture = frameAt(saved, length - 0.2);
+    ASSERT_FALSE(picture.isNull());
+    picture.save(lookAt("window-mark"));
+    const QPoint middle = (from + to) / 2 - frame.topLeft();
+    const std::optional<QPointF> mark =
+        redCentre(picture, QRect(middle.x() - 30, middle.y() - 2, 61, 5));
+    ASSERT_TRUE(mark) << "no mark near the stroke";
+    EXPECT_NEAR(mark->x(), middle.x(), 2);
+    const std::optional<QPointF> column =
+        redCentre(picture, QRect(middle.x() - 2, middle.y() - 100, 5, 201));
+    ASSERT_TRUE(column);
+    EXPECT_NEAR(column->y(), middle.y(), 4);
+    QFile::remove(saved);
 }
 
 // The pointer's picture in a display movie: its tip where the pointer is, as
