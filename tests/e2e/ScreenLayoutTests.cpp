@@ -394,6 +394,40 @@ TEST_F(ScreenLayout, AMarkOverARecordedWindowIsCompositedWhereThePointerDrewIt) 
     QFile::remove(saved);
 }
 
+// The recorded monitor switched off while recording, the last one (the
+// screen shrinks) or the first (its part of the screen stays): the recording
+// ends saying so, and what was recorded is kept.
+TEST_F(ScreenLayout, AMonitorUnpluggedWhileRecordedEndsTheRecordingAndKeepsIt) {
+    if (monitors.size() < 2) {
+        GTEST_SKIP() << "needs a desk of two monitors";
+    }
+    for (const std::size_t index : {monitors.size() - 1, std::size_t(0)}) {
+        SCOPED_TRACE(index);
+        const QRect monitor = monitors[index];
+        record(monitor.center());
+        spin(1500);
+        const QString folder = recorder->directory().value_or(QString());
+        const QString output = QStringLiteral("DUMMY%1").arg(index);
+        ASSERT_EQ(run("xrandr", {"--output", output, "--off"}).exitCode, 0);
+        EXPECT_TRUE(waitUntil([&] { return !recorder->recording() && !recorder->busy(); }, 10000))
+            << "still recording a monitor that is gone";
+        EXPECT_EQ(recorder->error().toStdString(), "The recorded display was disconnected.");
+        const QJsonObject video = firstStream(probe(folder + "/Screen.mp4"), "video");
+        EXPECT_EQ(video["width"].toInt(), monitor.width() / 2 * 2);
+        EXPECT_EQ(video["height"].toInt(), monitor.height() / 2 * 2);
+        // Back as it was, for the next case.
+        ASSERT_EQ(
+            run("xrandr", {"--output", output, "--mode",
+                           QStringLiteral("%1x%2_60").arg(monitor.width()).arg(monitor.height()),
+                           "--pos", QStringLiteral("%1x%2").arg(monitor.x()).arg(monitor.y())})
+                .exitCode,
+            0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return QGuiApplication::screens().size() == qsizetype(monitors.size()); }, 5000));
+        spin(500);
+    }
+}
+
 // The pointer's picture in a display movie: its tip where the pointer is, as
 // large as the cursor theme makes it at this scale.
 TEST_F(ScreenLayout, TheCursorIsRecordedAtThePointerAtTheScalesSize) {
