@@ -6,6 +6,7 @@
 // in physical pixels.
 #include "DesktopDriver.h"
 #include "app/Recorder.h"
+#include "camera/CameraFrameSetting.h"
 #include "camera/CameraPanel.h"
 #include "fixtures/TestWindow.h"
 #include "platform/linux/PlatformLoader.h"
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -138,6 +140,30 @@ protected:
         recorder->stopTask();
         EXPECT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
         return folder + "/Screen.mp4";
+    }
+
+    // Every monitor back where the desktop put it (after one was switched
+    // off), once Qt sees them all there again.
+    void restoreMonitors() {
+        QStringList layout;
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            const QRect& m = monitors[i];
+            layout << "--output" << QStringLiteral("DUMMY%1").arg(i) << "--mode"
+                   << QStringLiteral("%1x%2_60").arg(m.width()).arg(m.height()) << "--pos"
+                   << QStringLiteral("%1x%2").arg(m.x()).arg(m.y());
+            if (i == 0) {
+                layout << "--primary";
+            }
+        }
+        ASSERT_EQ(run("xrandr", layout).exitCode, 0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return QGuiApplication::screens().size() == qsizetype(monitors.size()) &&
+                       std::all_of(monitors.begin(), monitors.end(),
+                                   [](const QRect& m) { return screenAtDevice(m.center()); });
+            },
+            5000));
+        spin(300);
     }
 
     // A logical rectangle of one of our windows in the physical pixels of
@@ -415,17 +441,30 @@ TEST_F(ScreenLayout, AMonitorUnpluggedWhileRecordedEndsTheRecordingAndKeepsIt) {
         const QJsonObject video = firstStream(probe(folder + "/Screen.mp4"), "video");
         EXPECT_EQ(video["width"].toInt(), monitor.width() / 2 * 2);
         EXPECT_EQ(video["height"].toInt(), monitor.height() / 2 * 2);
-        // Back as it was, for the next case.
-        ASSERT_EQ(
-            run("xrandr", {"--output", output, "--mode",
-                           QStringLiteral("%1x%2_60").arg(monitor.width()).arg(monitor.height()),
-                           "--pos", QStringLiteral("%1x%2").arg(monitor.x()).arg(monitor.y())})
-                .exitCode,
-            0);
-        ASSERT_TRUE(waitUntil(
-            [&] { return QGuiApplication::screens().size() == qsizetype(monitors.size()); }, 5000));
-        spin(500);
+        restoreMonitors();
     }
+}
+
+// The bubble's frame is remembered for each arrangement of monitors: one
+// left on the second monitor comes back there when it is plugged in again,
+// though the bubble was moved while it was away.
+TEST_F(ScreenLayout, TheBubblesFrameIsRememberedForEachArrangementOfMonitors) {
+    if (monitors.size() < 2) {
+        GTEST_SKIP() << "needs a desk of two monitors";
+    }
+    const QRect onSecond(targetScreen->availableGeometry().topLeft() + QPoint(50, 60),
+                         QSize(CameraPanel::defaultWidth, CameraPanel::defaultHeight));
+    rememberCameraFrame(onSecond);
+    const QString output = QStringLiteral("DUMMY%1").arg(monitors.size() - 1);
+    ASSERT_EQ(run("xrandr", {"--output", output, "--off"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil(
+        [&] { return QGuiApplication::screens().size() == qsizetype(monitors.size() - 1); }, 5000));
+    EXPECT_FALSE(rememberedCameraFrame()) << "a frame on a monitor that is gone";
+    const QRect onFirst(QPoint(100, 100), onSecond.size());
+    rememberCameraFrame(onFirst);
+    EXPECT_EQ(rememberedCameraFrame(), onFirst);
+    restoreMonitors();
+    EXPECT_EQ(rememberedCameraFrame(), onSecond);
 }
 
 // The pointer's picture in a display movie: its tip where the pointer is, as
