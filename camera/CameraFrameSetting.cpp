@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QStringList>
 #include <cmath>
 
 namespace quillet {
@@ -55,20 +56,61 @@ std::optional<QRect> restorableCameraFrame(const QString& text,
     return std::nullopt;
 }
 
+QString screenArrangement(const QList<QRect>& screens, const QList<double>& scales) {
+    QStringList parts;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect& r = screens[i];
+        parts << QStringLiteral("%1x%2+%3+%4@%5")
+                     .arg(r.width())
+                     .arg(r.height())
+                     .arg(r.x())
+                     .arg(r.y())
+                     .arg(i < scales.size() ? scales[i] : 1.0);
+    }
+    parts.sort();
+    return parts.join(QLatin1Char(' '));
+}
+
+namespace {
+
+QString currentArrangementKey() {
+    QList<QRect> screens;
+    QList<double> scales;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->geometry());
+        scales.append(screen->devicePixelRatio());
+    }
+    // A key of its own, whatever characters the arrangement has.
+    return QLatin1String(cameraFramesGroup) + QLatin1Char('/') +
+           QString::fromLatin1(
+               screenArrangement(screens, scales)
+                   .toUtf8()
+                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+} // namespace
+
 void rememberCameraFrame(const QRect& frame) {
-    QSettings().setValue(QLatin1String(cameraFrameKey), cameraFrameText(frame));
+    QSettings settings;
+    settings.setValue(QLatin1String(cameraFrameKey), cameraFrameText(frame));
+    settings.setValue(currentArrangementKey(), cameraFrameText(frame));
 }
 
 std::optional<QRect> rememberedCameraFrame() {
-    const QString text = QSettings().value(QLatin1String(cameraFrameKey)).toString();
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
     QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
         areas.append(screen->availableGeometry());
     }
-    return restorableCameraFrame(text, areas);
+    const QSettings settings;
+    for (const QString& key : {currentArrangementKey(), QString::fromLatin1(cameraFrameKey)}) {
+        const QString text = settings.value(key).toString();
+        if (!text.isEmpty()) {
+            if (std::optional<QRect> frame = restorableCameraFrame(text, areas)) {
+                return frame;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace quillet

@@ -9,8 +9,16 @@ namespace quillet {
 
 // The camera bubble's last frame, kept in the application's QSettings under
 // "cameraFrame" as the text {{x, y}, {width, height}} in global coordinates
-// with the origin at the top left. Main thread only.
+// with the origin at the top left, and once more for the arrangement of
+// monitors it was left on (under cameraFrames/ and the arrangement's name),
+// so a bubble left on a monitor that is unplugged and plugged in again comes
+// back there. Main thread only.
 inline constexpr const char* cameraFrameKey = "cameraFrame";
+inline constexpr const char* cameraFramesGroup = "cameraFrames";
+
+// The name of an arrangement of monitors: each one's geometry and scale, in
+// a fixed order.
+QString screenArrangement(const QList<QRect>& screens, const QList<double>& scales);
 
 QString cameraFrameText(const QRect& frame);
 // Nothing when the text is not such a rectangle or the rectangle is empty.
@@ -20,7 +28,8 @@ std::optional<QRect> cameraFrameFromText(const QString& text);
 std::optional<QRect> restorableCameraFrame(const QString& text, const QList<QRect>& availableAreas);
 
 void rememberCameraFrame(const QRect& frame);
-// The remembered frame when it meets a connected screen's available area.
+// The remembered frame when it meets a connected screen's available area:
+// the one of this arrangement of monitors, or else the last one.
 std::optional<QRect> rememberedCameraFrame();
 
 } // namespace quillet

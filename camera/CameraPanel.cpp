@@ -77,11 +77,35 @@ void CameraPanel::avoid(const std::vector<QRect>& obstacles) {
                                           [&](const QRect& r) { return r.intersects(frame()); })) {
         return;
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = QGuiApplication::screenAt(frame().center());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
     if (!screen) {
         return;
     }
     const QRect place = defaultFrame(screen->availableGeometry(), obstacles);
+    m_defaultPlace = place;
+    setGeometry(place);
+}
+
+void CameraPanel::moveOnto(const QRect& recorded, const std::vector<QRect>& obstacles) {
+    if (!atDefaultPlace()) {
+        return;
+    }
+    const QScreen* best = nullptr;
+    qint64 most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect overlap = screen->geometry().intersected(recorded);
+        if (!overlap.isEmpty() && qint64(overlap.width()) * overlap.height() > most) {
+            best = screen;
+            most = qint64(overlap.width()) * overlap.height();
+        }
+    }
+    if (!best || best->geometry().contains(frame())) {
+        return;
+    }
+    const QRect place = defaultFrame(best->availableGeometry(), obstacles);
     m_defaultPlace = place;
     setGeometry(place);
 }

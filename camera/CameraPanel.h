@@ -15,7 +15,8 @@ namespace quillet {
 // The camera bubble: a small frameless window, always on top and on every
 // desktop, that never takes focus or activates Quillet, showing the live
 // camera (CameraPreview). It opens 256 x 160 pixels, 24 from the right and
-// bottom edges of the primary screen's available area, or where the user
+// bottom edges of the primary screen's available area (of the recorded
+// monitor once a recording starts), or where the user
 // last left it (CameraFrameSetting.h) if that is still on a screen. A place
 // it chose itself gives way to what it must not cover (the panel, the tray's
 // edge): it takes the nearest free corner instead; a place the user chose is
@@ -46,6 +47,10 @@ public:
     // A bubble at its own place that meets one of `obstacles` moves to the
     // default place clear of them; one the user placed stays.
     void avoid(const std::vector<QRect>& obstacles);
+    // A bubble at its own place on another monitor than the one holding most
+    // of `recorded` (global) moves to its default place on that one, clear
+    // of `obstacles`; one the user placed stays.
+    void moveOnto(const QRect& recorded, const std::vector<QRect>& obstacles);
 
     // Global coordinates, origin at the top left of the primary screen.
     QRect frame() const { return geometry(); }

@@ -124,6 +124,12 @@ void CameraController::prepare() {
     emit bubbleRaised();
 }
 
+void CameraController::moveBubbleOnto(QRect area) {
+    if (m_panel) {
+        m_panel->moveOnto(area, m_bubbleObstacles ? m_bubbleObstacles() : std::vector<QRect>{});
+    }
+}
+
 void CameraController::moveBubbleOffObstacles() {
     if (m_panel && m_bubbleObstacles) {
         m_panel->avoid(m_bubbleObstacles());

@@ -49,6 +49,9 @@ public:
     // The obstacles changed: a bubble at its own place that they now cover
     // moves to a free corner.
     void moveBubbleOffObstacles();
+    // A recording of `area` begins: a bubble at its own place moves onto the
+    // monitor that holds most of it.
+    void moveBubbleOnto(QRect area);
     // How long a stop waits for a clip's file before it counts the clip as
     // left out.
     void setFileTimeout(std::chrono::milliseconds timeout) { m_fileTimeout = timeout; }

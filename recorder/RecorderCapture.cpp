@@ -4,6 +4,7 @@
 #include "Recorder.h"
 #include "base/Attempt.h"
 #include "base/HostClock.h"
+#include "camera/CameraPanel.h"
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CapturePlatform.h"
 #include "capture/StreamMovieWriter.h"
@@ -182,6 +183,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     watchWorkingFolder(recording);
     recording.started = HostClock::now();
     recording.placements.clear();
+    m_cameraController->moveBubbleOnto(recording.captureRect.toAlignedRect());
     m_cameraController->recordPlacement();
     startPresentationIfReady();
     if (m_indicatorFactory) {

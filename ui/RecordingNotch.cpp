@@ -42,6 +42,12 @@ RecordingNotch::RecordingNotch(Recorder& recorder, DesktopShell& shell,
     for (QScreen* s : QGuiApplication::screens()) {
         watchScreen(s);
     }
+    // A window being recorded may be dragged to another monitor.
+    connect(&recorder, &Recorder::elapsedChanged, this, [this] {
+        if (m_view && m_recorder && recordedScreen() != m_view->screen()) {
+            configure();
+        }
+    });
     configure();
 }
 
@@ -67,6 +73,22 @@ QRect RecordingNotch::frameOn(const QRect& screenGeometry, const QRect& availabl
     return QRect(centre - width / 2, top, width, barHeight);
 }
 
+QScreen* RecordingNotch::recordedScreen() const {
+    const Recording* recording = m_recorder ? m_recorder->currentRecording() : nullptr;
+    const QRect recorded = recording ? recording->captureRect.toAlignedRect() : QRect();
+    QScreen* best = nullptr;
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect overlap = screen->geometry().intersected(recorded);
+        const qint64 area = qint64(overlap.width()) * overlap.height();
+        if (!overlap.isEmpty() && area > most) {
+            best = screen;
+            most = area;
+        }
+    }
+    return best ? best : QGuiApplication::primaryScreen();
+}
+
 void RecordingNotch::watchScreen(QScreen* screen) {
     m_screenObservers << connect(screen, &QScreen::geometryChanged, this, [this] { configure(); });
     m_screenObservers << connect(screen, &QScreen::availableGeometryChanged, this,
@@ -77,7 +99,7 @@ void RecordingNotch::configure() {
     if (!m_recorder) {
         return;
     }
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = recordedScreen();
     if (!screen) {
         return;
     }

@@ -16,7 +16,8 @@ namespace quillet {
 
 class DesktopShell;
 
-// The black tab under the top edge of the primary screen while recording:
+// The black tab under the top edge of the monitor being recorded (the one
+// holding most of a window, following it there) while recording:
 // "REC", the elapsed time and a stop button. Linux screens have no camera
 // housing, so it always takes its 204 x 34 form, under a panel or tray bar
 // along the top (which would otherwise cover it), its stop button 28 x 28.
@@ -55,6 +56,7 @@ public:
 private:
     void configure();
     void dropView();
+    QScreen* recordedScreen() const;
     void watchScreen(QScreen* screen);
 
     QPointer<Recorder> m_recorder;

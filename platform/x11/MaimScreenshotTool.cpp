@@ -26,10 +26,14 @@ Error launchError(const QString& reason) {
     return Error(QStringLiteral("QProcess"), QProcess::FailedToStart, reason);
 }
 
-// X11 geometry of the primary screen in device pixels. Qt keeps a screen's
-// native origin and scales only its size to device-independent pixels.
-QString primaryScreenGeometry() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+// X11 geometry of the screen under the pointer (the one the user is looking
+// at) in device pixels. Qt keeps a screen's native origin and scales only its
+// size to device-independent pixels.
+QString pointerScreenGeometry() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
     if (!screen) {
         throw Error(QStringLiteral("Screenshot"), 2,
                     QStringLiteral("There is no screen to capture."));
@@ -80,7 +84,7 @@ MaimScreenshotTool::Command MaimScreenshotTool::command(ScreenshotMode mode,
                      QStringLiteral("-u")};
         break;
     case ScreenshotMode::screen:
-        arguments = {QStringLiteral("-u"), QStringLiteral("-g"), primaryScreenGeometry()};
+        arguments = {QStringLiteral("-u"), QStringLiteral("-g"), pointerScreenGeometry()};
         break;
     }
     arguments << QStringLiteral("-f") << QStringLiteral("png") << outputPath;

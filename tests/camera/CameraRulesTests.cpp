@@ -82,6 +82,16 @@ TEST(CameraFrameSetting, RestoresOnlyAFrameThatMeetsAScreen) {
     EXPECT_EQ(cameraFrameFromText(cameraFrameText(QRect(-7, 3, 300, 200))), QRect(-7, 3, 300, 200));
 }
 
+TEST(CameraFrameSetting, NamesAnArrangementByItsMonitorsInAnyOrder) {
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 200, 1280, 1024);
+    EXPECT_EQ(screenArrangement({left, right}, {1, 1}), screenArrangement({right, left}, {1, 1}));
+    EXPECT_EQ(screenArrangement({left, right}, {1, 1}),
+              QStringLiteral("1280x1024+1920+200@1 1920x1080+0+0@1"));
+    EXPECT_NE(screenArrangement({left, right}, {1, 1}), screenArrangement({left}, {1}));
+    EXPECT_NE(screenArrangement({left}, {1}), screenArrangement({left}, {2}));
+}
+
 TEST(CameraPanelPlace, FirstOpensTwentyFourPixelsFromTheRightAndBottom) {
     EXPECT_EQ(CameraPanel::defaultFrame(QRect(0, 0, 1920, 1050)), QRect(1640, 866, 256, 160));
     EXPECT_EQ(CameraPanel::defaultFrame(QRect(1920, 30, 1280, 994)), QRect(2920, 840, 256, 160));

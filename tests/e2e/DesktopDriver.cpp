@@ -136,6 +136,13 @@ QColor pixelAt(const QString& path, double seconds, QPoint point) {
     return QColor(rgb[0], rgb[1], rgb[2]);
 }
 
+QImage frameAt(const QString& path, double seconds) {
+    const ProcessResult r =
+        run("ffmpeg", {"-v", "error", "-ss", QString::number(seconds, 'f', 3), "-i", path,
+                       "-frames:v", "1", "-f", "image2pipe", "-vcodec", "png", "-"});
+    return QImage::fromData(r.out, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
 DecodedAudio decodeAudio(const QString& path) {
     DecodedAudio audio;
     audio.start = firstStream(probe(path), "audio")["start_time"].toString().toDouble();

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QJsonObject>
 #include <QPoint>
 #include <QRect>
@@ -55,6 +56,8 @@ std::vector<FrameLevel> frameLevels(const QString& path, const QRect& area);
 // The colour of one pixel of the frame shown at `seconds`; invalid when the
 // movie cannot be decoded there.
 QColor pixelAt(const QString& path, double seconds, QPoint point);
+// The whole frame shown at `seconds`; null when it cannot be decoded there.
+QImage frameAt(const QString& path, double seconds);
 
 // The first audio track decoded to 48 kHz mono float, and the time of its
 // first sample on the movie's time line.

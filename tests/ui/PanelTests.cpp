@@ -308,6 +308,9 @@ TEST(ControllerLaunch, ThePanelIsFirstShownAtItsTray) {
     EXPECT_EQ(*firstShown, panel->geometry());
     const QRect icon = controller.trayIcon()->geometry();
     ASSERT_FALSE(icon.isEmpty());
+    // On the tray's own monitor where there are several.
+    EXPECT_TRUE(panel->screen()->geometry().contains(icon.center()));
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->geometry()));
     EXPECT_EQ(panel->position(),
               panelPlacement::position(icon, panel->screen()->availableGeometry(), panel->size()));
 }

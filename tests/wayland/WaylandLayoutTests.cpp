@@ -1,0 +1,111 @@
+// Display recordings on GNOME with two monitors and at scale 2 (scripts/
+// gnome-desktop --monitors, --scale): the monitor chosen in the desktop's
+// chooser is recorded alone, at its physical size, with what is on it.
+#include "GnomeDriver.h"
+#include "e2e/DesktopDriver.h"
+#include "platform/linux/PlatformLoader.h"
+#include "recorder/Recorder.h"
+#include "support/CurrentRecording.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSize>
+#include <gtest/gtest.h>
+
+namespace quillet::e2e {
+namespace {
+
+// The monitors the desktop was started with, in physical pixels, in the
+// chooser's order.
+std::vector<QSize> gnomeMonitors() {
+    std::vector<QSize> sizes;
+    for (const QString& text : qEnvironmentVariable("QUILLET_DESKTOP_MONITORS").split(',')) {
+        const QStringList wh = text.split('x');
+        if (wh.size() == 2) {
+            sizes.emplace_back(wh[0].toInt(), wh[1].toInt());
+        }
+    }
+    return sizes;
+}
+
+class WaylandLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inGnomeDesktop()) {
+            GTEST_SKIP() << "needs the GNOME desktop (scripts/gnome-desktop run)";
+        }
+        monitors = gnomeMonitors();
+        ASSERT_FALSE(monitors.empty()) << "QUILLET_DESKTOP_MONITORS is not set";
+        ASSERT_EQ(QGuiApplication::screens().size(), qsizetype(monitors.size()));
+        platform = loadPlatform();
+        ASSERT_EQ(platform->name(), u"wayland");
+        recorder = std::make_unique<Recorder>(platform->capture());
+        recorder->setSystemAudio(false);
+        recorder->setSaveLocationPrompt(
+            [](SaveLocationRequest) -> Task<std::optional<QString>> { co_return std::nullopt; });
+    }
+    void TearDown() override {
+        recorder.reset();
+        platform.reset();
+    }
+
+    // Two seconds of the monitor in that row of the chooser (from 1), while
+    // the window changes a little: mutter sends frames only on change.
+    QString recordMonitor(int row, FlatWindow& window) {
+        ChooserAnswer chooser("share", QStringLiteral("#%1").arg(row));
+        recorder->startTask();
+        EXPECT_TRUE(chooser.wait()) << chooser.output().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 20000));
+        EXPECT_TRUE(recorder->recording()) << recorder->error().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return recordingOf(*recorder).captureStarted; }, 10000));
+        // Record hides this process's focused window, meant to be the panel.
+        window.showAndWait(true);
+        for (int i = 0; i < 20; ++i) {
+            window.paintNow(QColor(0x22, 0x66, i % 2 ? 0xaa : 0xab));
+            spin(100);
+        }
+        const QString folder = recordingOf(*recorder).directory.value_or(QString());
+        recorder->stopTask();
+        EXPECT_TRUE(waitUntil([&] { return !recorder->busy(); }, 60000));
+        return folder + "/Screen.mp4";
+    }
+
+    std::vector<QSize> monitors;
+    std::unique_ptr<DesktopPlatform> platform;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(WaylandLayout, EachMonitorIsRecordedAloneAtItsPhysicalSize) {
+    // mutter puts a full-screen window on the first monitor.
+    FlatWindow window(QColor(0x22, 0x66, 0xaa));
+    ASSERT_TRUE(window.showAndWait(true));
+    for (int row = 1; row <= int(monitors.size()); ++row) {
+        SCOPED_TRACE(row);
+        const QString movie = recordMonitor(row, window);
+        const QJsonObject video = firstStream(probe(movie), "video");
+        const QSize size = monitors[std::size_t(row - 1)];
+        EXPECT_EQ(video["width"].toInt(), size.width() / 2 * 2);
+        EXPECT_EQ(video["height"].toInt(), size.height() / 2 * 2);
+        const QImage picture = frameAt(movie, 1.0);
+        ASSERT_FALSE(picture.isNull());
+        picture.save(QDir::tempPath() + QStringLiteral("/quillet-wayland-layout-%1-%2.png")
+                                            .arg(qEnvironmentVariable("QUILLET_DESKTOP_MONITORS"))
+                                            .arg(row));
+        // The window fills the first monitor corner to corner, and no other.
+        for (const QPoint at : {QPoint(picture.width() / 2, picture.height() / 2),
+                                QPoint(picture.width() - 20, picture.height() - 20)}) {
+            const QColor seen = picture.pixelColor(at);
+            const int off = std::abs(seen.red() - 0x22) + std::abs(seen.green() - 0x66) +
+                            std::abs(seen.blue() - 0xaa);
+            if (row == 1) {
+                EXPECT_LT(off, 30) << at.x() << "," << at.y();
+            } else {
+                EXPECT_GT(off, 30) << at.x() << "," << at.y();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace quillet::e2e
