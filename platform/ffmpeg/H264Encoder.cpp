@@ -23,8 +23,7 @@ int h264Threads(int requested, int most) {
 }
 
 CodecContextPtr openH264Encoder(int width, int height, const VideoSettings& settings,
-                                const FFmpegWriterOptions& options, int threads,
-                                int constantQuality) {
+                                const FFmpegWriterOptions& options, int threads, int level) {
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
     if (!x264) {
         throw mediaError(QStringLiteral("The H.264 encoder is not available."));
@@ -58,9 +57,8 @@ CodecContextPtr openH264Encoder(int width, int height, const VideoSettings& sett
     }
     // High profile plays in every current browser and player.
     opts.set("profile", "high");
-    if (constantQuality > 0) {
-        c->bit_rate = 0;
-        opts.set("crf", std::to_string(constantQuality).c_str());
+    if (level > 0) {
+        c->level = level;
     }
     const int ret = avcodec_open2(c.get(), x264, opts.address());
     if (ret < 0) {

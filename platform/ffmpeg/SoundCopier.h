@@ -175,13 +175,12 @@ private:
                 continue;
             }
             const MediaTimeRange& range = use.segment.sourceRange;
-            // Encoder priming before the range's start is kept: the decoder
-            // needs it, and the file marks it as not to be played.
-            const bool priming = packet.flags & AV_PKT_FLAG_DISCARD;
-            // So is the one packet just before a range that starts inside
-            // the track: its sound overlaps the first one's (AAC's pre-roll).
-            const bool preroll = end + (end - start) > range.start;
-            if (!(start < range.end()) || (!(end > range.start) && !priming && !preroll)) {
+            // The packet just before the range's start is kept too: the
+            // decoder needs it (encoder priming at the track's start, which
+            // the file marks as not to be played, or AAC's pre-roll inside
+            // it), and the file's edit list skips its sound.
+            const bool preroll = !(end + (end - start) < range.start);
+            if (!(start < range.end()) || (!(end > range.start) && !preroll)) {
                 continue;
             }
             PacketPtr copy(av_packet_clone(&packet));

@@ -20,10 +20,6 @@ namespace {
 constexpr AVRational kEncoderTimeBase{1, 90000};
 // Sound is copied this far ahead of the picture; the muxer interleaves.
 constexpr double kSoundAhead = 1.0;
-// The re-encoded pictures at the in-point are never coarser than the movie
-// around them: x264's constant-quality mode at a fine quantiser, since a bit
-// rate over so few pictures is no guide.
-constexpr int kHeadQuality = 18;
 
 Error cancelled() {
     return Error(QStringLiteral("FFmpeg"), AVERROR(ECANCELED),
@@ -136,12 +132,13 @@ int roundedRate(AVRational rate) {
     return static_cast<int>(std::lround(av_q2d(rate)));
 }
 
+// The movie writer's settings at that frame rate, with one key picture.
 VideoSettings headSettings(const AVStream* st, int fps) {
     VideoSettings settings;
     settings.width = st->codecpar->width;
     settings.height = st->codecpar->height;
     settings.expectedFrameRate = fps;
-    settings.averageBitRate = 0;
+    settings.averageBitRate = StreamMovieWriter::averageBitRate(settings.width, settings.height, fps);
     settings.maxKeyFrameInterval = 1 << 20;
     return settings;
 }
@@ -154,6 +151,8 @@ CodecContextPtr matchingEncoder(const AVStream* st, const FFmpegWriterOptions& o
     std::vector<int> rates{roundedRate(st->r_frame_rate), roundedRate(st->avg_frame_rate), 30,
                            60, 25, 24, 50, 15, 20, 10};
     std::vector<int> tried;
+    // level_idc follows the profile and constraint bytes.
+    const int level = wanted.sequence.front().size() > 3 ? uint8_t(wanted.sequence.front()[3]) : 0;
     for (int fps : rates) {
         if (fps <= 0 || fps > 240 || std::count(tried.begin(), tried.end(), fps)) {
             continue;
@@ -161,7 +160,7 @@ CodecContextPtr matchingEncoder(const AVStream* st, const FFmpegWriterOptions& o
         tried.push_back(fps);
         CodecContextPtr c = openH264Encoder(st->codecpar->width, st->codecpar->height,
                                             headSettings(st, fps), options,
-                                            h264Threads(options.threads, 16), kHeadQuality);
+                                            h264Threads(options.threads, 16), level);
         if (fromAnnexB(c->extradata, c->extradata_size) == wanted) {
             return c;
         }

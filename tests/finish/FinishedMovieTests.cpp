@@ -140,6 +140,7 @@ protected:
     static inline QTemporaryDir* s_folder = nullptr;
     static inline QString s_movie;
     QTemporaryDir m_out;
+    bool m_keep = [this] { m_out.setAutoRemove(!qEnvironmentVariableIsSet("KEEP")); return true; }();
     ffmpeg::FFmpegMovieFinishing m_finishing;
 };
 
