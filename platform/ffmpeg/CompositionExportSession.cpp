@@ -45,7 +45,6 @@ Error cancelled() {
                  QStringLiteral("The export was cancelled."));
 }
 
-
 // Output buffers, each reused once nobody holds it any more: only the pool
 // hands them out, so one held by the pool alone stays free until it does.
 class BufferPool {

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 #include "FFmpegMoviePreview.h"
+#include "MovieMuxer.h"
 #include "TrimSpan.h"
 #include "TrimmedMovieExport.h"
 #include "VideoDecoder.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr double kWebmShare = 0.8;
 // Containers' own bytes beside the packets.
 constexpr int64_t kFileOverhead = 4096;
-constexpr int64_t kIndexBytesPerPacket = 16;
 // A GIF estimate encodes this many stretches of a second of the part kept.
 constexpr int kGifSamples = 2;
 constexpr double kGifSampleSeconds = 1.0;
@@ -37,7 +37,7 @@ constexpr double kGifSampleSeconds = 1.0;
 // Writes through `write` under a new name beside `destination`, then renames
 // it into place: a file already there is replaced only by a whole one, and a
 // failed one leaves nothing.
-template<typename Write>
+template <typename Write>
 void replaceWhole(const QString& destination, Write&& write) {
     const QFileInfo target(destination);
     const QString temporary =
@@ -85,11 +85,11 @@ public:
             return mp4Bytes(span, true);
         case FinishFormat::webm: {
             const AVStream* st = m_decoder.stream();
-            const int fps =
-                st->avg_frame_rate.num > 0 ? std::max(1, int(std::lround(av_q2d(st->avg_frame_rate))))
-                                           : 30;
-            const double cap = double(webmBitRate(m_size.width(), m_size.height(), fps)) / 8 *
-                               seconds;
+            const int fps = st->avg_frame_rate.num > 0
+                                ? std::max(1, int(std::lround(av_q2d(st->avg_frame_rate))))
+                                : 30;
+            const double cap =
+                double(webmBitRate(m_size.width(), m_size.height(), fps)) / 8 * seconds;
             const double picture = std::min(cap, double(mp4Bytes(span, false)) * kWebmShare);
             const bool sound = soundTrack() >= 0;
             return int64_t(picture + (sound ? m_options.webm.soundBitRate / 8.0 * seconds : 0)) +
@@ -162,23 +162,24 @@ private:
                 }
             }
         }
-        return bytes + kFileOverhead + packets * kIndexBytesPerPacket;
+        // The index goes in room reserved for it up front.
+        return bytes + kFileOverhead +
+               MovieMuxer::indexRoom(packets + 16, int(m_decoder.format()->nb_streams));
     }
 
     // From real GIFs of short stretches of the part: one full picture, and
     // what each second of change adds.
     int64_t gifBytes(const FinishChoice& choice, const TrimSpan& span, double seconds) {
-        const auto key = std::make_tuple(span.start, span.end, choice.gifFramesPerSecond,
-                                         choice.gifWidth);
+        const auto key =
+            std::make_tuple(span.start, span.end, choice.gifFramesPerSecond, choice.gifWidth);
         if (auto known = m_gifEstimates.find(key); known != m_gifEstimates.end()) {
             return known->second;
         }
         const AVRational base = m_decoder.timeBase();
         const MediaTime start(span.start * base.num, base.den);
         auto sample = [&](MediaTime from, MediaTime length) {
-            const QString path = PlainFile::uniquePath(QDir::tempPath(),
-                                                       QStringLiteral("quillet-estimate"),
-                                                       QStringLiteral(".gif"));
+            const QString path = PlainFile::uniquePath(
+                QDir::tempPath(), QStringLiteral("quillet-estimate"), QStringLiteral(".gif"));
             struct Remove {
                 QString path;
                 ~Remove() { QFile::remove(path); }

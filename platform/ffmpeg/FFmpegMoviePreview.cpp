@@ -35,11 +35,11 @@ void FFmpegMoviePreview::decodeTo(size_t index) {
             throw mediaError(QStringLiteral("The movie has no picture."));
         }
         const int64_t t = m_scratch->best_effort_timestamp;
-        auto found = std::lower_bound(
-            pictures.begin(), pictures.end(), t,
-            [](const IndexedPicture& p, int64_t v) { return p.time < v; });
-        const size_t at = size_t(std::min<ptrdiff_t>(found - pictures.begin(),
-                                                      ptrdiff_t(pictures.size()) - 1));
+        auto found =
+            std::lower_bound(pictures.begin(), pictures.end(), t,
+                             [](const IndexedPicture& p, int64_t v) { return p.time < v; });
+        const size_t at =
+            size_t(std::min<ptrdiff_t>(found - pictures.begin(), ptrdiff_t(pictures.size()) - 1));
         std::swap(m_picture, m_scratch);
         av_frame_unref(m_scratch.get());
         m_at = at;
@@ -49,9 +49,8 @@ void FFmpegMoviePreview::decodeTo(size_t index) {
 std::shared_ptr<const PixelBuffer> FFmpegMoviePreview::frameAt(MediaTime time, QSize fit) {
     const auto& pictures = m_decoder.pictures();
     const AVRational base = m_decoder.timeBase();
-    const int64_t ticks = time.isValid() ? av_rescale_q(time.value(),
-                                                        AVRational{1, time.timescale()}, base)
-                                         : 0;
+    const int64_t ticks =
+        time.isValid() ? av_rescale_q(time.value(), AVRational{1, time.timescale()}, base) : 0;
     auto after = std::upper_bound(pictures.begin(), pictures.end(), ticks,
                                   [](int64_t v, const IndexedPicture& p) { return v < p.time; });
     const size_t index = after == pictures.begin() ? 0 : size_t(after - pictures.begin()) - 1;
@@ -74,8 +73,7 @@ std::shared_ptr<const PixelBuffer> FFmpegMoviePreview::frameAt(MediaTime time, Q
         throw mediaError(QStringLiteral("Could not scale the picture."));
     }
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(m_scaler.get(), coefficients, 0, coefficients, 1, 0, 1 << 16,
-                             1 << 16);
+    sws_setColorspaceDetails(m_scaler.get(), coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
     auto out = std::make_shared<PixelBuffer>(size.width(), size.height());
     uint8_t* planes[1] = {out->data()};
     const int strides[1] = {out->stride()};

@@ -47,11 +47,11 @@ public:
         if (!m_graph) {
             throw failed(AVERROR(ENOMEM));
         }
-        const std::string source =
-            "video_size=" + std::to_string(like.width) + "x" + std::to_string(like.height) +
-            ":pix_fmt=" + std::to_string(like.format) + ":time_base=" +
-            std::to_string(timeBase.num) + "/" + std::to_string(timeBase.den) +
-            ":pixel_aspect=1/1";
+        const std::string source = "video_size=" + std::to_string(like.width) + "x" +
+                                   std::to_string(like.height) +
+                                   ":pix_fmt=" + std::to_string(like.format) +
+                                   ":time_base=" + std::to_string(timeBase.num) + "/" +
+                                   std::to_string(timeBase.den) + ":pixel_aspect=1/1";
         int ret = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in",
                                                source.c_str(), nullptr, m_graph.get());
         if (ret >= 0) {
@@ -61,12 +61,14 @@ public:
         if (ret < 0) {
             throw failed(ret);
         }
-        const std::string chain =
-            "scale=" + std::to_string(size.width()) + ":" + std::to_string(size.height()) +
-            ":flags=bicubic:in_color_matrix=bt709:in_range=tv,split[a][b];"
-            "[a]palettegen=stats_mode=diff[p];"
-            "[b][p]paletteuse=dither=" +
-            std::string(settings.dither) + ":diff_mode=rectangle";
+        const std::string chain = "scale=" + std::to_string(size.width()) + ":" +
+                                  std::to_string(size.height()) +
+                                  ":flags=bicubic:in_color_matrix=bt709:in_range=tv,split[a][b];"
+                                  // Counting only what changes (stats_mode=diff) leaves the last
+                                  // pictures out of the palette in FFmpeg 5.1.
+                                  "[a]palettegen=stats_mode=full[p];"
+                                  "[b][p]paletteuse=dither=" +
+                                  std::string(settings.dither) + ":diff_mode=rectangle";
         AVFilterInOut* outputs = avfilter_inout_alloc();
         AVFilterInOut* inputs = avfilter_inout_alloc();
         if (!outputs || !inputs) {
@@ -103,7 +105,7 @@ public:
     int64_t pictures() const { return m_pictures; }
 
     // Ends the run; `take` gets each mapped picture in order.
-    template<typename Take>
+    template <typename Take>
     void finish(Take&& take) {
         int ret = av_buffersrc_add_frame_flags(m_source, nullptr, 0);
         if (ret < 0) {
@@ -152,9 +154,10 @@ bool samePicture(const AVFrame& a, const AVFrame& b) {
 
 QSize gifSize(QSize movie, int width) {
     const int w = std::max(2, (width > 0 ? std::min(width, movie.width()) : movie.width()) & ~1);
-    const int h = movie.width() > 0
-                      ? std::max(2, int(std::lround(double(movie.height()) * w / movie.width())) & ~1)
-                      : 2;
+    const int h =
+        movie.width() > 0
+            ? std::max(2, int(std::lround(double(movie.height()) * w / movie.width())) & ~1)
+            : 2;
     return QSize(w, h);
 }
 
@@ -178,6 +181,9 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         return av_rescale_q_rnd(ticks, base, slotBase, AV_ROUND_UP);
     };
     auto centiseconds = [&](int64_t slot) { return (slot * 100 + fps / 2) / fps; };
+    // The last frame lasts until the part's end.
+    const int64_t endCentiseconds =
+        av_rescale_q_rnd(span.length(), base, kCentiseconds, AV_ROUND_NEAR_INF);
 
     const AVCodec* gif = avcodec_find_encoder(AV_CODEC_ID_GIF);
     if (!gif) {
@@ -281,8 +287,8 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         }
         if (!run) {
             run = std::make_unique<PaletteRun>(*picture, slotBase, size, settings);
-            runLimit = std::max<int64_t>(
-                8, settings.paletteBytes / (int64_t(size.width()) * size.height() * 4));
+            runLimit = std::max<int64_t>(8, settings.paletteBytes /
+                                                (int64_t(size.width()) * size.height() * 4));
         }
         picture->pts = from;
         picture->pict_type = AV_PICTURE_TYPE_NONE;
@@ -308,8 +314,7 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
     if (lastSlot >= 0) {
         muxer.setMuxerOption(
             "final_delay",
-            std::to_string(std::max<int64_t>(1, centiseconds(slotCount) - centiseconds(lastSlot)))
-                .c_str());
+            std::to_string(std::max<int64_t>(1, endCentiseconds - centiseconds(lastSlot))).c_str());
     }
     muxer.finish();
     abandon.done = true;

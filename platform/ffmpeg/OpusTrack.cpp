@@ -39,8 +39,7 @@ int OpusTrack::defaultTrack(AVFormatContext* format) {
     return first;
 }
 
-OpusTrack::OpusTrack(const QString& path, int track, MediaTime start, MediaTime length,
-                     int bitRate)
+OpusTrack::OpusTrack(const QString& path, int track, MediaTime start, MediaTime length, int bitRate)
     : m_input(path)
     , m_track(track) {
     int ret = avformat_find_stream_info(m_input.get(), nullptr);
@@ -92,8 +91,8 @@ OpusTrack::OpusTrack(const QString& path, int track, MediaTime start, MediaTime 
     }
     SwrContext* swr = nullptr;
     ret = swr_alloc_set_opts2(&swr, &m_encoder->ch_layout, AV_SAMPLE_FMT_FLT, kRate,
-                              &m_decoder->ch_layout, m_decoder->sample_fmt,
-                              m_decoder->sample_rate, 0, nullptr);
+                              &m_decoder->ch_layout, m_decoder->sample_fmt, m_decoder->sample_rate,
+                              0, nullptr);
     m_resampler.reset(swr);
     if (ret >= 0) {
         ret = swr_init(m_resampler.get());
@@ -106,8 +105,8 @@ OpusTrack::OpusTrack(const QString& path, int track, MediaTime start, MediaTime 
         throw failed(AVERROR(ENOMEM));
     }
     // From the packet before the span on: AAC needs one to decode the next.
-    const int64_t at = av_rescale_q(std::max<int64_t>(0, m_startSample - 2048), kSampleBase,
-                                    m_sourceBase);
+    const int64_t at =
+        av_rescale_q(std::max<int64_t>(0, m_startSample - 2048), kSampleBase, m_sourceBase);
     av_seek_frame(m_input.get(), track, at, AVSEEK_FLAG_BACKWARD);
 }
 
@@ -220,6 +219,15 @@ void OpusTrack::writePackets() {
         }
         if (ret < 0) {
             throw failed(ret);
+        }
+        // The encoder dates its packets from the start of its own delay; the
+        // file states that delay (CodecDelay), which readers take off again.
+        const int64_t delay = m_encoder->initial_padding;
+        if (m_packet->pts != AV_NOPTS_VALUE) {
+            m_packet->pts += delay;
+        }
+        if (m_packet->dts != AV_NOPTS_VALUE) {
+            m_packet->dts += delay;
         }
         if (!m_muxer->write(m_stream, m_packet.get(), kSampleBase)) {
             throw m_muxer->error().value_or(failed(AVERROR(EIO)));

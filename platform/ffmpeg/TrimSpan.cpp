@@ -22,14 +22,16 @@ TrimSpan trimSpan(const std::vector<IndexedPicture>& pictures, AVRational timeBa
     span.start = trim ? std::max(ticks(trim->start, timeBase), firstTime) : firstTime;
     span.end = trim ? std::min(ticks(trim->end(), timeBase), trackEnd) : trackEnd;
     auto after = [&](int64_t t) {
-        return size_t(std::upper_bound(pictures.begin(), pictures.end(), t,
-                                       [](int64_t v, const IndexedPicture& p) { return v < p.time; }) -
-                      pictures.begin());
+        return size_t(
+            std::upper_bound(pictures.begin(), pictures.end(), t,
+                             [](int64_t v, const IndexedPicture& p) { return v < p.time; }) -
+            pictures.begin());
     };
     auto from = [&](int64_t t) {
-        return size_t(std::lower_bound(pictures.begin(), pictures.end(), t,
-                                       [](const IndexedPicture& p, int64_t v) { return p.time < v; }) -
-                      pictures.begin());
+        return size_t(
+            std::lower_bound(pictures.begin(), pictures.end(), t,
+                             [](const IndexedPicture& p, int64_t v) { return p.time < v; }) -
+            pictures.begin());
     };
     const size_t shownAtStart = after(span.start);
     span.first = shownAtStart == 0 ? 0 : shownAtStart - 1;

@@ -95,8 +95,7 @@ ParameterSets fromAvcC(const uint8_t* data, int size, int& lengthSize) {
         }
         return true;
     };
-    if (!read(data[at++] & 0x1f, sets.sequence) || at >= size ||
-        !read(data[at++], sets.picture)) {
+    if (!read(data[at++] & 0x1f, sets.sequence) || at >= size || !read(data[at++], sets.picture)) {
         return {};
     }
     return sets;
@@ -138,7 +137,8 @@ VideoSettings headSettings(const AVStream* st, int fps) {
     settings.width = st->codecpar->width;
     settings.height = st->codecpar->height;
     settings.expectedFrameRate = fps;
-    settings.averageBitRate = StreamMovieWriter::averageBitRate(settings.width, settings.height, fps);
+    settings.averageBitRate =
+        StreamMovieWriter::averageBitRate(settings.width, settings.height, fps);
     settings.maxKeyFrameInterval = 1 << 20;
     return settings;
 }
@@ -148,8 +148,16 @@ VideoSettings headSettings(const AVStream* st, int fps) {
 // tried.
 CodecContextPtr matchingEncoder(const AVStream* st, const FFmpegWriterOptions& options,
                                 const ParameterSets& wanted) {
-    std::vector<int> rates{roundedRate(st->r_frame_rate), roundedRate(st->avg_frame_rate), 30,
-                           60, 25, 24, 50, 15, 20, 10};
+    std::vector<int> rates{roundedRate(st->r_frame_rate),
+                           roundedRate(st->avg_frame_rate),
+                           30,
+                           60,
+                           25,
+                           24,
+                           50,
+                           15,
+                           20,
+                           10};
     std::vector<int> tried;
     // level_idc follows the profile and constraint bytes.
     const int level = wanted.sequence.front().size() > 3 ? uint8_t(wanted.sequence.front()[3]) : 0;
@@ -158,9 +166,9 @@ CodecContextPtr matchingEncoder(const AVStream* st, const FFmpegWriterOptions& o
             continue;
         }
         tried.push_back(fps);
-        CodecContextPtr c = openH264Encoder(st->codecpar->width, st->codecpar->height,
-                                            headSettings(st, fps), options,
-                                            h264Threads(options.threads, 16), level);
+        CodecContextPtr c =
+            openH264Encoder(st->codecpar->width, st->codecpar->height, headSettings(st, fps),
+                            options, h264Threads(options.threads, 16), level);
         if (fromAnnexB(c->extradata, c->extradata_size) == wanted) {
             return c;
         }
@@ -188,8 +196,7 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         fromAvcC(st->codecpar->extradata, st->codecpar->extradata_size, lengthSize);
     CodecContextPtr encoder;
     bool copying = false;
-    if (st->codecpar->codec_id == AV_CODEC_ID_H264 && !decoder.reorders() &&
-        !sourceSets.empty()) {
+    if (st->codecpar->codec_id == AV_CODEC_ID_H264 && !decoder.reorders() && !sourceSets.empty()) {
         encoder = matchingEncoder(st, options, sourceSets);
         copying = encoder != nullptr;
     }
@@ -198,8 +205,8 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
     if (!encoder && encodeUntil > span.first) {
         const int fps = std::max(1, roundedRate(st->avg_frame_rate));
         VideoSettings settings = headSettings(st, fps);
-        settings.averageBitRate = StreamMovieWriter::averageBitRate(settings.width,
-                                                                    settings.height, fps);
+        settings.averageBitRate =
+            StreamMovieWriter::averageBitRate(settings.width, settings.height, fps);
         settings.maxKeyFrameInterval = 2 * fps;
         encoder = openH264Encoder(settings.width, settings.height, settings, options,
                                   h264Threads(options.threads, 16));
@@ -217,8 +224,7 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         }
     }
     SoundCopier copier(sound);
-    const int64_t packets =
-        int64_t(span.last - span.first) + 16 + copier.expectedPackets(length);
+    const int64_t packets = int64_t(span.last - span.first) + 16 + copier.expectedPackets(length);
     MovieMuxer muxer(destination, IndexFirst{packets});
     struct Abandon {
         MovieMuxer& muxer;
@@ -229,9 +235,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
             }
         }
     } abandon{muxer};
-    const int video = copying ? muxer.addStream(st)
-                              : muxer.addStream(encoder.get(), kEncoderTimeBase,
-                                                QStringLiteral("Screen"));
+    const int video =
+        copying ? muxer.addStream(st)
+                : muxer.addStream(encoder.get(), kEncoderTimeBase, QStringLiteral("Screen"));
     copier.addStreams(muxer);
     muxer.start();
 
@@ -244,13 +250,13 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
     };
     auto report = [&](size_t done) {
         if (progress && span.last > span.first) {
-            progress(std::clamp(double(done - span.first) / double(span.last - span.first), 0.0,
-                                1.0));
+            progress(
+                std::clamp(double(done - span.first) / double(span.last - span.first), 0.0, 1.0));
         }
     };
     auto write = [&](AVPacket* packet, AVRational from) {
-        copier.copy(MediaTime::fromSeconds(double(packet->pts) * av_q2d(from) + kSoundAhead,
-                                           90000));
+        copier.copy(
+            MediaTime::fromSeconds(double(packet->pts) * av_q2d(from) + kSoundAhead, 90000));
         if (!muxer.write(video, packet, from)) {
             throw muxer.error().value_or(mediaError(QStringLiteral("Could not write the movie")));
         }

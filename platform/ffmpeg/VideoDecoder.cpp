@@ -46,8 +46,9 @@ VideoDecoder::VideoDecoder(const QString& path, int threads)
             m_pictures.push_back({e->timestamp, e->size, (e->flags & AVINDEX_KEYFRAME) != 0});
         }
     }
-    std::stable_sort(m_pictures.begin(), m_pictures.end(),
-                     [](const IndexedPicture& a, const IndexedPicture& b) { return a.time < b.time; });
+    std::stable_sort(
+        m_pictures.begin(), m_pictures.end(),
+        [](const IndexedPicture& a, const IndexedPicture& b) { return a.time < b.time; });
     if (m_pictures.empty()) {
         throw mediaError(QStringLiteral("The movie has no picture."));
     }

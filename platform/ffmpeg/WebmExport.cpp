@@ -51,9 +51,14 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
     const auto& pictures = decoder.pictures();
     const int width = st->codecpar->width & ~1;
     const int height = st->codecpar->height & ~1;
+    // The recording's rate: its pictures' finest spacing, not their average
+    // (a still screen has none).
     int fps = 30;
-    if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0) {
-        fps = std::clamp(int(std::lround(av_q2d(st->avg_frame_rate))), 1, 240);
+    for (AVRational rate : {st->r_frame_rate, st->avg_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0) {
+            fps = std::clamp(int(std::lround(av_q2d(rate))), 1, 240);
+            break;
+        }
     }
 
     const AVCodec* vp9 = avcodec_find_encoder_by_name("libvpx-vp9");
@@ -95,8 +100,8 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
     std::unique_ptr<OpusTrack> sound;
     const int soundTrack = OpusTrack::defaultTrack(decoder.format());
     if (soundTrack >= 0) {
-        sound = std::make_unique<OpusTrack>(source, soundTrack, start, length,
-                                            settings.soundBitRate);
+        sound =
+            std::make_unique<OpusTrack>(source, soundTrack, start, length, settings.soundBitRate);
     }
     MovieMuxer muxer(destination, IndexFirst{0, "webm"});
     struct Abandon {

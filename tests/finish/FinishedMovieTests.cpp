@@ -126,13 +126,12 @@ protected:
         auto movie = m_finishing.openMovie(s_movie);
         double last = -1;
         bool falling = false;
-        movie->save(
-            c, path,
-            [&](double f) {
-                falling = falling || f < last;
-                last = f;
-            },
-            {});
+        movie->save(c, path,
+                    [&](double f) {
+                        falling = falling || f < last;
+                        last = f;
+                    },
+                    {});
         EXPECT_FALSE(falling);
         EXPECT_DOUBLE_EQ(last, 1.0);
     }
@@ -140,7 +139,10 @@ protected:
     static inline QTemporaryDir* s_folder = nullptr;
     static inline QString s_movie;
     QTemporaryDir m_out;
-    bool m_keep = [this] { m_out.setAutoRemove(!qEnvironmentVariableIsSet("KEEP")); return true; }();
+    bool m_keep = [this] {
+        m_out.setAutoRemove(!qEnvironmentVariableIsSet("KEEP"));
+        return true;
+    }();
     ffmpeg::FFmpegMovieFinishing m_finishing;
 };
 
@@ -171,7 +173,7 @@ TEST_F(FinishedMovieTest, TrimmedMp4KeepsThePaintersFramesWithTheSoundInStep) {
         EXPECT_EQ(streamsOf(path, "audio").size(), streamsOf(s_movie, "audio").size());
         const double onset = soundOnset(path, defaultSoundStream(path));
         if (PainterMovie::kToneAt > start && PainterMovie::kToneAt < start + length) {
-            EXPECT_NEAR(onset, PainterMovie::kToneAt - start, 0.012);
+            EXPECT_NEAR(onset, PainterMovie::kToneAt - start, 0.003);
         } else if (PainterMovie::kToneAt >= start + length) {
             EXPECT_LT(onset, 0);
         }
@@ -218,7 +220,7 @@ TEST_F(FinishedMovieTest, WebmIsVp9AndOpusInStep) {
     EXPECT_EQ(audio[0].codec, "opus");
     EXPECT_EQ(audio[0].sampleRate, 48000);
     expectPaintersFrames(path, 37.5 / 30, 5.0 - 37.5 / 30);
-    EXPECT_NEAR(soundOnset(path, audio[0].index), PainterMovie::kToneAt - 37.5 / 30, 0.012);
+    EXPECT_NEAR(soundOnset(path, audio[0].index), PainterMovie::kToneAt - 37.5 / 30, 0.003);
     EXPECT_NEAR(MovieProbe::duration(path), 5.0 - 37.5 / 30, 0.08);
 }
 
@@ -238,7 +240,8 @@ std::vector<GifFrame> gifFrames(const QString& path) {
         EXPECT_EQ(f.format, AV_PIX_FMT_BGRA);
         const uint8_t* p = f.data[0] + ptrdiff_t(f.height / 2) * f.linesize[0] + (f.width / 2) * 4;
         frames.push_back({PainterMovie::numberOf(QColor(p[2], p[1], p[0])),
-                          av_rescale_q(f.pkt_duration, base, AVRational{1, 100}), f.width, f.height});
+                          av_rescale_q(f.pkt_duration, base, AVRational{1, 100}), f.width,
+                          f.height});
     });
     return frames;
 }
@@ -248,8 +251,8 @@ TEST_F(FinishedMovieTest, GifHasTheSlotsPicturesFoldedIntoDelaysAtTheSizeChosen)
         int fps, width;
         QSize size;
     };
-    const Case cases[] = {{15, 480, QSize(480, 270)}, {10, 0, QSize(640, 360)},
-                          {30, 960, QSize(640, 360)}};
+    const Case cases[] = {
+        {15, 480, QSize(480, 270)}, {10, 0, QSize(640, 360)}, {30, 960, QSize(640, 360)}};
     const double from = 37.5 / 30, to = 5.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
@@ -277,12 +280,12 @@ TEST_F(FinishedMovieTest, GifHasTheSlotsPicturesFoldedIntoDelaysAtTheSizeChosen)
             const int64_t startCs = (expected[i].second * 100 + c.fps / 2) / c.fps;
             const int64_t endCs = i + 1 < expected.size()
                                       ? (expected[i + 1].second * 100 + c.fps / 2) / c.fps
-                                      : (int64_t(slotCount) * 100 + c.fps / 2) / c.fps;
+                                      : int64_t(std::lround((to - from) * 100));
             EXPECT_EQ(frames[i].delay, endCs - startCs) << "frame " << i;
             EXPECT_EQ(QSize(frames[i].width, frames[i].height), c.size);
             total += frames[i].delay;
         }
-        EXPECT_NEAR(double(total), (to - from) * 100, 4);
+        EXPECT_NEAR(double(total), (to - from) * 100, 0.5);
         // It loops.
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
