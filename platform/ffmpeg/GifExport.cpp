@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -38,53 +39,62 @@ struct FilterGraphFree {
 };
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
-// One palette's run of pictures: scaled, its palette made from all of them,
-// then each mapped onto it with dithering, only where it changed.
-class PaletteRun {
+std::string sourceArguments(int width, int height, int format, AVRational timeBase) {
+    return "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
+           ":pix_fmt=" + std::to_string(format) + ":time_base=" + std::to_string(timeBase.num) +
+           "/" + std::to_string(timeBase.den) + ":pixel_aspect=1/1";
+}
+
+// A filter graph of buffer sources named "in", "in2"... and one sink "out"
+// around `chain` (whose open ends carry those names).
+class FilterChain {
 public:
-    PaletteRun(const AVFrame& like, AVRational timeBase, QSize size, const GifSettings& settings) {
+    FilterChain(const std::vector<std::string>& sources, const std::string& chain) {
         m_graph.reset(avfilter_graph_alloc());
         if (!m_graph) {
             throw failed(AVERROR(ENOMEM));
         }
-        const std::string source = "video_size=" + std::to_string(like.width) + "x" +
-                                   std::to_string(like.height) +
-                                   ":pix_fmt=" + std::to_string(like.format) +
-                                   ":time_base=" + std::to_string(timeBase.num) + "/" +
-                                   std::to_string(timeBase.den) + ":pixel_aspect=1/1";
-        int ret = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in",
-                                               source.c_str(), nullptr, m_graph.get());
+        // One thread: the picture pipeline is a sequence anyway.
+        m_graph->nb_threads = 1;
+        AVFilterInOut* outputs = nullptr;
+        int ret = 0;
+        for (size_t i = 0; i < sources.size() && ret >= 0; ++i) {
+            const std::string name = i == 0 ? "in" : "in" + std::to_string(i + 1);
+            AVFilterContext* source = nullptr;
+            ret =
+                avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), name.c_str(),
+                                             sources[i].c_str(), nullptr, m_graph.get());
+            if (ret < 0) {
+                break;
+            }
+            m_sources.push_back(source);
+            AVFilterInOut* out = avfilter_inout_alloc();
+            if (!out) {
+                ret = AVERROR(ENOMEM);
+                break;
+            }
+            out->name = av_strdup(name.c_str());
+            out->filter_ctx = source;
+            out->pad_idx = 0;
+            out->next = outputs;
+            outputs = out;
+        }
         if (ret >= 0) {
             ret = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out",
                                                nullptr, nullptr, m_graph.get());
         }
-        if (ret < 0) {
-            throw failed(ret);
+        AVFilterInOut* inputs = ret >= 0 ? avfilter_inout_alloc() : nullptr;
+        if (ret >= 0 && !inputs) {
+            ret = AVERROR(ENOMEM);
         }
-        const std::string chain = "scale=" + std::to_string(size.width()) + ":" +
-                                  std::to_string(size.height()) +
-                                  ":flags=bicubic:in_color_matrix=bt709:in_range=tv,split[a][b];"
-                                  // Counting only what changes (stats_mode=diff) leaves the last
-                                  // pictures out of the palette in FFmpeg 5.1.
-                                  "[a]palettegen=stats_mode=full[p];"
-                                  "[b][p]paletteuse=dither=" +
-                                  std::string(settings.dither) + ":diff_mode=rectangle";
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        if (!outputs || !inputs) {
-            avfilter_inout_free(&outputs);
-            avfilter_inout_free(&inputs);
-            throw failed(AVERROR(ENOMEM));
+        if (ret >= 0) {
+            inputs->name = av_strdup("out");
+            inputs->filter_ctx = m_sink;
+            inputs->pad_idx = 0;
+            inputs->next = nullptr;
+            ret =
+                avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
         }
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = m_source;
-        outputs->pad_idx = 0;
-        outputs->next = nullptr;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = m_sink;
-        inputs->pad_idx = 0;
-        inputs->next = nullptr;
-        ret = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
         avfilter_inout_free(&outputs);
         avfilter_inout_free(&inputs);
         if (ret >= 0) {
@@ -95,44 +105,125 @@ public:
         }
     }
 
-    void add(AVFrame* picture) {
-        const int ret = av_buffersrc_add_frame_flags(m_source, picture, AV_BUFFERSRC_FLAG_KEEP_REF);
+    // Null ends that source.
+    void add(AVFrame* frame, size_t source = 0) {
+        const int ret =
+            av_buffersrc_add_frame_flags(m_sources.at(source), frame, AV_BUFFERSRC_FLAG_KEEP_REF);
         if (ret < 0) {
             throw failed(ret);
         }
-        ++m_pictures;
     }
-    int64_t pictures() const { return m_pictures; }
-
-    // Ends the run; `take` gets each mapped picture in order.
-    template <typename Take>
-    void finish(Take&& take) {
-        int ret = av_buffersrc_add_frame_flags(m_source, nullptr, 0);
+    // The next frame out; false when none is ready (or none will come).
+    bool take(AVFrame* frame) {
+        const int ret = av_buffersink_get_frame(m_sink, frame);
+        if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN)) {
+            return false;
+        }
         if (ret < 0) {
             throw failed(ret);
         }
-        FramePtr out = makeFrame();
-        if (!out) {
-            throw failed(AVERROR(ENOMEM));
-        }
-        for (;;) {
-            ret = av_buffersink_get_frame(m_sink, out.get());
-            if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN)) {
-                return;
-            }
-            if (ret < 0) {
-                throw failed(ret);
-            }
-            take(out.get());
-            av_frame_unref(out.get());
-        }
+        return true;
     }
 
 private:
     FilterGraphPtr m_graph;
-    AVFilterContext* m_source = nullptr;
+    std::vector<AVFilterContext*> m_sources;
     AVFilterContext* m_sink = nullptr;
-    int64_t m_pictures = 0;
+};
+
+// The GIF's pictures on their way to its palette: each scaled once as it
+// comes and counted once per slot it is shown in (as the GIF shows it) by
+// palettegen.
+class Palette {
+public:
+    Palette(const AVFrame& like, AVRational timeBase, QSize size)
+        : m_timeBase(timeBase)
+        , m_size(size)
+        , m_scale({sourceArguments(like.width, like.height, like.format, timeBase)},
+                  "[in]scale=" + std::to_string(size.width()) + ":" +
+                      std::to_string(size.height()) +
+                      ":flags=lanczos:in_color_matrix=bt709:in_range=tv,format=bgra[out]")
+        , m_counts({sourceArguments(size.width(), size.height(), AV_PIX_FMT_BGRA, timeBase)},
+                   "[in]palettegen=stats_mode=full[out]") {}
+
+    // The picture scaled to the GIF's size (its slot in pts).
+    FramePtr scaled(AVFrame* picture) {
+        m_scale.add(picture);
+        FramePtr out = makeFrame();
+        if (!out) {
+            throw failed(AVERROR(ENOMEM));
+        }
+        if (!m_scale.take(out.get())) {
+            throw failed(AVERROR_BUG);
+        }
+        return out;
+    }
+
+    // A scaled picture shown from slot pts to `until`.
+    void count(AVFrame* scaled, int64_t until) {
+        const int64_t from = scaled->pts;
+        for (int64_t slot = from; slot < std::max(until, from + 1); ++slot) {
+            scaled->pts = slot;
+            m_counts.add(scaled);
+        }
+        scaled->pts = from;
+    }
+
+    // The palette of everything counted.
+    FramePtr finish() {
+        m_counts.add(nullptr);
+        FramePtr palette = makeFrame();
+        if (!palette) {
+            throw failed(AVERROR(ENOMEM));
+        }
+        if (!m_counts.take(palette.get())) {
+            throw failed(AVERROR_BUG);
+        }
+        return palette;
+    }
+
+    AVRational timeBase() const { return m_timeBase; }
+    QSize size() const { return m_size; }
+
+private:
+    AVRational m_timeBase;
+    QSize m_size;
+    FilterChain m_scale;
+    FilterChain m_counts;
+};
+
+// Scaled pictures mapped onto one palette with dithering, only where they
+// changed.
+class PaletteMapping {
+public:
+    PaletteMapping(const Palette& palette, AVFrame* colours, const std::string& dither)
+        : m_use({sourceArguments(palette.size().width(), palette.size().height(), AV_PIX_FMT_BGRA,
+                                 palette.timeBase()),
+                 sourceArguments(colours->width, colours->height, colours->format,
+                                 palette.timeBase())},
+                "[in][in2]paletteuse=dither=" + dither + ":diff_mode=rectangle[out]") {
+        colours->pts = 0;
+        m_use.add(colours, 1);
+        m_use.add(nullptr, 1);
+        m_out = makeFrame();
+        if (!m_out) {
+            throw failed(AVERROR(ENOMEM));
+        }
+    }
+
+    // Null at the end; `take` gets each mapped picture in order.
+    template <typename Take>
+    void map(AVFrame* scaled, Take&& take) {
+        m_use.add(scaled);
+        while (m_use.take(m_out.get())) {
+            take(m_out.get());
+            av_frame_unref(m_out.get());
+        }
+    }
+
+private:
+    FilterChain m_use;
+    FramePtr m_out;
 };
 
 // Whether two PAL8 pictures look the same.
@@ -259,53 +350,86 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         drain();
     };
 
-    std::unique_ptr<PaletteRun> run;
-    int64_t runLimit = 0;
-    decoder.seek(pictures[span.first].time);
-    size_t next = span.first;
-    while (next < span.last && decoder.next(picture.get())) {
-        if (stop.stop_requested()) {
-            throw cancelled();
-        }
-        const int64_t t = picture->best_effort_timestamp;
-        while (next < span.last && pictures[next].time < t) {
+    // Every picture the GIF shows, each with its slots [from, until), in
+    // order, decoded from the in-point on.
+    auto walk = [&](const auto& shown) {
+        decoder.seek(pictures[span.first].time);
+        size_t next = span.first;
+        while (next < span.last && decoder.next(picture.get())) {
+            if (stop.stop_requested()) {
+                throw cancelled();
+            }
+            const int64_t t = picture->best_effort_timestamp;
+            while (next < span.last && pictures[next].time < t) {
+                ++next;
+            }
+            if (next >= span.last || pictures[next].time != t) {
+                av_frame_unref(picture.get());
+                continue;
+            }
+            // From the first slot at or after it appears to the first at or
+            // after the next one does.
+            const int64_t from = next == span.first ? 0 : slotAt(t - span.start);
+            const int64_t until =
+                next + 1 < span.last ? slotAt(pictures[next + 1].time - span.start) : slotCount;
             ++next;
-        }
-        if (next >= span.last || pictures[next].time != t) {
+            if (until > from && from < slotCount) {
+                picture->pts = from;
+                picture->pict_type = AV_PICTURE_TYPE_NONE;
+                shown(picture.get(), until);
+            }
             av_frame_unref(picture.get());
-            continue;
         }
-        // The slotCount this picture is shown in: from the first at or after it
-        // appears to the first at or after the next one does.
-        const int64_t from = next == span.first ? 0 : slotAt(t - span.start);
+    };
+    // How many pictures the GIF shows, from the index: whether they fit in
+    // memory for one pass.
+    int64_t shownPictures = 0;
+    for (size_t i = span.first; i < span.last; ++i) {
+        const int64_t from = i == span.first ? 0 : slotAt(pictures[i].time - span.start);
         const int64_t until =
-            next + 1 < span.last ? slotAt(pictures[next + 1].time - span.start) : slotCount;
-        ++next;
-        if (until <= from || from >= slotCount) {
-            av_frame_unref(picture.get());
-            continue;
+            i + 1 < span.last ? slotAt(pictures[i + 1].time - span.start) : slotCount;
+        shownPictures += until > from && from < slotCount;
+    }
+    const int64_t fitting = settings.paletteBytes / (int64_t(size.width()) * size.height() * 4);
+    const bool onePass = shownPictures <= fitting;
+    const double passes = onePass ? 1.0 : 2.0;
+
+    std::unique_ptr<Palette> palette;
+    std::vector<FramePtr> kept;
+    walk([&](AVFrame* p, int64_t until) {
+        if (!palette) {
+            palette = std::make_unique<Palette>(*p, slotBase, size);
         }
-        if (!run) {
-            run = std::make_unique<PaletteRun>(*picture, slotBase, size, settings);
-            runLimit = std::max<int64_t>(8, settings.paletteBytes /
-                                                (int64_t(size.width()) * size.height() * 4));
-        }
-        picture->pts = from;
-        picture->pict_type = AV_PICTURE_TYPE_NONE;
-        run->add(picture.get());
-        av_frame_unref(picture.get());
-        if (run->pictures() >= runLimit) {
-            run->finish(take);
-            run.reset();
+        FramePtr scaled = palette->scaled(p);
+        palette->count(scaled.get(), until);
+        if (onePass) {
+            kept.push_back(std::move(scaled));
         }
         if (progress) {
-            progress(std::clamp(double(from) / double(slotCount), 0.0, 0.99));
+            progress(std::clamp(double(p->pts) / double(slotCount) / passes, 0.0, 0.99));
         }
+    });
+    if (!palette) {
+        throw mediaError(QStringLiteral("The part to keep holds no picture of the recording."));
     }
-    if (run) {
-        run->finish(take);
-        run.reset();
+    FramePtr colours = palette->finish();
+    PaletteMapping mapping(*palette, colours.get(), settings.dither);
+    if (onePass) {
+        for (FramePtr& scaled : kept) {
+            mapping.map(scaled.get(), take);
+            scaled.reset();
+        }
+        kept.clear();
+    } else {
+        walk([&](AVFrame* p, int64_t) {
+            FramePtr scaled = palette->scaled(p);
+            mapping.map(scaled.get(), take);
+            if (progress) {
+                progress(std::clamp(0.5 + double(p->pts) / double(slotCount) / 2, 0.0, 0.99));
+            }
+        });
     }
+    mapping.map(nullptr, take);
     avcodec_send_frame(encoder.get(), nullptr);
     drain();
     if (stop.stop_requested()) {

@@ -11,10 +11,10 @@ namespace quillet::ffmpeg {
 
 // How a GIF is quantised, with libavfilter's palettegen and paletteuse.
 struct GifSettings {
-    // Pictures that share one palette at most: the palette is made from all
-    // of them, so they are held in memory (as RGB) until it is. A clip that
-    // fits gets one palette for the file; a longer one a palette per run of
-    // that many pictures.
+    // One palette is made for the whole file from every picture, each
+    // counted as often as the GIF shows it. The pictures, scaled, are held
+    // in memory (as RGB) until it is made when they fit in this much;
+    // otherwise they are decoded and scaled a second time to be mapped.
     int64_t paletteBytes = 384ll * 1024 * 1024;
     // paletteuse's dithering.
     const char* dither = "sierra2_4a";
