@@ -27,7 +27,7 @@ namespace {
 
 // How much smaller than the MP4's picture a WebM's comes out at its quality
 // on screen recordings (the finishing benchmark measures it).
-constexpr double kWebmShare = 0.8;
+constexpr double kWebmShare = 0.4;
 // Containers' own bytes beside the packets.
 constexpr int64_t kFileOverhead = 4096;
 // A GIF estimate encodes this many stretches of a second of the part kept.
