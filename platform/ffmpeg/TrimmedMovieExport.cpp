@@ -190,7 +190,6 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
     FFmpegWriterOptions options = writerOptions;
     // Throughput, not delay: frame threads.
     options.slicedThreads = false;
-    options.preset = writerOptions.preset;
     int lengthSize = 4;
     const ParameterSets sourceSets =
         fromAvcC(st->codecpar->extradata, st->codecpar->extradata_size, lengthSize);
