@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -390,7 +391,12 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
             i + 1 < span.last ? slotAt(pictures[i + 1].time - span.start) : slotCount;
         shownPictures += until > from && from < slotCount;
     }
-    const int64_t fitting = settings.paletteBytes / (int64_t(size.width()) * size.height() * 4);
+    int64_t memory = settings.paletteBytes;
+    if (memory <= 0) {
+        const int64_t physical = int64_t(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+        memory = std::clamp<int64_t>(physical / 8, 256ll << 20, 1ll << 30);
+    }
+    const int64_t fitting = memory / (int64_t(size.width()) * size.height() * 4);
     const bool onePass = shownPictures <= fitting;
     const double passes = onePass ? 1.0 : 2.0;
 

@@ -14,8 +14,10 @@ struct GifSettings {
     // One palette is made for the whole file from every picture, each
     // counted as often as the GIF shows it. The pictures, scaled, are held
     // in memory (as RGB) until it is made when they fit in this much;
-    // otherwise they are decoded and scaled a second time to be mapped.
-    int64_t paletteBytes = 384ll * 1024 * 1024;
+    // otherwise they are decoded and scaled a second time to be mapped,
+    // which takes about a third longer. 0: an eighth of the machine's memory,
+    // from 256 MiB to 1 GiB (a 30-second clip 960 wide fits in 1 GiB).
+    int64_t paletteBytes = 0;
     // paletteuse's dithering.
     const char* dither = "sierra2_4a";
 };
