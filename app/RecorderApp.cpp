@@ -10,6 +10,7 @@
 #include "ui/CapturePanel.h"
 #include "ui/CaptureStatusController.h"
 #include "ui/RecordingNotch.h"
+#include "ui/ShortcutSettings.h"
 #include "ui/TrayIcon.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,7 @@ RecorderApp::RecorderApp(DesktopPlatform& platform, QStringList arguments, QObje
 }
 
 RecorderApp::~RecorderApp() {
+    m_shortcuts.reset();
     m_notifier.reset();
     m_controls.reset();
     m_screenshots.reset();
@@ -53,6 +55,8 @@ void RecorderApp::applicationDidFinishLaunching() {
     m_notifier = std::make_unique<CaptureNotifier>(
         *m_recorder, *m_screenshots, m_platform.capture(),
         [this] { return m_controls && m_controls->panel() && m_controls->panel()->isVisible(); });
+
+    startShortcuts();
 
     const LaunchPlan plan = planLaunch(m_arguments);
     for (SelfCheck check : plan.selfChecks) {
@@ -112,9 +116,21 @@ InstanceAnswer RecorderApp::perform(LaunchCommand command) {
     case LaunchCommand::recordWindow:
         record(false);
         break;
+    case LaunchCommand::toggleRecord:
+        if (activity.recording) {
+            m_recorder->stopTask();
+        } else {
+            record(true);
+        }
+        break;
     case LaunchCommand::stop:
         m_recorder->stopTask();
         break;
+    case LaunchCommand::recordArea:
+    case LaunchCommand::pause:
+    case LaunchCommand::resume:
+    case LaunchCommand::togglePause:
+        return {false, QStringLiteral("This Quillet cannot do that yet.")};
     case LaunchCommand::screenshotArea:
         screenshot(ScreenshotMode::area);
         break;
@@ -193,6 +209,25 @@ void RecorderApp::keepPanelOverTheBubble() {
         if (CapturePanel* shown = m_controls ? m_controls->panel() : nullptr;
             shown && shown->isVisible()) {
             shown->raise();
+        }
+    });
+}
+
+void RecorderApp::startShortcuts() {
+    m_shortcuts = std::make_unique<ShortcutSettings>(m_platform.shortcuts());
+    if (CapturePanel* panel = m_controls->panel()) {
+        panel->setShortcuts(m_shortcuts.get());
+    }
+    // A key does what its command does, refused as the command would be: a
+    // refusal is told where a command's would be, for want of a console.
+    connect(m_shortcuts.get(), &ShortcutSettings::triggered, this, [this](ShortcutAction action) {
+        const LaunchCommand command =
+            action == ShortcutAction::toggleRecord  ? LaunchCommand::toggleRecord
+            : action == ShortcutAction::togglePause ? LaunchCommand::togglePause
+                                                    : LaunchCommand::screenshotArea;
+        const InstanceAnswer answer = perform(command);
+        if (!answer.accepted) {
+            std::fprintf(stderr, "quillet: %s\n", qPrintable(answer.message));
         }
     });
 }

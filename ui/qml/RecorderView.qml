@@ -10,6 +10,7 @@ Item {
 
     property var recorder
     property var screenshots
+    property var shortcuts: null
     property CaptureMenuState ui: CaptureMenuState {}
 
     signal revealRequested(string path)
