@@ -112,10 +112,11 @@ QVariantList ShortcutSettings::rows() const {
     QVariantList rows;
     for (ShortcutAction action : shortcutActions) {
         const bool manual = m_shortcuts.state(action).kind == ShortcutState::Kind::manual;
-        rows.append(QVariantMap{{QStringLiteral("title"), title(action)},
-                                {QStringLiteral("key"), shortcutText(combination(action))},
-                                {QStringLiteral("message"), message(action)},
-                                {QStringLiteral("command"), manual ? commandFor(action) : QString()}});
+        rows.append(
+            QVariantMap{{QStringLiteral("title"), title(action)},
+                        {QStringLiteral("key"), shortcutText(combination(action))},
+                        {QStringLiteral("message"), message(action)},
+                        {QStringLiteral("command"), manual ? commandFor(action) : QString()}});
     }
     return rows;
 }
@@ -124,9 +125,8 @@ bool ShortcutSettings::press(int row, int key, int modifiers) {
     if (row < 0 || size_t(row) >= shortcutActions.size() || isModifier(key) || key == 0) {
         return false;
     }
-    const auto held = Qt::KeyboardModifiers(modifiers) &
-                      (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                       Qt::MetaModifier);
+    const auto held = Qt::KeyboardModifiers(modifiers) & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                          Qt::AltModifier | Qt::MetaModifier);
     // A plain key (or Shift and a key) would be taken from every application
     // that types it.
     if (!(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {

@@ -123,14 +123,14 @@ void PortalGlobalShortcuts::bind(ShortcutAction action, QKeyCombination combinat
     m_combinations[index] = combination;
     switch (m_portal) {
     case Portal::absent:
-        setState(index, {isNone(combination) ? ShortcutState::Kind::off
-                                             : ShortcutState::Kind::manual,
-                         {}});
+        setState(
+            index,
+            {isNone(combination) ? ShortcutState::Kind::off : ShortcutState::Kind::manual, {}});
         return;
     case Portal::asking:
-        setState(index, {isNone(combination) ? ShortcutState::Kind::off
-                                             : ShortcutState::Kind::pending,
-                         {}});
+        setState(
+            index,
+            {isNone(combination) ? ShortcutState::Kind::off : ShortcutState::Kind::pending, {}});
         return;
     case Portal::present:
         if (!isNone(combination)) {
@@ -190,11 +190,10 @@ void PortalGlobalShortcuts::createSession() {
         } else {
             self->m_portal = Portal::present;
             self->m_session = session;
-            self->m_bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                                QString::fromLatin1(shortcutsInterface), QStringLiteral("Activated"),
-                                self,
-                                SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong,
-                                                       QVariantMap)));
+            self->m_bus.connect(
+                QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                QString::fromLatin1(shortcutsInterface), QStringLiteral("Activated"), self,
+                SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
         }
         for (size_t i = 0; i < self->m_combinations.size(); ++i) {
             if (self->m_portal == Portal::absent) {
@@ -205,7 +204,7 @@ void PortalGlobalShortcuts::createSession() {
             self->bindAll();
         }
     }(this)
-                                   .start(this);
+                                           .start(this);
 }
 
 void PortalGlobalShortcuts::bindAll() {
@@ -231,12 +230,12 @@ void PortalGlobalShortcuts::bindAll() {
             }
             PortalResponse bound;
             try {
-                bound = co_await requestPortal(
-                    self->m_bus, QString::fromLatin1(shortcutsInterface),
-                    QStringLiteral("BindShortcuts"),
-                    {QVariant::fromValue(QDBusObjectPath(self->m_session)),
-                     QVariant::fromValue(shortcuts), QString()},
-                    {});
+                bound =
+                    co_await requestPortal(self->m_bus, QString::fromLatin1(shortcutsInterface),
+                                           QStringLiteral("BindShortcuts"),
+                                           {QVariant::fromValue(QDBusObjectPath(self->m_session)),
+                                            QVariant::fromValue(shortcuts), QString()},
+                                           {});
             } catch (const Error&) {
                 bound.code = 2;
             }
@@ -253,21 +252,23 @@ void PortalGlobalShortcuts::bindAll() {
                     continue;
                 }
                 const QString id = idOf(shortcutActions[i]);
-                const auto found = std::find_if(given.begin(), given.end(),
-                                                [&](const PortalShortcut& s) { return s.id == id; });
+                const auto found =
+                    std::find_if(given.begin(), given.end(),
+                                 [&](const PortalShortcut& s) { return s.id == id; });
                 if (bound.code != 0 || found == given.end()) {
                     // Declined in the desktop's dialog, or left unbound there.
                     self->setState(i, {ShortcutState::Kind::off, {}});
                 } else {
                     self->setState(
-                        i, {ShortcutState::Kind::bound,
-                            found->details.value(QStringLiteral("trigger_description")).toString()});
+                        i,
+                        {ShortcutState::Kind::bound,
+                         found->details.value(QStringLiteral("trigger_description")).toString()});
                 }
             }
         } while (self->m_bindAgain);
         self->m_binding = false;
     }(this)
-                                   .start(this);
+                                           .start(this);
 }
 
 void PortalGlobalShortcuts::shortcutActivated(const QDBusObjectPath& session, const QString& id,

@@ -28,12 +28,12 @@ std::optional<uint32_t> keysymFor(Qt::Key key) {
         uint32_t keysym;
     };
     static constexpr Named named[] = {
-        {Qt::Key_Print, 0xff61},    {Qt::Key_Pause, 0xff13},  {Qt::Key_Return, 0xff0d},
-        {Qt::Key_Enter, 0xff8d},    {Qt::Key_Tab, 0xff09},    {Qt::Key_Backspace, 0xff08},
-        {Qt::Key_Insert, 0xff63},   {Qt::Key_Delete, 0xffff}, {Qt::Key_Home, 0xff50},
-        {Qt::Key_End, 0xff57},      {Qt::Key_PageUp, 0xff55}, {Qt::Key_PageDown, 0xff56},
-        {Qt::Key_Left, 0xff51},     {Qt::Key_Up, 0xff52},     {Qt::Key_Right, 0xff53},
-        {Qt::Key_Down, 0xff54},     {Qt::Key_ScrollLock, 0xff14},
+        {Qt::Key_Print, 0xff61},  {Qt::Key_Pause, 0xff13},      {Qt::Key_Return, 0xff0d},
+        {Qt::Key_Enter, 0xff8d},  {Qt::Key_Tab, 0xff09},        {Qt::Key_Backspace, 0xff08},
+        {Qt::Key_Insert, 0xff63}, {Qt::Key_Delete, 0xffff},     {Qt::Key_Home, 0xff50},
+        {Qt::Key_End, 0xff57},    {Qt::Key_PageUp, 0xff55},     {Qt::Key_PageDown, 0xff56},
+        {Qt::Key_Left, 0xff51},   {Qt::Key_Up, 0xff52},         {Qt::Key_Right, 0xff53},
+        {Qt::Key_Down, 0xff54},   {Qt::Key_ScrollLock, 0xff14},
     };
     for (const Named& n : named) {
         if (n.key == key) {
@@ -227,7 +227,8 @@ void X11GlobalShortcuts::readEvents() {
     for (size_t i = 0; i < events.size(); ++i) {
         const uint8_t type = events[i]->response_type & 0x7F;
         if (type == XCB_MAPPING_NOTIFY) {
-            const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(events[i].get());
+            const auto* mapping =
+                reinterpret_cast<const xcb_mapping_notify_event_t*>(events[i].get());
             if (mapping->request == XCB_MAPPING_POINTER) {
                 continue;
             }

@@ -86,8 +86,8 @@ TEST_F(GlobalShortcutsTest, AKeyHeldDownDoesItsActionOnce) {
     QSignalSpy activated(&shortcuts, &GlobalShortcuts::activated);
     shortcuts.bind(ShortcutAction::togglePause, ctrlAltP);
     // Long enough for the server's auto-repeat (0.66 s delay by default).
-    EXPECT_EQ(activationsAfter(activated, {"keydown", "ctrl+alt+p", "sleep", "1.5", "keyup",
-                                           "ctrl+alt+p"}),
+    EXPECT_EQ(activationsAfter(activated,
+                               {"keydown", "ctrl+alt+p", "sleep", "1.5", "keyup", "ctrl+alt+p"}),
               1);
 }
 
@@ -104,8 +104,9 @@ TEST_F(GlobalShortcutsTest, ACombinationAnotherApplicationHoldsIsReportedInItsRo
         // The keycode of "r" from the server's own keymap.
         const xcb_setup_t* setup = xcb_get_setup(c);
         xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
-            c, xcb_get_keyboard_mapping(c, setup->min_keycode,
-                                        uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+            c,
+            xcb_get_keyboard_mapping(c, setup->min_keycode,
+                                     uint8_t(setup->max_keycode - setup->min_keycode + 1)),
             nullptr);
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
         const int count = xcb_get_keyboard_mapping_keysyms_length(map);
@@ -143,8 +144,9 @@ TEST_F(GlobalShortcutsTest, ACombinationAnotherApplicationHoldsIsReportedInItsRo
     EXPECT_EQ(rows[2].toMap().value("key").toString(), "");
 
     // Not half held either: with Num Lock on the key still goes to the other.
-    EXPECT_EQ(activationsAfter(activated, {"key", "Num_Lock", "key", "ctrl+alt+r", "key", "Num_Lock"}),
-              0);
+    EXPECT_EQ(
+        activationsAfter(activated, {"key", "Num_Lock", "key", "ctrl+alt+r", "key", "Num_Lock"}),
+        0);
     // A new combination in the row is had, and remembered. (Not Ctrl+Alt+F9:
     // the server itself takes that to switch consoles.)
     EXPECT_TRUE(settings.press(0, Qt::Key_F9, int(Qt::ControlModifier | Qt::ShiftModifier)));

@@ -60,6 +60,38 @@ TEST_F(ScreenCapture, DisplayFramesShowTheWindowAtTheConfiguredSize) {
     }
 }
 
+// An area is that rectangle of the display, pixel for pixel: the same read
+// of the display, of less of it.
+TEST_F(ScreenCapture, AnAreaIsThatRectangleOfTheDisplay) {
+    const uint32_t red = 0xd02030;
+    TestWindow window(QRect(300, 200, 400, 300), red, QStringLiteral("Red"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    const ContentFilter display = firstDisplayFilter();
+    const QRectF area(frame.left() - 50, frame.top() - 50, 300, 200);
+    const ContentFilter filter =
+        ContentFilter::forArea(display.includedDisplays.front(), area, display.pointPixelScale);
+    RunningCapture capture(filter, streamConfiguration(QSize(300, 200), 30, false));
+    // 60 pixels into the window, and 20 before it.
+    EXPECT_TRUE(capture.collector->waitFor([&](const auto& samples, size_t) {
+        for (const auto& f : completeFrames(samples)) {
+            if (closeColour(rgbAt(*f.pixels, 110, 110), red)) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    const auto frames = completeFrames(capture.collector->samples());
+    ASSERT_FALSE(frames.empty());
+    for (const auto& f : frames) {
+        EXPECT_EQ(f.pixels->width(), 300);
+        EXPECT_EQ(f.pixels->height(), 200);
+        EXPECT_FALSE(closeColour(rgbAt(*f.pixels, 30, 30), red));
+        EXPECT_TRUE(closeColour(rgbAt(*f.pixels, 50, 50), red));
+        EXPECT_EQ(*f.attachments.front().contentRect, area);
+    }
+}
+
 TEST_F(ScreenCapture, WindowFramesFollowMovesResizesAndUnmapping) {
     const uint32_t green = 0x20b040;
     TestWindow window(QRect(200, 150, 320, 240), green, QStringLiteral("Green"));

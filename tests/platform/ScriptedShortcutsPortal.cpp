@@ -156,9 +156,9 @@ bool ScriptedShortcutsPortal::handleMessage(const QDBusMessage& message,
 }
 
 void ScriptedShortcutsPortal::activate(const QString& id) {
-    QDBusMessage activated = QDBusMessage::createSignal(
-        QString::fromLatin1(portalPath), QString::fromLatin1(shortcutsInterface),
-        QStringLiteral("Activated"));
+    QDBusMessage activated = QDBusMessage::createSignal(QString::fromLatin1(portalPath),
+                                                        QString::fromLatin1(shortcutsInterface),
+                                                        QStringLiteral("Activated"));
     activated << QVariant::fromValue(QDBusObjectPath(m_session)) << id << qulonglong(1)
               << QVariantMap();
     m_service->send(activated);
