@@ -206,7 +206,7 @@ void PipeWireScreenSource::run() {
         bool picture = false;
         if (capture.hasNewPicture()) {
             std::shared_ptr<PixelBuffer> buffer = m_pool.take(settings.width, settings.height);
-            if (auto area = capture.takePicture(*buffer)) {
+            if (auto area = capture.takePicture(*buffer, m_target.crop)) {
                 clean = std::move(buffer);
                 cleanArea = *area;
                 picture = true;
