@@ -13,10 +13,10 @@ CountdownWindow::CountdownWindow(DesktopShell& shell, QRect over, int seconds)
     : m_shell(shell)
     , m_remaining(seconds) {
     setTitle(QStringLiteral("Quillet countdown"));
-    // Above everything, no frame, and no activation: the application being
-    // recorded keeps its focus.
+    // Above everything, no frame, and out of the window manager's hands, so
+    // nothing is activated: the keyboard is taken and given back directly.
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-             Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+             Qt::BypassWindowManagerHint);
     if (m_shell.compositingManagerRunning()) {
         QSurfaceFormat surface = format();
         surface.setAlphaBufferSize(8);

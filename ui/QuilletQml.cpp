@@ -1,6 +1,7 @@
 #include "QuilletQml.h"
 
 #include "CaptureMenuState.h"
+#include "CountdownSetting.h"
 #include "StartAtLogin.h"
 #include "VeskDesign.h"
 #include "VeskIconProvider.h"
@@ -20,6 +21,7 @@ bool registerTypes() {
     qmlRegisterType<CaptureMenuState>(uri, 1, 0, "CaptureMenuState");
     qmlRegisterType<VeskMenu>(uri, 1, 0, "VeskMenu");
     qmlRegisterType<StartAtLogin>(uri, 1, 0, "StartAtLogin");
+    qmlRegisterType<CountdownSetting>(uri, 1, 0, "CountdownSetting");
     return true;
 }
 } // namespace

@@ -188,6 +188,35 @@ ColumnLayout {
             }
         }
     }
+    RowLayout {
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "timer"
+            text: "Countdown"
+        }
+        Item { Layout.fillWidth: true }
+        Row {
+            objectName: "countdown"
+            spacing: 2
+            enabled: !options.recorder.busy
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Countdown"
+            Repeater {
+                model: [0, 3, 5, 10]
+                VeskChoiceButton {
+                    required property int modelData
+                    objectName: "countdown" + modelData
+                    title: modelData === 0 ? "Off" : modelData + " s"
+                    selected: countdown.seconds === modelData
+                    onClicked: countdown.seconds = modelData
+                }
+            }
+        }
+    }
+    CountdownSetting {
+        id: countdown
+    }
     VeskText {
         objectName: "recordingNote"
         visible: !options.screenshotTab
