@@ -27,7 +27,10 @@ protected:
     }
     // The screen's pixel in the middle of `rect`.
     static QColor pixelAt(QPoint p) {
-        return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, p.x(), p.y(), 1, 1)
+            .toImage()
+            .pixelColor(0, 0);
     }
     x11::X11DesktopShell shell;
 };
@@ -48,8 +51,7 @@ TEST_F(Countdown, ItCountsDownInTheMiddleAndIsGoneBeforeItSaysZero) {
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_FALSE(countdown.isVisible());
     // What a recording's first frame would read: the desktop, not the square.
-    EXPECT_NE(pixelAt(countdown.geometry().topLeft() + QPoint(40, 40)),
-              QColor(0, 0, 0));
+    EXPECT_NE(pixelAt(countdown.geometry().topLeft() + QPoint(40, 40)), QColor(0, 0, 0));
 }
 
 TEST_F(Countdown, EscapeOrACancelEndsItWithoutReachingZero) {
