@@ -171,6 +171,16 @@ void PipeWireScreenSource::run() {
                 }
                 settings = m_settings;
             }
+            if (settings.paused) {
+                // Nothing is taken while paused; the newest picture waits in
+                // the stream for the resume.
+                changed = true;
+                pollfd fd{m_wake.fd(), POLLIN, 0};
+                if (::ppoll(&fd, 1, nullptr, nullptr) > 0) {
+                    m_wake.clear();
+                }
+                continue;
+            }
             interval = std::max<Clock::duration>(
                 std::chrono::nanoseconds(std::llround(settings.frameInterval.seconds() * 1e9)),
                 std::chrono::milliseconds(1));

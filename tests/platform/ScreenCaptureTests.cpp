@@ -4,6 +4,7 @@
 #include "fixtures/TestWindow.h"
 
 #include <QPoint>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -90,6 +91,38 @@ TEST_F(ScreenCapture, AnAreaIsThatRectangleOfTheDisplay) {
         EXPECT_TRUE(closeColour(rgbAt(*f.pixels, 50, 50), red));
         EXPECT_EQ(*f.attachments.front().contentRect, area);
     }
+}
+
+// Paused, the display is not read at all, however it changes; resumed, the
+// first frame shows it as it is now.
+TEST_F(ScreenCapture, APausedCaptureDeliversNothingUntilItIsResumed) {
+    const uint32_t red = 0xd02030;
+    const uint32_t green = 0x20c040;
+    TestWindow window(QRect(300, 200, 400, 300), red, QStringLiteral("Red"));
+    ASSERT_TRUE(window.waitViewable());
+    StreamConfiguration configuration = streamConfiguration(QSize(1920, 1080), 30, false);
+    RunningCapture capture(firstDisplayFilter(), configuration);
+    ASSERT_TRUE(capture.collector->waitFor(
+        [](const auto& samples, size_t) { return !completeFrames(samples).empty(); }));
+    configuration.paused = true;
+    capture.update(configuration);
+    QTest::qWait(100);
+    const size_t paused = capture.collector->samples().size();
+    TestWindow other(QRect(900, 200, 300, 300), green, QStringLiteral("Green"));
+    ASSERT_TRUE(other.waitViewable());
+    QTest::qWait(500);
+    EXPECT_EQ(capture.collector->samples().size(), paused) << "frames while paused";
+
+    configuration.paused = false;
+    capture.update(configuration);
+    ASSERT_TRUE(capture.collector->waitFor([&](const auto& samples, size_t) {
+        return samples.size() > paused &&
+               !completeFrames(std::vector(samples.begin() + long(paused), samples.end())).empty();
+    }));
+    const auto samples = capture.collector->samples();
+    const auto after = completeFrames(std::vector(samples.begin() + long(paused), samples.end()));
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(closeColour(rgbAt(*after.front().pixels, 1000, 300), green));
 }
 
 TEST_F(ScreenCapture, WindowFramesFollowMovesResizesAndUnmapping) {
