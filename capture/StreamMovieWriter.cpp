@@ -201,6 +201,7 @@ void StreamMovieWriter::pause(double hostTime) {
             return;
         }
         writer->m_cuts.push_back(Cut{hostTime, std::nullopt});
+        writer->m_writer->holdClock(true);
     });
 }
 
@@ -213,6 +214,7 @@ void StreamMovieWriter::resume(double hostTime) {
         Cut& cut = writer->m_cuts.back();
         cut.end = std::max(cut.start, hostTime);
         writer->m_keyFrameDue = true;
+        writer->m_writer->holdClock(false);
     });
 }
 

@@ -324,6 +324,11 @@ TEST_F(Recording, APauseIsCutOutOfThePictureAndTheSound) {
                 writer->pause(t - 1e-6);
             }
             if (step == 120) {
+                // A pause lasts in real time too: the sound's clock must not
+                // fill it with silence.
+                if (!still) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                }
                 writer->resume(t - 1e-6);
             }
             const QColor colour = step < 30 ? before : step < 120 ? paused : after;
