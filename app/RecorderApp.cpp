@@ -9,6 +9,8 @@
 #include "ui/CaptureNotifier.h"
 #include "ui/CapturePanel.h"
 #include "ui/CaptureStatusController.h"
+#include "ui/CountdownSetting.h"
+#include "ui/CountdownWindow.h"
 #include "ui/RecordingNotch.h"
 #include "ui/ShortcutSettings.h"
 #include "ui/TrayIcon.h"
@@ -39,6 +41,13 @@ void RecorderApp::applicationDidFinishLaunching() {
     m_recorder->presenter().setDesktopShell(&m_platform.shell());
     m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
     m_recorder->setDesktopShell(&m_platform.shell());
+    m_recorder->setCountdownFactory([this](QRect over) -> std::unique_ptr<RecordingCountdown> {
+        const int seconds = CountdownSetting::stored();
+        if (seconds <= 0) {
+            return nullptr;
+        }
+        return std::make_unique<CountdownWindow>(m_platform.shell(), over, seconds);
+    });
     m_screenshots =
         std::make_unique<ScreenshotService>(m_platform.screenshotTool(), m_platform.shell());
     m_controls =
@@ -88,17 +97,18 @@ InstanceAnswer RecorderApp::perform(LaunchCommand command) {
     if (!m_controls) {
         return {false, QStringLiteral("Quillet is not ready.")};
     }
-    const CaptureActivity activity{m_recorder->busy(), m_recorder->recording(),
-                                   m_recorder->elapsed(), m_recorder->status(),
-                                   m_screenshots->capturing()};
+    const CaptureActivity activity{m_recorder->busy(),         m_recorder->recording(),
+                                   m_recorder->elapsed(),      m_recorder->status(),
+                                   m_screenshots->capturing(), m_recorder->paused()};
     if (const std::optional<QString> refusal = commandRefusal(command, activity)) {
         return {false, *refusal};
     }
     // As a person would: the tab, then the source or the mode, then the
     // button; the panel shows the same choices when it opens next.
-    auto record = [this](bool display) {
+    auto record = [this](bool display, bool area = false) {
         m_controls->menuState()->setTab(0);
         m_recorder->setCaptureDisplay(display);
+        m_recorder->setCaptureArea(area);
         m_recorder->startTask();
     };
     auto screenshot = [this](ScreenshotMode mode) {
@@ -127,10 +137,17 @@ InstanceAnswer RecorderApp::perform(LaunchCommand command) {
         m_recorder->stopTask();
         break;
     case LaunchCommand::recordArea:
+        record(true, true);
+        break;
     case LaunchCommand::pause:
+        m_recorder->pauseTask();
+        break;
     case LaunchCommand::resume:
+        m_recorder->resumeTask();
+        break;
     case LaunchCommand::togglePause:
-        return {false, QStringLiteral("This Quillet cannot do that yet.")};
+        m_recorder->togglePauseTask();
+        break;
     case LaunchCommand::screenshotArea:
         screenshot(ScreenshotMode::area);
         break;

@@ -370,6 +370,11 @@ void Recorder::writeManifest() {
     manifest.started = recording.startedAt;
     manifest.clips = recording.cameraClips;
     manifest.placements = recording.placements;
+    for (const Recording::Pause& pause : recording.pauses) {
+        const double at = recording.mediaTime(pause.start).value_or(0);
+        manifest.pauses.push_back(
+            {at, pause.end ? std::optional<double>(*pause.end - pause.start) : std::nullopt});
+    }
     // Only a later finish from the folder needs it: the recording goes on,
     // and the user hears that its details are missing.
     try {

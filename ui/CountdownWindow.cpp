@@ -39,6 +39,12 @@ void CountdownWindow::begin() {
     m_timer.start();
 }
 
+void CountdownWindow::run(std::function<void(bool)> done) {
+    connect(this, &CountdownWindow::finished, this,
+            [done = std::move(done)](bool reachedZero) { done(reachedZero); });
+    begin();
+}
+
 void CountdownWindow::cancel() {
     end(false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/RecordingCountdown.h"
+
 #include <QRasterWindow>
 #include <QRect>
 #include <QTimer>
@@ -13,7 +15,7 @@ class DesktopShell;
 // cancels (it takes the keyboard without activating Quillet). It is gone from
 // the screen before it says the count reached zero, so the movie's first
 // frame never shows it. Main thread; `finished` is emitted there once.
-class CountdownWindow : public QRasterWindow {
+class CountdownWindow : public QRasterWindow, public RecordingCountdown {
     Q_OBJECT
 public:
     // `over`: what will be recorded, in Qt's global coordinates.
@@ -22,7 +24,9 @@ public:
 
     void begin();
     // Ends it as cancelled (Escape, the indicator's stop, --stop).
-    void cancel();
+    void cancel() override;
+    // begin(), with `done` told the end.
+    void run(std::function<void(bool reachedZero)> done) override;
     // The digit shown now.
     int remaining() const { return m_remaining; }
     // The side of the square the digits are drawn in.
