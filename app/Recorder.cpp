@@ -254,9 +254,23 @@ Task<bool> Recorder::countDown(QRect over) {
     co_return reached;
 }
 
+QString Recorder::pauseUnavailable() const {
+    if (m_current && !m_current->recordingDisplay && m_current->movie &&
+        !m_current->cameraFinished) {
+        return QStringLiteral(
+            "A window recording cannot pause while the camera records. Turn the camera off "
+            "to pause.");
+    }
+    return {};
+}
+
 Task<void> Recorder::pause() {
     if (!m_recording || !m_current || m_paused || m_changingControls ||
         !m_current->captureStarted) {
+        co_return;
+    }
+    if (const QString reason = pauseUnavailable(); !reason.isEmpty()) {
+        setError(reason);
         co_return;
     }
     Recording& recording = *m_current;

@@ -147,6 +147,10 @@ public:
     // nothing while not recording, or already paused (or not).
     Task<void> pause();
     Task<void> resume();
+    // Why the running recording cannot pause now; empty where it can. A
+    // window's camera is recorded as one clip whose file runs on, so its
+    // recording does not pause while the camera records.
+    QString pauseUnavailable() const;
 
     // The session is ending (a logout, SIGTERM): a running recording stops as
     // Stop does, up to its complete screen movie, and is kept in its working

@@ -9,6 +9,8 @@ namespace quillet::x11 {
 namespace {
 
 constexpr uint32_t numLockKeysym = 0xff7f;
+// Longer than any auto-repeat interval, shorter than two deliberate presses.
+constexpr uint32_t repeatGapMs = 150;
 
 // The X keysym a Qt key is typed with; none for keys without one here.
 std::optional<uint32_t> keysymFor(Qt::Key key) {
@@ -265,6 +267,19 @@ void X11GlobalShortcuts::readEvents() {
             const Binding& binding = m_bindings[a];
             if (binding.state.kind == ShortcutState::Kind::bound &&
                 binding.keycode == press->detail && binding.modifiers == held) {
+                // With the keyboard given back its release goes elsewhere, so
+                // a key held down repeats as presses alone: one that follows
+                // the last closely is that key still held.
+                const bool repeat = m_lastPress[a] && press->time - *m_lastPress[a] < repeatGapMs;
+                m_lastPress[a] = press->time;
+                if (repeat) {
+                    break;
+                }
+                // The press made the grab active: the whole keyboard is ours
+                // until the key is released. It goes back at once, so what
+                // the key starts (the picker, the area selection) can take it.
+                xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+                m_connection->flush();
                 emit activated(shortcutActions[a]);
                 if (!alive) {
                     return;

@@ -17,8 +17,8 @@ namespace quillet::x11 {
 // window, over a connection of its own, in every variant of Num Lock and
 // Caps Lock so the key works whichever is on. The server refuses a grab
 // another client holds, and that combination is reported taken rather than
-// half held. Grabs are made again when the keyboard mapping changes. Main
-// thread.
+// half held. Grabs are made again when the keyboard mapping changes. A press
+// that activates a grab gives the keyboard back at once. Main thread.
 class X11GlobalShortcuts final : public GlobalShortcuts {
     Q_OBJECT
 public:
@@ -54,6 +54,8 @@ private:
     uint8_t m_firstKeycode = 0;
     int m_keysymsPerKeycode = 0;
     uint16_t m_numLockMask = 0;
+    // The server time of each binding's last press.
+    std::array<std::optional<uint32_t>, shortcutActions.size()> m_lastPress{};
 };
 
 } // namespace quillet::x11

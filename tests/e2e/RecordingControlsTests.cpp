@@ -56,8 +56,8 @@ protected:
                 const auto [from, to] = *drag;
                 run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()),
                                 "mousedown", "1", "mousemove", QString::number(to.x() - 10),
-                                QString::number(to.y() - 10), "mousemove",
-                                QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
+                                QString::number(to.y() - 10), "mousemove", QString::number(to.x()),
+                                QString::number(to.y()), "mouseup", "1"});
             } else {
                 clickAt(screen.center());
             }

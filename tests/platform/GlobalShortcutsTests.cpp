@@ -91,6 +91,30 @@ TEST_F(GlobalShortcutsTest, AKeyHeldDownDoesItsActionOnce) {
               1);
 }
 
+// What the key starts (the picker, the area selection) grabs the keyboard
+// while the key is still down: the shortcut's grab gives it back at once.
+TEST_F(GlobalShortcutsTest, TheKeyboardIsFreeWhileTheKeyIsStillDown) {
+    x11::X11GlobalShortcuts shortcuts;
+    QSignalSpy activated(&shortcuts, &GlobalShortcuts::activated);
+    shortcuts.bind(ShortcutAction::toggleRecord, ctrlAltR);
+    xdotool({"keydown", "ctrl+alt+r"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.count() == 1; }, waitMs));
+    QTest::qWait(100);
+    std::unique_ptr<x11::X11Connection> other = x11::X11Connection::open();
+    xcb_connection_t* c = other->get();
+    xcb_grab_keyboard_reply_t* grab =
+        xcb_grab_keyboard_reply(c,
+                                xcb_grab_keyboard(c, 0, other->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
+    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    other->flush();
+    xdotool({"keyup", "ctrl+alt+r"});
+    EXPECT_TRUE(free) << "the keyboard stayed grabbed while the key was down";
+}
+
 // Another application holds the combination: the row says so, nothing of it
 // is held, and the other keys are still had.
 TEST_F(GlobalShortcutsTest, ACombinationAnotherApplicationHoldsIsReportedInItsRow) {
