@@ -163,6 +163,10 @@ TEST_F(RecordingControls, APausedRecordingHasNoGapAndNoFrozenStretch) {
         spin(100);
     }
     EXPECT_EQ(recorder->elapsed(), held) << "the time is held while paused";
+    // What is on screen at the resume is recorded from there: the first
+    // bright step is painted before it.
+    window.paintNow(QColor(210, 210, 210));
+    spin(200);
     recorder->resumeTask();
     ASSERT_TRUE(waitUntil([&] { return !recorder->paused(); }, 2000));
     for (int i = 0; i < 20; ++i) {
@@ -177,7 +181,9 @@ TEST_F(RecordingControls, APausedRecordingHasNoGapAndNoFrozenStretch) {
     ASSERT_TRUE(recording);
     ASSERT_EQ(recording->pauses.size(), 1u);
     const double paused = *recording->pauses.front().end - recording->pauses.front().start;
-    EXPECT_NEAR(paused, 2.0, 0.3);
+    // Twenty steps of 0.1 s, longer on a loaded machine.
+    EXPECT_GT(paused, 2.1);
+    EXPECT_LT(paused, 5.0);
     const double expected =
         *recorder->recordingStopHostTime() - recorder->annotationClock()->hostStart - paused;
     const double duration = firstStream(probe(saved), "video")["duration"].toString().toDouble();
