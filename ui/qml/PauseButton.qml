@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quillet.Ui
+import Quillet.Design
+import "qrc:/quillet/design/qml"
 
 // The indicator's pause button: a pause symbol on a faint white circle, a
 // play symbol while paused.
