@@ -182,7 +182,10 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
         convertArea(bgra, stride, QRect(0, 0, m_width, m_height));
     }
     m_pictureValid = true;
-    if (sendFrame(pts)) {
+    m_frame->pict_type = sample.keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    const bool sent = sendFrame(pts);
+    m_frame->pict_type = AV_PICTURE_TYPE_NONE;
+    if (sent) {
         m_hasSamples = true;
         m_refined = false;
     }

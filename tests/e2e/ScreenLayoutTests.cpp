@@ -249,7 +249,8 @@ TEST_F(ScreenLayout, RecordsTheClickedMonitorAloneAtItsPhysicalSizeWithTheIndica
     // scale, so neither tiny nor blown up.
     const std::optional<QPointF> dot = redCentre(picture, notchInMovie.toAlignedRect());
     ASSERT_TRUE(dot) << "no indicator in the movie";
-    const QPointF expected = notchInMovie.topLeft() + QPointF(34, 17) * scale;
+    // Left of "REC" and the pause button, centred together in the left part.
+    const QPointF expected = notchInMovie.topLeft() + QPointF(17.5, 17) * scale;
     EXPECT_NEAR(dot->x(), expected.x(), 4 * scale);
     EXPECT_NEAR(dot->y(), expected.y(), 2 * scale);
     picture.save(lookAt("monitor"));
