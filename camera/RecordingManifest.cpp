@@ -4,6 +4,7 @@
 #include "base/JsonSize.h"
 #include "base/PlainFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,9 @@ constexpr qsizetype kMaximumValues = 2'000'000;
 
 Error manifestError(const QString& why) {
     return Error(QStringLiteral("Quillet"), 1,
-                 QStringLiteral("The recording's details could not be read: %1.").arg(why));
+                 QCoreApplication::translate("RecordingManifest",
+                                             "The recording's details could not be read: %1.")
+                     .arg(why));
 }
 
 double number(const QJsonObject& o, const char* key) {
@@ -48,7 +51,8 @@ QJsonArray array(const QJsonObject& o, const char* key) {
 
 QJsonObject object(const QJsonValue& v) {
     if (!v.isObject()) {
-        throw manifestError(QStringLiteral("an entry is not an object"));
+        throw manifestError(
+            QCoreApplication::translate("RecordingManifest", "an entry is not an object"));
     }
     return v.toObject();
 }
@@ -98,13 +102,15 @@ QString clipFile(const QJsonObject& o, const QString& folder) {
 
 RecordingManifest RecordingManifest::decode(const QByteArray& json, const QString& folder) {
     if (json.size() > kMaximumBytes || jsonValueBound(json) > kMaximumValues) {
-        throw manifestError(QStringLiteral("they are larger than any recording's details"));
+        throw manifestError(QCoreApplication::translate(
+            "RecordingManifest", "they are larger than any recording's details"));
     }
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        throw manifestError(parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                    : QStringLiteral("no object"));
+        throw manifestError(parse.error != QJsonParseError::NoError
+                                ? parse.errorString()
+                                : QCoreApplication::translate("RecordingManifest", "no object"));
     }
     const QJsonObject root = document.object();
     RecordingManifest m;
@@ -114,7 +120,9 @@ RecordingManifest RecordingManifest::decode(const QByteArray& json, const QStrin
     m.display = root.value(QLatin1String("display")).toBool();
     const double fps = number(root, "fps");
     if (fps < 1 || fps > 1000 || fps != std::floor(fps)) {
-        throw manifestError(QStringLiteral("the frame rate %1 is not usable").arg(fps));
+        throw manifestError(
+            QCoreApplication::translate("RecordingManifest", "the frame rate %1 is not usable")
+                .arg(fps));
     }
     m.fps = int(fps);
     m.started =
@@ -123,7 +131,8 @@ RecordingManifest RecordingManifest::decode(const QByteArray& json, const QStrin
         const QJsonObject o = object(v);
         const QString file = clipFile(o, folder);
         if (file.isEmpty()) {
-            throw manifestError(QStringLiteral("a clip is not a camera file of its folder"));
+            throw manifestError(QCoreApplication::translate(
+                "RecordingManifest", "a clip is not a camera file of its folder"));
         }
         m.clips.push_back({file, number(o, "start"), number(o, "end")});
     }
@@ -143,7 +152,8 @@ void RecordingManifest::write(const QString& folder) const {
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(data) != data.size() || !file.commit()) {
         throw Error(QStringLiteral("Quillet"), 1,
-                    QStringLiteral("Could not write “%1”: %2.").arg(path, file.errorString()));
+                    QCoreApplication::translate("RecordingManifest", "Could not write “%1”: %2.")
+                        .arg(path, file.errorString()));
     }
 }
 

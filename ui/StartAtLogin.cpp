@@ -143,7 +143,7 @@ void StartAtLogin::setEnabled(bool enabled) {
 void StartAtLogin::write(const QByteArray& text) {
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        setError(QStringLiteral("The folder %1 could not be created.")
+        setError(QCoreApplication::translate("StartAtLogin", "The folder %1 could not be created.")
                      .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
         return;
     }

@@ -14,7 +14,7 @@ Item {
     implicitWidth: 102 + notchWidth + 102
     implicitHeight: barHeight
     Accessible.role: Accessible.Grouping
-    Accessible.name: "Screen recording controls"
+    Accessible.name: qsTr("Screen recording controls")
 
     // Rounded bottom corners, square top ones.
     Rectangle {
@@ -47,7 +47,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "REC"
+                    text: qsTr("REC")
                     color: "white"
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
@@ -74,7 +74,7 @@ Item {
                     font.weight: Font.Medium
                     font.family: VeskDesign.monospaceFamily
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: "Recording duration " + text
+                    Accessible.name: qsTr("Recording duration %1").arg(text)
                 }
                 StopButton {
                     objectName: "stopButton"
