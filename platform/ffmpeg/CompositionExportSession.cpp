@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
+#include "H264Encoder.h"
 #include "MovieMuxer.h"
 #include "SoundCopier.h"
 #include "TrackPlayer.h"
@@ -19,7 +20,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <sched.h>
 #include <unistd.h>
 
 namespace quillet::ffmpeg {
@@ -40,12 +40,6 @@ constexpr int kMaxEncoderThreads = 16;
 Error cancelled() {
     return Error(QStringLiteral("FFmpeg"), AVERROR(ECANCELED),
                  QStringLiteral("The export was cancelled."));
-}
-
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
 }
 
 // Output buffers, each reused once nobody holds it any more: only the pool

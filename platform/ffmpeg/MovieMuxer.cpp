@@ -42,7 +42,8 @@ MovieMuxer::MovieMuxer(const QString& path, bool fragmentEveryFrame, const char*
 
 MovieMuxer::MovieMuxer(const QString& path, IndexFirst layout)
     : m_path(path)
-    , m_indexFirst(layout) {
+    , m_indexFirst(layout)
+    , m_container(m_indexFirst->container) {
     create();
 }
 
@@ -139,8 +140,13 @@ void MovieMuxer::start() {
     if (m_indexFirst) {
         const int64_t room =
             indexRoom(m_indexFirst->packets, static_cast<int>(m_format->nb_streams));
-        options.set("moov_size", std::to_string(room).c_str());
-        options.set("movflags", "+write_colr");
+        if (std::string(m_container) == "mp4" || std::string(m_container) == "mov") {
+            options.set("moov_size", std::to_string(room).c_str());
+            options.set("movflags", "+write_colr");
+        }
+        for (const auto& [key, value] : m_indexFirst->muxerOptions) {
+            options.set(key.c_str(), value.c_str());
+        }
     } else {
         // Fragments are cut by our clock, not by the muxer; the empty index
         // at the front makes every fragment playable on its own.
@@ -268,6 +274,13 @@ void MovieMuxer::stopClock() {
     }
     m_clockWake.notify_all();
     joinOrHandToMain(m_clock);
+}
+
+void MovieMuxer::setMuxerOption(const char* key, const char* value) {
+    std::lock_guard lock(m_mutex);
+    if (m_format && m_format->priv_data) {
+        av_opt_set(m_format->priv_data, key, value, 0);
+    }
 }
 
 void MovieMuxer::finish() {

@@ -16,9 +16,14 @@ namespace quillet::ffmpeg {
 
 // A movie written in one go as it will stay: an ordinary MPEG-4 whose index,
 // with room reserved up front for this many samples, is filled in by
-// finish(), so players start it without reading it all.
+// finish(), so players start it without reading it all. Another container
+// ("webm", "gif") is written straight out the same way, as its muxer lays
+// it out.
 struct IndexFirst {
     int64_t packets = 0;
+    const char* container = "mp4";
+    // Options of the container's muxer, "key=value" apart from the index.
+    std::vector<std::pair<std::string, std::string>> muxerOptions = {};
 };
 
 // The MPEG-4 (or QuickTime) file while it is being recorded: fragmented,
@@ -52,6 +57,9 @@ public:
     // Takes the packet (timestamps in `timeBase`). False once writing failed;
     // error() says why.
     bool write(int stream, AVPacket* packet, AVRational timeBase);
+    // Sets an option of the container's muxer that it reads at the end (a
+    // GIF's last delay, known only then).
+    void setMuxerOption(const char* key, const char* value);
     // Cuts the last fragment, writes the trailer and closes the file. Throws.
     void finish();
     // Stops cutting fragments and closes what was written as it is.

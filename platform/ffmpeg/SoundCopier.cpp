@@ -140,10 +140,12 @@ void SoundCopier::place(File& file, const AVPacket& packet, const AVStream* from
             continue;
         }
         const MediaTimeRange& range = use.segment.sourceRange;
-        // Encoder priming before the range's start is kept: the decoder
-        // needs it, and the file marks it as not to be played.
-        const bool priming = packet.flags & AV_PKT_FLAG_DISCARD;
-        if (!(start < range.end()) || (!(end > range.start) && !priming)) {
+        // The packet just before the range's start is kept too: the
+        // decoder needs it (encoder priming at the track's start, which
+        // the file marks as not to be played, or AAC's pre-roll inside
+        // it), and the file's edit list skips its sound.
+        const bool preroll = !(end + (end - start) < range.start);
+        if (!(start < range.end()) || (!(end > range.start) && !preroll)) {
             continue;
         }
         PacketPtr copy(av_packet_clone(&packet));

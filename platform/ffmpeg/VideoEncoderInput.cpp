@@ -2,10 +2,10 @@
 
 #include "BgraToI420.h"
 #include "FFmpegError.h"
+#include "H264Encoder.h"
 
 #include <algorithm>
 #include <libyuv/scale_argb.h>
-#include <sched.h>
 #include <string>
 
 extern "C" {
@@ -38,17 +38,6 @@ constexpr AVRational kRefineOffset{-6, 25};
 // speed at screen sizes and only adds delay.
 constexpr int kMaxEncoderThreads = 6;
 
-int encoderThreads(int requested) {
-    if (requested > 0) {
-        return requested;
-    }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
-    // x264's own choice is 1.5 threads per core.
-    return std::clamp(cpus * 3 / 2, 1, kMaxEncoderThreads);
-}
-
 } // namespace
 
 VideoEncoderInput::VideoEncoderInput(std::shared_ptr<WriterShared> shared,
@@ -76,44 +65,8 @@ bool VideoEncoderInput::settingsUsable() const {
 }
 
 CodecContextPtr VideoEncoderInput::openEncoder() const {
-    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
-    if (!x264) {
-        throw mediaError(QStringLiteral("The H.264 encoder is not available."));
-    }
-    CodecContextPtr c(avcodec_alloc_context3(x264));
-    if (!c) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), AVERROR(ENOMEM));
-    }
-    c->width = m_width;
-    c->height = m_height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = kTimeBase;
-    c->framerate = AVRational{m_settings.expectedFrameRate, 1};
-    c->bit_rate = m_settings.averageBitRate;
-    c->gop_size = m_settings.maxKeyFrameInterval;
-    // B-frames bought nothing on screen content in our measurements and cost
-    // time; without them packets come out in capture order.
-    c->max_b_frames = 0;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->sample_aspect_ratio = AVRational{1, 1};
-    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    c->thread_count = encoderThreads(m_options.threads);
-    c->thread_type = m_options.slicedThreads ? FF_THREAD_SLICE : FF_THREAD_FRAME;
-    Dictionary opts;
-    opts.set("preset", m_options.preset.c_str());
-    if (!m_options.tune.empty()) {
-        opts.set("tune", m_options.tune.c_str());
-    }
-    // High profile plays in every current browser and player.
-    opts.set("profile", "high");
-    int ret = avcodec_open2(c.get(), x264, opts.address());
-    if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), ret);
-    }
-    return c;
+    return openH264Encoder(m_width, m_height, m_settings, m_options,
+                           h264Threads(m_options.threads, kMaxEncoderThreads));
 }
 
 void VideoEncoderInput::open() {
