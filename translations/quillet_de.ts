@@ -191,6 +191,21 @@
     </message>
 </context>
 <context>
+    <name>FinishChoice</name>
+    <message>
+        <source>The part to keep is empty.</source>
+        <translation>Der zu behaltende Teil ist leer.</translation>
+    </message>
+    <message>
+        <source>A GIF is made at 10, 15, 20 or 30 frames a second.</source>
+        <translation>Ein GIF hat 10, 15, 20 oder 30 Bilder pro Sekunde.</translation>
+    </message>
+    <message>
+        <source>A GIF is made 1280, 960, 640 or 480 pixels wide, or as wide as the recording.</source>
+        <translation>Ein GIF ist 1280, 960, 640 oder 480 Pixel breit oder so breit wie die Aufnahme.</translation>
+    </message>
+</context>
+<context>
     <name>InputButton</name>
     <message>
         <source>Unavailable: %1</source>
