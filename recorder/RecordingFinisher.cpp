@@ -242,7 +242,8 @@ Task<void> RecordingFinisher::save(Recording& recording) {
 
 QString RecordingFinisher::proposedName(const QDateTime& started) {
     // Dots between the hours, minutes and seconds: a colon is not allowed in
-    // a file name everywhere the movie may be copied to.
+    // a file name everywhere the movie may be copied to. The same in every
+    // language, so that scripts sorting or matching the names keep working.
     return QStringLiteral("Recording ") +
            started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
            QStringLiteral(".mp4");
