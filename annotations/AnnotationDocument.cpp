@@ -111,14 +111,15 @@ QString field(const QString& where, QLatin1StringView key) {
 QJsonValue required(const QJsonObject& object, QLatin1StringView key, const QString& where) {
     const auto found = object.constFind(key);
     if (found == object.constEnd()) {
-        reject(field(where, key) + QStringLiteral(" is missing"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is missing")
+                   .arg(field(where, key)));
     }
     return found.value();
 }
 
 double number(const QJsonValue& value, const QString& path) {
     if (!value.isDouble()) {
-        reject(path + QStringLiteral(" is not a number"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not a number").arg(path));
     }
     return value.toDouble();
 }
@@ -141,14 +142,15 @@ const QJsonValue* optionalValue(const QJsonObject& object, QLatin1StringView key
 QJsonArray array(const QJsonObject& object, QLatin1StringView key, const QString& where) {
     const QJsonValue value = required(object, key, where);
     if (!value.isArray()) {
-        reject(field(where, key) + QStringLiteral(" is not an array"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not an array")
+                   .arg(field(where, key)));
     }
     return value.toArray();
 }
 
 QJsonObject object(const QJsonValue& value, const QString& path) {
     if (!value.isObject()) {
-        reject(path + QStringLiteral(" is not an object"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not an object").arg(path));
     }
     return value.toObject();
 }
@@ -157,7 +159,8 @@ PresentationTool tool(const QJsonObject& object, QLatin1StringView key, const QS
     const QJsonValue value = required(object, key, where);
     const auto tool = value.isString() ? toolFromName(value.toString()) : std::nullopt;
     if (!tool) {
-        reject(field(where, key) + QStringLiteral(" is not a tool name"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not a tool name")
+                   .arg(field(where, key)));
     }
     return *tool;
 }
@@ -186,7 +189,8 @@ QUuid uuid(const QJsonObject& object, QLatin1StringView key, const QString& wher
     const QJsonValue value = required(object, key, where);
     const QString text = value.isString() ? value.toString() : QString();
     if (!isUuidText(text)) {
-        reject(field(where, key) + QStringLiteral(" is not a UUID"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not a UUID")
+                   .arg(field(where, key)));
     }
     return QUuid::fromString(text);
 }

@@ -36,7 +36,8 @@ Error manifestError(const QString& why) {
 double number(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isDouble() || !std::isfinite(v.toDouble())) {
-        throw manifestError(QStringLiteral("“%1” is not a number").arg(QLatin1String(key)));
+        throw manifestError(QCoreApplication::translate("RecordingManifest", "“%1” is not a number")
+                                .arg(QLatin1String(key)));
     }
     return v.toDouble();
 }
@@ -44,7 +45,8 @@ double number(const QJsonObject& o, const char* key) {
 QJsonArray array(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isArray()) {
-        throw manifestError(QStringLiteral("“%1” is not a list").arg(QLatin1String(key)));
+        throw manifestError(QCoreApplication::translate("RecordingManifest", "“%1” is not a list")
+                                .arg(QLatin1String(key)));
     }
     return v.toArray();
 }
@@ -115,7 +117,8 @@ RecordingManifest RecordingManifest::decode(const QByteArray& json, const QStrin
     const QJsonObject root = document.object();
     RecordingManifest m;
     if (!root.value(QLatin1String("display")).isBool()) {
-        throw manifestError(QStringLiteral("“display” is not true or false"));
+        throw manifestError(
+            QCoreApplication::translate("RecordingManifest", "“display” is not true or false"));
     }
     m.display = root.value(QLatin1String("display")).toBool();
     const double fps = number(root, "fps");
@@ -165,9 +168,11 @@ std::optional<RecordingManifest> RecordingManifest::read(const QString& folder) 
     }
     QByteArray json;
     try {
-        json = PlainFile::read(path, kMaximumBytes,
-                               QStringLiteral("“%1” is larger than any recording's details")
-                                   .arg(QDir::toNativeSeparators(path)));
+        json =
+            PlainFile::read(path, kMaximumBytes,
+                            QCoreApplication::translate(
+                                "RecordingManifest", "“%1” is larger than any recording's details")
+                                .arg(QDir::toNativeSeparators(path)));
     } catch (const Error& e) {
         QString why = e.description();
         if (why.endsWith(QLatin1Char('.'))) {

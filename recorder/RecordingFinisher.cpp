@@ -46,7 +46,9 @@ FolderContents readWorkingFolder(const QString& folder,
     if (!PlainFile::isFolder(folder)) {
         throw Recorder::failure(
             present(folder)
-                ? QStringLiteral("“%1” is not a folder of its own, so it was not read.").arg(folder)
+                ? QCoreApplication::translate(
+                      "RecordingFinisher", "“%1” is not a folder of its own, so it was not read.")
+                      .arg(folder)
                 : QCoreApplication::translate("RecordingFinisher", "There is no folder “%1”.")
                       .arg(folder));
     }

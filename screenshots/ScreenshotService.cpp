@@ -108,7 +108,7 @@ void writeAtomically(const QString& path, const QByteArray& data) {
     // nothing half-written behind.
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         throw Error(QStringLiteral("QFileDevice"), file.error(),
-                    QStringLiteral("%1 could not be written: %2.")
+                    QCoreApplication::translate("ScreenshotService", "%1 could not be written: %2.")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 }

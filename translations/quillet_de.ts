@@ -39,6 +39,30 @@
         <source>Could not write “%1”: %2</source>
         <translation>„%1“ konnte nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>%1 is missing</source>
+        <translation>%1 fehlt</translation>
+    </message>
+    <message>
+        <source>%1 is not a number</source>
+        <translation>%1 ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>%1 is not an array</source>
+        <translation>%1 ist keine Liste</translation>
+    </message>
+    <message>
+        <source>%1 is not an object</source>
+        <translation>%1 ist kein Objekt</translation>
+    </message>
+    <message>
+        <source>%1 is not a tool name</source>
+        <translation>%1 ist kein Werkzeugname</translation>
+    </message>
+    <message>
+        <source>%1 is not a UUID</source>
+        <translation>%1 ist keine UUID</translation>
+    </message>
 </context>
 <context>
     <name>CameraComposition</name>
@@ -882,6 +906,10 @@
         <source>Original files are kept in %1.</source>
         <translation>Die Originaldateien bleiben in %1 erhalten.</translation>
     </message>
+    <message>
+        <source>“%1” is not a folder of its own, so it was not read.</source>
+        <translation>„%1“ ist kein eigener Ordner und wurde daher nicht gelesen.</translation>
+    </message>
 </context>
 <context>
     <name>RecordingManifest</name>
@@ -912,6 +940,22 @@
     <message>
         <source>Could not write “%1”: %2.</source>
         <translation>„%1“ konnte nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a number</source>
+        <translation>„%1“ ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>“%1” is not a list</source>
+        <translation>„%1“ ist keine Liste</translation>
+    </message>
+    <message>
+        <source>“display” is not true or false</source>
+        <translation>„display“ ist weder true noch false</translation>
+    </message>
+    <message>
+        <source>“%1” is larger than any recording&apos;s details</source>
+        <translation>„%1“ ist größer als die Angaben jeder Aufnahme</translation>
     </message>
 </context>
 <context>
@@ -978,6 +1022,10 @@
         <source>Press Alt three times to select an area</source>
         <translation>Drücken Sie dreimal Alt, um einen Bereich zu wählen</translation>
     </message>
+    <message>
+        <source>%1 could not be written: %2.</source>
+        <translation>%1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -999,6 +1047,14 @@
     <message>
         <source>The folder %1 could not be created.</source>
         <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>%1 could not be removed: %2.</source>
+        <translation>%1 konnte nicht entfernt werden: %2.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2.</source>
+        <translation>%1 konnte nicht geschrieben werden: %2.</translation>
     </message>
 </context>
 <context>
