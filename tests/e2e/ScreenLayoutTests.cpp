@@ -523,6 +523,9 @@ TEST_F(ScreenLayout, ScreenshotsOfTheMonitorUnderThePointerAreAtPhysicalSize) {
     service.capture();
     ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
     const QImage screen(service.lastURL(), "PNG");
+    // The desktop's Pictures folder is shared with the tests that count what
+    // is in it.
+    QFile::remove(service.lastURL());
     EXPECT_EQ(screen.size(), target.size());
     EXPECT_LT(distance(screen.pixelColor(frame.center() - target.topLeft()), colour), 10);
 
@@ -557,6 +560,7 @@ TEST_F(ScreenLayout, ScreenshotsOfTheMonitorUnderThePointerAreAtPhysicalSize) {
                     "1"});
     ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
     const QImage area(service.lastURL(), "PNG");
+    QFile::remove(service.lastURL());
     // Both end pixels of a drag count, as with a rectangle of two points.
     EXPECT_NEAR(area.width(), to.x() - from.x() + 1, 2);
     EXPECT_NEAR(area.height(), to.y() - from.y() + 1, 2);
