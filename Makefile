@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 MANIFEST ?= $(BUILD)/install_manifest.txt
 
-.PHONY: all deps configure build run test bench install uninstall package format format-check sanitize clean
+.PHONY: all deps configure build run test bench install uninstall package format format-check sanitize translations clean
 
 all: build
 
@@ -56,6 +56,11 @@ bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/desktop run -- scripts/bench $(BUILD)
 	@scripts/gnome-desktop run -- bench/wayland/run $(BUILD)
+
+# Brings translations/*.ts up to date with the texts in the sources, for a
+# translator to fill in (tests/translations fails while one is unfinished).
+translations: configure
+	@cmake --build $(BUILD) --target update_translations
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

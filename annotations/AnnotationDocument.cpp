@@ -4,6 +4,7 @@
 #include "base/JsonSize.h"
 #include "base/PlainFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,8 +33,10 @@ constexpr qsizetype kMaximumValues =
     7 * kMaximumPoints + 4 * kMaximumPoints + 6 * kMaximumPointers + 16;
 
 QString tooMuch() {
-    return QStringLiteral("The drawings hold more than a recording can draw (at most %L1 samples), "
-                          "so they were not read.")
+    return QCoreApplication::translate(
+               "AnnotationDocument",
+               "The drawings hold more than a recording can draw (at most %L1 samples), "
+               "so they were not read.")
         .arg(kMaximumSamples);
 }
 
@@ -50,9 +53,11 @@ public:
     template <typename Where>
     void number(double value, const Where& where) {
         if (!std::isfinite(value)) {
-            throw Error(domain, 1,
-                        QStringLiteral("The drawing contains a number that is not finite (%1).")
-                            .arg(where()));
+            throw Error(
+                domain, 1,
+                QCoreApplication::translate(
+                    "AnnotationDocument", "The drawing contains a number that is not finite (%1).")
+                    .arg(where()));
         }
         char buffer[32];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -73,7 +78,9 @@ public:
         const std::string_view name = toolName(tool);
         if (name.empty()) {
             throw Error(domain, 1,
-                        QStringLiteral("The drawing contains an unknown tool (%1).").arg(where()));
+                        QCoreApplication::translate("AnnotationDocument",
+                                                    "The drawing contains an unknown tool (%1).")
+                            .arg(where()));
         }
         raw('"');
         raw(QByteArrayView(name.data(), qsizetype(name.size())));
@@ -91,7 +98,10 @@ QString indexed(const char* list, size_t index) {
 }
 
 [[noreturn]] void reject(const QString& what) {
-    throw Error(domain, 1, QStringLiteral("The drawing data is not valid: %1.").arg(what));
+    throw Error(
+        domain, 1,
+        QCoreApplication::translate("AnnotationDocument", "The drawing data is not valid: %1.")
+            .arg(what));
 }
 
 QString field(const QString& where, QLatin1StringView key) {
@@ -101,14 +111,15 @@ QString field(const QString& where, QLatin1StringView key) {
 QJsonValue required(const QJsonObject& object, QLatin1StringView key, const QString& where) {
     const auto found = object.constFind(key);
     if (found == object.constEnd()) {
-        reject(field(where, key) + QStringLiteral(" is missing"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is missing")
+                   .arg(field(where, key)));
     }
     return found.value();
 }
 
 double number(const QJsonValue& value, const QString& path) {
     if (!value.isDouble()) {
-        reject(path + QStringLiteral(" is not a number"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not a number").arg(path));
     }
     return value.toDouble();
 }
@@ -131,14 +142,15 @@ const QJsonValue* optionalValue(const QJsonObject& object, QLatin1StringView key
 QJsonArray array(const QJsonObject& object, QLatin1StringView key, const QString& where) {
     const QJsonValue value = required(object, key, where);
     if (!value.isArray()) {
-        reject(field(where, key) + QStringLiteral(" is not an array"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not an array")
+                   .arg(field(where, key)));
     }
     return value.toArray();
 }
 
 QJsonObject object(const QJsonValue& value, const QString& path) {
     if (!value.isObject()) {
-        reject(path + QStringLiteral(" is not an object"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not an object").arg(path));
     }
     return value.toObject();
 }
@@ -147,7 +159,8 @@ PresentationTool tool(const QJsonObject& object, QLatin1StringView key, const QS
     const QJsonValue value = required(object, key, where);
     const auto tool = value.isString() ? toolFromName(value.toString()) : std::nullopt;
     if (!tool) {
-        reject(field(where, key) + QStringLiteral(" is not a tool name"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not a tool name")
+                   .arg(field(where, key)));
     }
     return *tool;
 }
@@ -176,7 +189,8 @@ QUuid uuid(const QJsonObject& object, QLatin1StringView key, const QString& wher
     const QJsonValue value = required(object, key, where);
     const QString text = value.isString() ? value.toString() : QString();
     if (!isUuidText(text)) {
-        reject(field(where, key) + QStringLiteral(" is not a UUID"));
+        reject(QCoreApplication::translate("AnnotationDocument", "%1 is not a UUID")
+                   .arg(field(where, key)));
     }
     return QUuid::fromString(text);
 }
@@ -297,12 +311,12 @@ AnnotationTimeline AnnotationDocument::decode(const QByteArray& json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        reject(QStringLiteral("it is not JSON (%1 at offset %2)")
+        reject(QCoreApplication::translate("AnnotationDocument", "it is not JSON (%1 at offset %2)")
                    .arg(error.errorString())
                    .arg(error.offset));
     }
     if (!document.isObject()) {
-        reject(QStringLiteral("it is not a JSON object"));
+        reject(QCoreApplication::translate("AnnotationDocument", "it is not a JSON object"));
     }
     const QJsonObject top = document.object();
     AnnotationTimeline timeline;
@@ -333,8 +347,10 @@ AnnotationTimeline AnnotationDocument::read(const QString& path,
                                             const std::function<void(double)>& progress) {
     const QString shown = QDir::toNativeSeparators(path);
     const QString refused =
-        QStringLiteral("The drawings in “%1” hold more than a recording can draw (at most %L2 "
-                       "samples), so they were not read.")
+        QCoreApplication::translate(
+            "AnnotationDocument",
+            "The drawings in “%1” hold more than a recording can draw (at most %L2 "
+            "samples), so they were not read.")
             .arg(shown)
             .arg(kMaximumSamples);
     const QByteArray json = PlainFile::read(path, kMaximumBytes, refused, progress);
@@ -345,7 +361,8 @@ AnnotationTimeline AnnotationDocument::read(const QString& path,
             throw Error(domain, 1, refused);
         }
         throw Error(domain, 1,
-                    QStringLiteral("Could not read “%1”: %2").arg(shown, e.description()));
+                    QCoreApplication::translate("AnnotationDocument", "Could not read “%1”: %2")
+                        .arg(shown, e.description()));
     }
 }
 
@@ -354,9 +371,10 @@ void AnnotationDocument::write(const AnnotationTimeline& timeline, const QString
     const QByteArray json = encode(timeline);
     QSaveFile file(path);
     const auto fail = [&] {
-        throw Error(domain, 1,
-                    QStringLiteral("Could not write \u201c%1\u201d: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(
+            domain, 1,
+            QCoreApplication::translate("AnnotationDocument", "Could not write \u201c%1\u201d: %2")
+                .arg(QDir::toNativeSeparators(path), file.errorString()));
     };
     // Private to the user, as the working folder it lives in.
     if (!file.open(QIODevice::WriteOnly) ||

@@ -1,5 +1,6 @@
 #include "LaunchCommand.h"
 
+#include <QCoreApplication>
 #include <array>
 
 namespace quillet {
@@ -132,7 +133,7 @@ std::optional<QString> commandRefusal(LaunchCommand command, const CaptureActivi
     }
     // Every capture button is off while the screenshot tool runs.
     if (activity.screenshotCapturing) {
-        return QStringLiteral("A screenshot is being taken.");
+        return QCoreApplication::translate("LaunchCommand", "A screenshot is being taken.");
     }
     if (command == LaunchCommand::toggleRecord) {
         command = activity.recording ? LaunchCommand::stop : LaunchCommand::recordDisplay;
@@ -150,17 +151,20 @@ std::optional<QString> commandRefusal(LaunchCommand command, const CaptureActivi
             return std::nullopt;
         }
         if (activity.recorderBusy) {
-            return QStringLiteral("Quillet is busy: %1").arg(activity.status);
+            return QCoreApplication::translate("LaunchCommand", "Quillet is busy: %1")
+                .arg(activity.status);
         }
-        return QStringLiteral("Quillet is not recording.");
+        return QCoreApplication::translate("LaunchCommand", "Quillet is not recording.");
     }
     // Record and the screenshot buttons are there only while the recorder
     // is idle.
     if (activity.recording) {
-        return QStringLiteral("Quillet is already recording (%1).").arg(activity.elapsed);
+        return QCoreApplication::translate("LaunchCommand", "Quillet is already recording (%1).")
+            .arg(activity.elapsed);
     }
     if (activity.recorderBusy) {
-        return QStringLiteral("Quillet is busy: %1").arg(activity.status);
+        return QCoreApplication::translate("LaunchCommand", "Quillet is busy: %1")
+            .arg(activity.status);
     }
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "ui/ShortcutSettings.h"
 #include "ui/TrayIcon.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdio>
@@ -88,14 +89,16 @@ void RecorderApp::applicationDidFinishLaunching() {
 InstanceAnswer RecorderApp::handleCommand(const QString& name) {
     const std::optional<LaunchCommand> command = commandNamed(name);
     if (!command) {
-        return {false, QStringLiteral("This Quillet does not know the command \"%1\".").arg(name)};
+        return {false, QCoreApplication::translate("RecorderApp",
+                                                   "This Quillet does not know the command \"%1\".")
+                           .arg(name)};
     }
     return perform(*command);
 }
 
 InstanceAnswer RecorderApp::perform(LaunchCommand command) {
     if (!m_controls) {
-        return {false, QStringLiteral("Quillet is not ready.")};
+        return {false, QCoreApplication::translate("RecorderApp", "Quillet is not ready.")};
     }
     const CaptureActivity activity{m_recorder->busy(),         m_recorder->recording(),
                                    m_recorder->elapsed(),      m_recorder->status(),

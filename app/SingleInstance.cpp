@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +151,8 @@ std::optional<InstanceAnswer> SingleInstance::askRunningInstance(const QString& 
         }
     }
     if (!socket.canReadLine()) {
-        return InstanceAnswer{false, QStringLiteral("The running Quillet did not answer.")};
+        return InstanceAnswer{false, QCoreApplication::translate(
+                                         "SingleInstance", "The running Quillet did not answer.")};
     }
     const QJsonDocument reply = QJsonDocument::fromJson(socket.readLine(lineLimit).trimmed());
     socket.disconnectFromServer();
@@ -175,8 +177,8 @@ std::optional<InstanceAnswer> SingleInstance::claim(const QString& command) {
         return answer;
     }
     return InstanceAnswer{
-        false,
-        QStringLiteral("Quillet could not listen at %1: %2").arg(m_name, m_server.errorString())};
+        false, QCoreApplication::translate("SingleInstance", "Quillet could not listen at %1: %2")
+                   .arg(m_name, m_server.errorString())};
 }
 
 void SingleInstance::setHandler(Handler handler) {
@@ -219,7 +221,8 @@ void SingleInstance::readRequests(QLocalSocket* socket) {
 void SingleInstance::answer(QLocalSocket* socket, const QString& command) {
     const InstanceAnswer result =
         m_handler ? m_handler(command)
-                  : InstanceAnswer{false, QStringLiteral("Quillet is not ready.")};
+                  : InstanceAnswer{false, QCoreApplication::translate("SingleInstance",
+                                                                      "Quillet is not ready.")};
     QJsonObject reply{{QStringLiteral("accepted"), result.accepted}};
     if (!result.message.isEmpty()) {
         reply.insert(QStringLiteral("message"), result.message);

@@ -2,6 +2,7 @@
 #include "RecorderApp.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "Translations.h"
 #include "base/ProcessMemory.h"
 #include "platform/linux/PlatformLoader.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
+    quillet::installTranslations(app);
     // Without an organisation Qt files the settings under "Unknown
     // Organization".
     QApplication::setOrganizationName(QStringLiteral("Quillet"));

@@ -2,6 +2,7 @@
 
 #include "Task.h"
 
+#include <QCoreApplication>
 #include <memory>
 #include <mutex>
 
@@ -105,7 +106,8 @@ private:
             state->complete([](State& s) {
                 s.error = std::make_exception_ptr(
                     Error(QStringLiteral("Quillet"), 1,
-                          QStringLiteral("The operation ended without an answer.")));
+                          QCoreApplication::translate("Continuation",
+                                                      "The operation ended without an answer.")));
             });
         }
         std::shared_ptr<State> state;

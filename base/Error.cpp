@@ -1,5 +1,7 @@
 #include "Error.h"
 
+#include <QCoreApplication>
+
 namespace quillet {
 
 Error Error::from(std::exception_ptr error) {
@@ -10,7 +12,8 @@ Error Error::from(std::exception_ptr error) {
     } catch (const std::exception& e) {
         return Error(QStringLiteral("Quillet"), 1, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return Error(QStringLiteral("Quillet"), 1, QStringLiteral("An unknown error occurred."));
+        return Error(QStringLiteral("Quillet"), 1,
+                     QCoreApplication::translate("Error", "An unknown error occurred."));
     }
 }
 

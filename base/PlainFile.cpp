@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -36,7 +37,7 @@ Error readError(const QString& path, const QString& kind, int code) {
         return fileError(capitalized(named(path, kind)) +
                          QStringLiteral(" is a link to another file, so it was not read."));
     }
-    return fileError(QStringLiteral("Could not read %1: %2.")
+    return fileError(QCoreApplication::translate("PlainFile", "Could not read %1: %2.")
                          .arg(named(path, kind), QString::fromLocal8Bit(std::strerror(code))));
 }
 
@@ -127,9 +128,10 @@ Created createUnique(const QString& folder, const QString& stem, const QString& 
             return {std::move(fd), path};
         }
         if (errno != EEXIST || attempt >= 8) {
-            throw fileError(QStringLiteral("Could not create a file in “%1”: %2.")
-                                .arg(QDir::toNativeSeparators(folder),
-                                     QString::fromLocal8Bit(std::strerror(errno))));
+            throw fileError(
+                QCoreApplication::translate("PlainFile", "Could not create a file in “%1”: %2.")
+                    .arg(QDir::toNativeSeparators(folder),
+                         QString::fromLocal8Bit(std::strerror(errno))));
         }
     }
 }

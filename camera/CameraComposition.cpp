@@ -3,6 +3,7 @@
 #include "CameraBubble.h"
 #include "CameraCompositor.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,7 +24,8 @@ CameraComposition CameraComposition::build(const AssetLoader& load, const QStrin
     const MediaAssetInfo screenAsset = load(screen);
     const MediaTime screenDuration = screenAsset.duration;
     if (screenAsset.videoTracks.empty()) {
-        throw error(2, QStringLiteral("Screen or camera video is missing."));
+        throw error(2, QCoreApplication::translate("CameraComposition",
+                                                   "Screen or camera video is missing."));
     }
     const MediaTrackInfo& screenSource = screenAsset.videoTracks.front();
     result.duration = screenDuration;

@@ -3,6 +3,7 @@
 #include "CameraBubble.h"
 #include "annotations/AnnotationRenderer.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstring>
@@ -52,8 +53,10 @@ CameraCompositor::CameraCompositor()
 CameraCompositor::~CameraCompositor() = default;
 
 Error CameraCompositor::frameUnavailable() {
-    return Error(QStringLiteral("CameraComposition"), 1,
-                 QStringLiteral("A screen or camera frame was unavailable during export."));
+    return Error(
+        QStringLiteral("CameraComposition"), 1,
+        QCoreApplication::translate("CameraCompositor",
+                                    "A screen or camera frame was unavailable during export."));
 }
 
 Error CameraCompositor::cameraFrameMissing() {

@@ -2,6 +2,7 @@
 
 #include "CameraFrameSetting.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
@@ -18,7 +19,7 @@ CameraPanel::CameraPanel(CameraSession& session, DesktopShell& shell,
                            Qt::WindowDoesNotAcceptFocus)
     , m_shell(shell)
     , m_preview(new CameraPreview(session, this)) {
-    setWindowTitle(QStringLiteral("Camera"));
+    setWindowTitle(QCoreApplication::translate("CameraPanel", "Camera"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Translucency needs a compositing manager; without one the window is
     // cut to its shape instead.

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileDescriptor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -49,14 +50,18 @@ void copyContents(const QString& source, const QString& target, const QString& s
     // The recording's own file, never one a link there points to.
     FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) {
-        throw saveError(QStringLiteral("Could not read the recording"), source, errno);
+        throw saveError(
+            QCoreApplication::translate("RecordingFileSave", "Could not read the recording"),
+            source, errno);
     }
     // A new file, never one or a link already there; made as any file of
     // the user's is, so the user's umask decides who may read it.
     FileDescriptor out(
         ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.valid()) {
-        throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
+        throw saveError(
+            QCoreApplication::translate("RecordingFileSave", "Could not save the recording to"),
+            shown, errno);
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -68,7 +73,9 @@ void copyContents(const QString& source, const QString& target, const QString& s
             if (errno == EINTR) {
                 continue;
             }
-            throw saveError(QStringLiteral("Could not read the recording"), source, errno);
+            throw saveError(
+                QCoreApplication::translate("RecordingFileSave", "Could not read the recording"),
+                source, errno);
         }
         ssize_t done = 0;
         while (done < got) {
@@ -78,7 +85,9 @@ void copyContents(const QString& source, const QString& target, const QString& s
                 if (errno == EINTR) {
                     continue;
                 }
-                throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
+                throw saveError(QCoreApplication::translate("RecordingFileSave",
+                                                            "Could not save the recording to"),
+                                shown, errno);
             }
             done += put;
         }
@@ -86,7 +95,9 @@ void copyContents(const QString& source, const QString& target, const QString& s
     // The working folder is deleted once the save succeeds, so the copy must
     // be on disk before anyone can rely on it.
     if (::fsync(out.get()) != 0 || out.close() != 0) {
-        throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
+        throw saveError(
+            QCoreApplication::translate("RecordingFileSave", "Could not save the recording to"),
+            shown, errno);
     }
 }
 
@@ -125,7 +136,9 @@ void save(const QString& source, const QString& destination) {
     // otherwise; either way the destination is never seen half written.
     if (::rename(QFile::encodeName(temporary.path()).constData(),
                  QFile::encodeName(to).constData()) != 0) {
-        throw saveError(QStringLiteral("Could not save the recording to"), to, errno);
+        throw saveError(
+            QCoreApplication::translate("RecordingFileSave", "Could not save the recording to"), to,
+            errno);
     }
     temporary.release();
     syncFolder(folder);

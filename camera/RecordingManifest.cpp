@@ -4,6 +4,7 @@
 #include "base/JsonSize.h"
 #include "base/PlainFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,13 +28,16 @@ constexpr qsizetype kMaximumValues = 2'000'000;
 
 Error manifestError(const QString& why) {
     return Error(QStringLiteral("Quillet"), 1,
-                 QStringLiteral("The recording's details could not be read: %1.").arg(why));
+                 QCoreApplication::translate("RecordingManifest",
+                                             "The recording's details could not be read: %1.")
+                     .arg(why));
 }
 
 double number(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isDouble() || !std::isfinite(v.toDouble())) {
-        throw manifestError(QStringLiteral("“%1” is not a number").arg(QLatin1String(key)));
+        throw manifestError(QCoreApplication::translate("RecordingManifest", "“%1” is not a number")
+                                .arg(QLatin1String(key)));
     }
     return v.toDouble();
 }
@@ -41,14 +45,16 @@ double number(const QJsonObject& o, const char* key) {
 QJsonArray array(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isArray()) {
-        throw manifestError(QStringLiteral("“%1” is not a list").arg(QLatin1String(key)));
+        throw manifestError(QCoreApplication::translate("RecordingManifest", "“%1” is not a list")
+                                .arg(QLatin1String(key)));
     }
     return v.toArray();
 }
 
 QJsonObject object(const QJsonValue& v) {
     if (!v.isObject()) {
-        throw manifestError(QStringLiteral("an entry is not an object"));
+        throw manifestError(
+            QCoreApplication::translate("RecordingManifest", "an entry is not an object"));
     }
     return v.toObject();
 }
@@ -107,23 +113,28 @@ QString clipFile(const QJsonObject& o, const QString& folder) {
 
 RecordingManifest RecordingManifest::decode(const QByteArray& json, const QString& folder) {
     if (json.size() > kMaximumBytes || jsonValueBound(json) > kMaximumValues) {
-        throw manifestError(QStringLiteral("they are larger than any recording's details"));
+        throw manifestError(QCoreApplication::translate(
+            "RecordingManifest", "they are larger than any recording's details"));
     }
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        throw manifestError(parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                    : QStringLiteral("no object"));
+        throw manifestError(parse.error != QJsonParseError::NoError
+                                ? parse.errorString()
+                                : QCoreApplication::translate("RecordingManifest", "no object"));
     }
     const QJsonObject root = document.object();
     RecordingManifest m;
     if (!root.value(QLatin1String("display")).isBool()) {
-        throw manifestError(QStringLiteral("“display” is not true or false"));
+        throw manifestError(
+            QCoreApplication::translate("RecordingManifest", "“display” is not true or false"));
     }
     m.display = root.value(QLatin1String("display")).toBool();
     const double fps = number(root, "fps");
     if (fps < 1 || fps > 1000 || fps != std::floor(fps)) {
-        throw manifestError(QStringLiteral("the frame rate %1 is not usable").arg(fps));
+        throw manifestError(
+            QCoreApplication::translate("RecordingManifest", "the frame rate %1 is not usable")
+                .arg(fps));
     }
     m.fps = int(fps);
     m.started =
@@ -132,7 +143,8 @@ RecordingManifest RecordingManifest::decode(const QByteArray& json, const QStrin
         const QJsonObject o = object(v);
         const QString file = clipFile(o, folder);
         if (file.isEmpty()) {
-            throw manifestError(QStringLiteral("a clip is not a camera file of its folder"));
+            throw manifestError(QCoreApplication::translate(
+                "RecordingManifest", "a clip is not a camera file of its folder"));
         }
         m.clips.push_back({file, number(o, "start"), number(o, "end")});
     }
@@ -165,7 +177,8 @@ void RecordingManifest::write(const QString& folder) const {
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(data) != data.size() || !file.commit()) {
         throw Error(QStringLiteral("Quillet"), 1,
-                    QStringLiteral("Could not write “%1”: %2.").arg(path, file.errorString()));
+                    QCoreApplication::translate("RecordingManifest", "Could not write “%1”: %2.")
+                        .arg(path, file.errorString()));
     }
 }
 
@@ -177,9 +190,11 @@ std::optional<RecordingManifest> RecordingManifest::read(const QString& folder) 
     }
     QByteArray json;
     try {
-        json = PlainFile::read(path, kMaximumBytes,
-                               QStringLiteral("“%1” is larger than any recording's details")
-                                   .arg(QDir::toNativeSeparators(path)));
+        json =
+            PlainFile::read(path, kMaximumBytes,
+                            QCoreApplication::translate(
+                                "RecordingManifest", "“%1” is larger than any recording's details")
+                                .arg(QDir::toNativeSeparators(path)));
     } catch (const Error& e) {
         QString why = e.description();
         if (why.endsWith(QLatin1Char('.'))) {

@@ -3,6 +3,7 @@
 #include "RecordingManifest.h"
 #include "base/Error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,8 @@ void createWorkingFolder(const QString& workingFolder) {
     const QString path = QDir::cleanPath(workingFolder);
     auto fail = [&](const QString& folder, int code) {
         return Error(QStringLiteral("Quillet"), 1,
-                     QStringLiteral("Could not create the folder “%1”: %2.")
+                     QCoreApplication::translate("UnfinishedRecordings",
+                                                 "Could not create the folder “%1”: %2.")
                          .arg(QDir::toNativeSeparators(folder),
                               QString::fromLocal8Bit(std::strerror(code))));
     };

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillet {
@@ -35,19 +36,20 @@ inline Error cameraError(CameraErrorCode code) {
     QString text;
     switch (code) {
     case CameraErrorCode::denied:
-        text = QStringLiteral("Camera permission was denied.");
+        text = QCoreApplication::translate("CameraError", "Camera permission was denied.");
         break;
     case CameraErrorCode::unavailable:
-        text = QStringLiteral("Camera is unavailable.");
+        text = QCoreApplication::translate("CameraError", "Camera is unavailable.");
         break;
     case CameraErrorCode::notConnected:
-        text = QStringLiteral("No camera is connected.");
+        text = QCoreApplication::translate("CameraError", "No camera is connected.");
         break;
     case CameraErrorCode::disconnected:
-        text = QStringLiteral("The camera stopped delivering pictures.");
+        text =
+            QCoreApplication::translate("CameraError", "The camera stopped delivering pictures.");
         break;
     case CameraErrorCode::noPicture:
-        text = QStringLiteral("The camera recorded no picture.");
+        text = QCoreApplication::translate("CameraError", "The camera recorded no picture.");
         break;
     }
     return Error(cameraErrorDomain(), static_cast<int>(code), text);

@@ -6,6 +6,7 @@
 #include "base/HostClock.h"
 #include "base/LastRelease.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -59,7 +60,8 @@ StreamMovieWriter::create(const QString& url, int width, int height, int fps,
                           GeometryHandler geometry, StartedHandler started, FailedHandler failed,
                           const FileWriterFactory& makeFileWriter, HostClockSource hostClock) {
     if (fps <= 0) {
-        throw error(QStringLiteral("Could not configure recording tracks."));
+        throw error(QCoreApplication::translate("StreamMovieWriter",
+                                                "Could not configure recording tracks."));
     }
     std::shared_ptr<StreamMovieWriter> self(new StreamMovieWriter(
         fps, std::move(geometry), std::move(started), std::move(failed), std::move(hostClock)));
@@ -72,7 +74,8 @@ StreamMovieWriter::create(const QString& url, int width, int height, int fps,
         });
     self->m_writer = makeFileWriter(url);
     if (!self->m_writer) {
-        throw error(QStringLiteral("Could not start the recording file."));
+        throw error(QCoreApplication::translate("StreamMovieWriter",
+                                                "Could not start the recording file."));
     }
     MovieFileWriter& writer = *self->m_writer;
 
@@ -98,11 +101,13 @@ StreamMovieWriter::create(const QString& url, int width, int height, int fps,
     self->m_microphone = writer.makeAudioInput(microphone);
     for (const auto& input : {self->m_video, self->m_audio, self->m_microphone}) {
         if (!input) {
-            throw error(QStringLiteral("Could not configure recording tracks."));
+            throw error(QCoreApplication::translate("StreamMovieWriter",
+                                                    "Could not configure recording tracks."));
         }
         input->setExpectsMediaDataInRealTime(true);
         if (!writer.canAddInput(*input)) {
-            throw error(QStringLiteral("Could not configure recording tracks."));
+            throw error(QCoreApplication::translate("StreamMovieWriter",
+                                                    "Could not configure recording tracks."));
         }
         writer.addInput(input);
     }
@@ -110,7 +115,8 @@ StreamMovieWriter::create(const QString& url, int width, int height, int fps,
         if (auto own = writer.error()) {
             throw *own;
         }
-        throw error(QStringLiteral("Could not start the recording file."));
+        throw error(QCoreApplication::translate("StreamMovieWriter",
+                                                "Could not start the recording file."));
     }
     return self;
 }
@@ -280,8 +286,8 @@ void StreamMovieWriter::append(const SampleBuffer& sample, StreamOutputType type
 }
 
 void StreamMovieWriter::fail() {
-    m_failure = m_writer->error().value_or(
-        error(QStringLiteral("A recording frame could not be written.")));
+    m_failure = m_writer->error().value_or(error(QCoreApplication::translate(
+        "StreamMovieWriter", "A recording frame could not be written.")));
     if (m_failed) {
         m_failed(this, *m_failure);
     }
@@ -317,7 +323,8 @@ Task<void> StreamMovieWriter::finish(double hostTime) {
 
 void StreamMovieWriter::beginFinish(double hostTime, const std::shared_ptr<Finish>& finish) {
     if (m_finishing) {
-        finish->fail(error(QStringLiteral("The recording file is already finishing.")));
+        finish->fail(error(QCoreApplication::translate(
+            "StreamMovieWriter", "The recording file is already finishing.")));
         return;
     }
     m_finishing = true;
@@ -329,7 +336,8 @@ void StreamMovieWriter::beginFinish(double hostTime, const std::shared_ptr<Finis
     }
     if (!m_origin) {
         m_writer->cancelWriting();
-        finish->fail(error(QStringLiteral("The recording contains no video frames.")));
+        finish->fail(error(QCoreApplication::translate("StreamMovieWriter",
+                                                       "The recording contains no video frames.")));
         return;
     }
     // The paused time after the first frame is no part of the movie.
@@ -345,8 +353,8 @@ void StreamMovieWriter::beginFinish(double hostTime, const std::shared_ptr<Finis
 void StreamMovieWriter::finishVideo(MediaTime end, const std::shared_ptr<Finish>& finish,
                                     double deadline) {
     if (m_writer->status() != MovieWriterStatus::writing) {
-        finish->fail(m_writer->error().value_or(
-            error(QStringLiteral("The recording writer stopped unexpectedly."))));
+        finish->fail(m_writer->error().value_or(error(QCoreApplication::translate(
+            "StreamMovieWriter", "The recording writer stopped unexpectedly."))));
         return;
     }
     if (!m_video->isReadyForMoreMediaData()) {
@@ -359,7 +367,8 @@ void StreamMovieWriter::finishVideo(MediaTime end, const std::shared_ptr<Finish>
             return;
         }
         m_writer->cancelWriting();
-        finish->fail(error(QStringLiteral("The video encoder did not finish in time.")));
+        finish->fail(error(QCoreApplication::translate(
+            "StreamMovieWriter", "The video encoder did not finish in time.")));
         return;
     }
     if (m_lastVideoSample) {
@@ -370,7 +379,9 @@ void StreamMovieWriter::finishVideo(MediaTime end, const std::shared_ptr<Finish>
             SampleBuffer copy =
                 m_lastVideoSample->withTiming(hold, m_frameDuration, MediaTime::invalid());
             if (!m_video->append(copy)) {
-                cancelAndFail(finish, QStringLiteral("Could not preserve the final video frame."));
+                cancelAndFail(
+                    finish, QCoreApplication::translate(
+                                "StreamMovieWriter", "Could not preserve the final video frame."));
                 return;
             }
         }
@@ -392,8 +403,8 @@ void StreamMovieWriter::fileWriterDone(const std::shared_ptr<Finish>& finish) {
         finish->succeed();
         return;
     }
-    finish->fail(m_writer->error().value_or(
-        error(QStringLiteral("The recording file could not be finalized."))));
+    finish->fail(m_writer->error().value_or(error(QCoreApplication::translate(
+        "StreamMovieWriter", "The recording file could not be finalized."))));
 }
 
 void StreamMovieWriter::cancelAndFail(const std::shared_ptr<Finish>& finish,

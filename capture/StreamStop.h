@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillet {
@@ -23,7 +24,7 @@ inline Error streamStop(StreamStopCode code) {
     QString text;
     switch (code) {
     case StreamStopCode::soundServerStopped:
-        text = QStringLiteral("The sound server stopped.");
+        text = QCoreApplication::translate("StreamStop", "The sound server stopped.");
         break;
     }
     return Error(streamStopDomain(), static_cast<int>(code), text);

@@ -2,6 +2,7 @@
 
 #include "base/HostClock.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,7 @@ DrawingPanel::DrawingPanel(PresentationSession& session)
     : m_view(session)
     , m_store(this) {
     setSurfaceType(QSurface::RasterSurface);
-    setTitle(QStringLiteral("Quillet drawing"));
+    setTitle(QCoreApplication::translate("DrawingPanel", "Quillet drawing"));
     // Unmanaged: a managed window's frame would swallow the clicks that
     // should go through, and the window manager would activate us.
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |

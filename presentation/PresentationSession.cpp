@@ -382,7 +382,7 @@ void PresentationSession::tick() {
         }
     }
     if (m_sampleCount >= sampleLimit && m_tool != PresentationTool::interact) {
-        setMessage(limitMessage);
+        setMessage(limitMessage());
         select(PresentationTool::interact);
     }
     if (samples(m_tool)) {
@@ -480,7 +480,7 @@ void PresentationSession::persist() {
     try {
         AnnotationDocument::write(m_timeline, *m_sidecar);
     } catch (const Error& error) {
-        setMessage(persistFailurePrefix + error.description());
+        setMessage(persistFailurePrefix() + error.description());
     }
 }
 

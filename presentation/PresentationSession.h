@@ -2,6 +2,7 @@
 
 #include "annotations/AnnotationTimeline.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointF>
 #include <QRect>
@@ -63,10 +64,15 @@ public:
     // A pointer sample that brings the count to a multiple of this writes
     // the recovery copy.
     static constexpr int64_t persistInterval = 300;
-    static inline const QString limitMessage =
-        QStringLiteral("Annotation limit reached. Save this recording to continue.");
-    static inline const QString persistFailurePrefix =
-        QStringLiteral("Could not preserve drawing recovery data: ");
+    // In the interface's language, so looked up when said.
+    static QString limitMessage() {
+        return QCoreApplication::translate(
+            "PresentationSession", "Annotation limit reached. Save this recording to continue.");
+    }
+    static QString persistFailurePrefix() {
+        return QCoreApplication::translate("PresentationSession",
+                                           "Could not preserve drawing recovery data: ");
+    }
 
     explicit PresentationSession(QObject* parent = nullptr);
     ~PresentationSession() override;

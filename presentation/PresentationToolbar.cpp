@@ -4,6 +4,7 @@
 #include "design/DesignQml.h"
 #include "design/VeskDesign.h"
 
+#include <QCoreApplication>
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QRegion>
@@ -12,7 +13,7 @@ namespace quillet {
 
 PresentationToolbar::PresentationToolbar(PresentationSession& session, bool compositing) {
     configureDesignQml(*engine());
-    setTitle(QStringLiteral("Quillet drawing tools"));
+    setTitle(QCoreApplication::translate("PresentationToolbar", "Quillet drawing tools"));
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
              Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint |
              Qt::NoDropShadowWindowHint);

@@ -13,6 +13,7 @@
 #include "capture/CapturePlatform.h"
 #include "capture/InertDesktopShell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 #include <QUuid>
@@ -101,7 +102,8 @@ void CameraController::prepare() {
         device = m_platform.defaultCamera();
     }
     if (!device) {
-        throw Recorder::failure(QStringLiteral("No camera is connected."));
+        throw Recorder::failure(
+            QCoreApplication::translate("CameraController", "No camera is connected."));
     }
 
     std::unique_ptr<CameraSession> session = m_platform.makeCameraSession(*device);
@@ -152,12 +154,14 @@ void CameraController::startClip() {
         prepare();
     }
     if (!m_session || !current() || !current()->directory) {
-        throw Recorder::failure(QStringLiteral("Camera unavailable"));
+        throw Recorder::failure(
+            QCoreApplication::translate("CameraController", "Camera unavailable"));
     }
     Recording& recording = *current();
     std::shared_ptr<CameraClipOutput> output = m_session->makeClipOutput();
     if (!output) {
-        throw Recorder::failure(QStringLiteral("Cannot record this camera."));
+        throw Recorder::failure(
+            QCoreApplication::translate("CameraController", "Cannot record this camera."));
     }
     recording.movie = output;
     recording.cameraFinished = false;
@@ -275,7 +279,8 @@ void CameraController::leaveOutClip() {
 }
 
 QString CameraController::clipLeftOutText() {
-    return QStringLiteral("The camera clip did not finish in time, so it was left out.");
+    return QCoreApplication::translate(
+        "CameraController", "The camera clip did not finish in time, so it was left out.");
 }
 
 void CameraController::shutDown(bool stopSession) {
@@ -348,7 +353,8 @@ Task<void> CameraController::toggle(QPointer<Recording> recording) {
     const Attempt<bool> access = co_await attempt(m_platform.requestAccess(MediaType::video));
     if (!access.value.value_or(false)) {
         if (sameRecording()) {
-            m_recorder.setError(QStringLiteral("Camera permission was denied."));
+            m_recorder.setError(
+                QCoreApplication::translate("CameraController", "Camera permission was denied."));
         }
         co_return;
     }
@@ -385,7 +391,8 @@ Task<void> CameraController::updatePreview() {
     }
     const Attempt<bool> access = co_await attempt(m_platform.requestAccess(MediaType::video));
     if (!access.value.value_or(false)) {
-        m_recorder.setError(QStringLiteral("Allow Camera access in your system settings."));
+        m_recorder.setError(QCoreApplication::translate(
+            "CameraController", "Allow Camera access in your system settings."));
         m_recorder.setCamera(false);
         co_return;
     }

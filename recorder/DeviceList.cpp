@@ -5,6 +5,7 @@
 #include "capture/CaptureDevice.h"
 #include "capture/CapturePlatform.h"
 
+#include <QCoreApplication>
 #include <utility>
 #include <vector>
 
@@ -63,8 +64,10 @@ Task<void> DeviceList::read() {
             // reads them again.
             m_reading = false;
             m_stale = false;
-            emit readFailed(QStringLiteral("Could not read the list of microphones and cameras: ") +
-                            Error::from(std::current_exception()).description());
+            emit readFailed(
+                QCoreApplication::translate(
+                    "DeviceList", "Could not read the list of microphones and cameras: ") +
+                Error::from(std::current_exception()).description());
             co_return;
         }
         QVariantList mics = entries(lists.first);
@@ -83,7 +86,8 @@ Task<void> DeviceList::read() {
 }
 
 QString DeviceList::systemAudioUnavailable() const {
-    return m_soundServer ? QString() : QStringLiteral("No sound server is running.");
+    return m_soundServer ? QString()
+                         : QCoreApplication::translate("DeviceList", "No sound server is running.");
 }
 
 QString DeviceList::microphoneUnavailable() const {
@@ -91,7 +95,9 @@ QString DeviceList::microphoneUnavailable() const {
 }
 
 QString DeviceList::cameraUnavailable() const {
-    return m_read && m_cameras.isEmpty() ? QStringLiteral("No camera is connected.") : QString();
+    return m_read && m_cameras.isEmpty()
+               ? QCoreApplication::translate("DeviceList", "No camera is connected.")
+               : QString();
 }
 
 } // namespace quillet

@@ -202,7 +202,7 @@ Task<void> Recorder::start() {
     setBusy(true);
     setError(QString());
     setNotice({});
-    setStatus(QStringLiteral("Choose a screen or window in the picker…"));
+    setStatus(QCoreApplication::translate("Recorder", "Choose a screen or window in the picker…"));
     m_pickerPending = true;
 
     ContentPicker& picker = m_platform.picker();
@@ -235,7 +235,8 @@ Task<void> Recorder::start() {
         co_return;
     case PickerAnswer::Kind::failed:
         setBusy(false);
-        setError(QStringLiteral("Could not open capture picker: ") + answer.error->description());
+        setError(QCoreApplication::translate("Recorder", "Could not open capture picker: ") +
+                 answer.error->description());
         picker.setActive(false);
         co_return;
     case PickerAnswer::Kind::picked:
@@ -372,7 +373,7 @@ Task<void> Recorder::stop() {
     setRecording(false);
     m_timer.stop();
     closeIndicator();
-    setStatus(QStringLiteral("Finishing recording…"));
+    setStatus(QCoreApplication::translate("Recorder", "Finishing recording…"));
 
     const bool movieOutput = m_cameraController->hasClipOutput();
     if (movieOutput) {
@@ -444,13 +445,16 @@ void Recorder::openPrivacy(const QString& anchor) {
     }
     // Nothing opened: say why rather than do nothing.
     if (anchor == QLatin1String("Camera")) {
-        setNotice(QStringLiteral("This desktop has no camera permission to grant: Quillet can use "
-                                 "any camera it is allowed to open."));
+        setNotice(QCoreApplication::translate(
+            "Recorder", "This desktop has no camera permission to grant: Quillet can use "
+                        "any camera it is allowed to open."));
     } else if (anchor == QLatin1String("Microphone")) {
-        setNotice(QStringLiteral("This desktop has no microphone permission to grant: Quillet can "
-                                 "use any microphone the sound server offers."));
+        setNotice(QCoreApplication::translate(
+            "Recorder", "This desktop has no microphone permission to grant: Quillet can "
+                        "use any microphone the sound server offers."));
     } else {
-        setNotice(QStringLiteral("This desktop has no privacy settings that Quillet knows of."));
+        setNotice(QCoreApplication::translate(
+            "Recorder", "This desktop has no privacy settings that Quillet knows of."));
     }
 }
 
@@ -487,18 +491,25 @@ QString Recorder::missingInputs() const {
     const bool sound = !systemAudioUnavailable().isEmpty() && m_systemAudio;
     const bool mic = !microphoneUnavailable().isEmpty() && m_microphone;
     if (sound || mic) {
-        sentences << QStringLiteral("No sound server is running, so there is no %1 to record. Turn "
-                                    "%2 off to record without %3.")
-                         .arg(sound && mic ? QStringLiteral("system sound or microphone")
-                              : sound      ? QStringLiteral("system sound")
-                                           : QStringLiteral("microphone"),
-                              sound && mic ? QStringLiteral("System sound and Microphone")
-                              : sound      ? QStringLiteral("System sound")
-                                           : QStringLiteral("Microphone"),
-                              sound && mic ? QStringLiteral("them") : QStringLiteral("it"));
+        // Whole sentences, so that each language words them its own way.
+        sentences << (sound && mic
+                          ? QCoreApplication::translate(
+                                "Recorder", "No sound server is running, so there is no system "
+                                            "sound or microphone to record. Turn System sound and "
+                                            "Microphone off to record without them.")
+                      : sound ? QCoreApplication::translate(
+                                    "Recorder",
+                                    "No sound server is running, so there is no system sound "
+                                    "to record. Turn System sound off to record without it.")
+                              : QCoreApplication::translate(
+                                    "Recorder",
+                                    "No sound server is running, so there is no microphone "
+                                    "to record. Turn Microphone off to record without it."));
     }
     if (m_camera && !cameraUnavailable().isEmpty()) {
-        sentences << cameraUnavailable() + QStringLiteral(" Turn Camera off to record without it.");
+        sentences << cameraUnavailable() + QLatin1Char(' ') +
+                         QCoreApplication::translate("Recorder",
+                                                     "Turn Camera off to record without it.");
     }
     return sentences.join(QLatin1Char(' '));
 }
@@ -552,8 +563,8 @@ Task<void> Recorder::workingFolderLost(QPointer<Recording> recording) {
     }
     // Nothing of it can be kept: stopped at once, and said so.
     recording->folderLost = true;
-    setError(
-        QStringLiteral("The recording's folder was removed, so the recording could not be kept."));
+    setError(QCoreApplication::translate(
+        "Recorder", "The recording's folder was removed, so the recording could not be kept."));
     co_await stop();
 }
 
@@ -657,7 +668,7 @@ Task<void> Recorder::finishUnfinished(QString folder) {
     setBusy(true);
     setError(QString());
     setNotice({});
-    setStatus(QStringLiteral("Finishing recording…"));
+    setStatus(QCoreApplication::translate("Recorder", "Finishing recording…"));
     m_current = std::make_unique<Recording>();
     Recording& recording = *m_current;
     recording.directory = folder;
@@ -692,8 +703,9 @@ void Recorder::writeManifest() {
         manifest.write(*recording.directory);
         m_current->manifestFailure.reset();
     } catch (...) {
-        const QString text = QStringLiteral("The recording's details were not kept: ") +
-                             Error::from(std::current_exception()).description();
+        const QString text =
+            QCoreApplication::translate("Recorder", "The recording's details were not kept: ") +
+            Error::from(std::current_exception()).description();
         m_current->manifestFailure = failure(text);
         setError(text);
     }

@@ -10,6 +10,7 @@
 #include "capture/CaptureDevice.h"
 #include "capture/ContentFilter.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -336,7 +337,7 @@ private:
     QString m_cameraID;
     bool m_busy = false;
     bool m_recording = false;
-    QString m_status = QStringLiteral("Preparing…");
+    QString m_status = QCoreApplication::translate("Recorder", "Preparing…");
     QString m_error;
     QString m_elapsed = QStringLiteral("00:00");
     QString m_lastSaved;

@@ -11,6 +11,7 @@
 #include "capture/StreamStop.h"
 #include "presentation/PresentationSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cmath>
@@ -57,7 +58,7 @@ Task<void> Recorder::beginCapture(ContentFilter filter) {
     setBusy(true);
     setError(QString());
     setNotice({});
-    setStatus(QStringLiteral("Preparing…"));
+    setStatus(QCoreApplication::translate("Recorder", "Preparing…"));
 
     // A new recording replaces the last one, and with it every late answer
     // still meant for that one.
@@ -78,16 +79,17 @@ Task<void> Recorder::beginCapture(ContentFilter filter) {
 Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     // Access to the microphone and the camera.
     if (m_microphone && !co_await m_platform.requestAccess(MediaType::audio)) {
-        throw failure(QStringLiteral("Microphone permission was denied."));
+        throw failure(QCoreApplication::translate("Recorder", "Microphone permission was denied."));
     }
     if (m_camera && !co_await m_platform.requestAccess(MediaType::video)) {
-        throw failure(QStringLiteral("Camera permission was denied."));
+        throw failure(QCoreApplication::translate("Recorder", "Camera permission was denied."));
     }
 
     // The working folder.
     const QString folder = UnfinishedRecordings::newWorkingFolder();
     if (folder.isEmpty()) {
-        throw failure(QStringLiteral("There is no Videos folder to record into."));
+        throw failure(
+            QCoreApplication::translate("Recorder", "There is no Videos folder to record into."));
     }
     recording.directory = folder;
     UnfinishedRecordings::createWorkingFolder(folder);
@@ -122,9 +124,9 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     } else if (m_presentation && !drawingToolsUnavailable().isEmpty()) {
         throw failure(drawingToolsUnavailable());
     } else if (m_presentation) {
-        throw failure(
-            QStringLiteral("Presentation tools require a compositing window manager. Turn off "
-                           "Drawing tools to record normally."));
+        throw failure(QCoreApplication::translate(
+            "Recorder", "Presentation tools require a compositing window "
+                        "manager. Turn off Drawing tools to record normally."));
     }
 
     // The stream's configuration. The size comes from the picker's own
@@ -133,7 +135,8 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     const std::optional<int> height =
         evenPixels(filter.contentRect.height(), filter.pointPixelScale);
     if (!width || !height) {
-        throw failure(QStringLiteral("The chosen screen or window is too small to record."));
+        throw failure(QCoreApplication::translate(
+            "Recorder", "The chosen screen or window is too small to record."));
     }
     StreamConfiguration configuration;
     configuration.width = *width;
@@ -260,7 +263,8 @@ Task<void> Recorder::streamDidStop(Error error) {
     // why it ended, and keeps saying so after it is saved.
     if (isStreamStop(error, StreamStopCode::soundServerStopped)) {
         const double seconds = m_recording ? std::trunc(HostClock::now() - m_current->started) : 0;
-        reason = QStringLiteral("The sound server stopped, so the recording ended at %1.")
+        reason = QCoreApplication::translate(
+                     "Recorder", "The sound server stopped, so the recording ended at %1.")
                      .arg(elapsedText(static_cast<int64_t>(seconds)));
         m_current->endReason = reason;
     }

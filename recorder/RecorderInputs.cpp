@@ -7,6 +7,8 @@
 #include "capture/StreamMovieWriter.h"
 #include "presentation/PresentationSession.h"
 
+#include <QCoreApplication>
+
 namespace quillet {
 
 Task<void> Recorder::toggleInput(CaptureInput input) {
@@ -35,7 +37,8 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
             setPresentation(false);
             m_presenter->setVisible(false);
         } else if (!m_platform.supportsDrawingTools()) {
-            setError(QStringLiteral("Presentation tools require a compositing window manager."));
+            setError(QCoreApplication::translate(
+                "Recorder", "Presentation tools require a compositing window manager."));
             setChangingControls(false);
             co_return;
         } else {
@@ -52,7 +55,8 @@ Task<void> Recorder::toggleInput(CaptureInput input) {
         if (!access.value.value_or(false)) {
             if (sameRecording()) {
                 setError(access.error ? access.error->description()
-                                      : QStringLiteral("Microphone permission was denied."));
+                                      : QCoreApplication::translate(
+                                            "Recorder", "Microphone permission was denied."));
             }
             setChangingControls(false);
             co_return;

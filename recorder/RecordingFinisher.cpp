@@ -14,6 +14,7 @@
 #include "capture/CapturePlatform.h"
 #include "capture/StreamMovieWriter.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -45,11 +46,16 @@ FolderContents readWorkingFolder(const QString& folder,
     if (!PlainFile::isFolder(folder)) {
         throw Recorder::failure(
             present(folder)
-                ? QStringLiteral("“%1” is not a folder of its own, so it was not read.").arg(folder)
-                : QStringLiteral("There is no folder “%1”.").arg(folder));
+                ? QCoreApplication::translate(
+                      "RecordingFinisher", "“%1” is not a folder of its own, so it was not read.")
+                      .arg(folder)
+                : QCoreApplication::translate("RecordingFinisher", "There is no folder “%1”.")
+                      .arg(folder));
     }
     if (!present(UnfinishedRecordings::screenMovie(folder))) {
-        throw Recorder::failure(QStringLiteral("There is no screen movie in “%1”.").arg(folder));
+        throw Recorder::failure(
+            QCoreApplication::translate("RecordingFinisher", "There is no screen movie in “%1”.")
+                .arg(folder));
     }
     FolderContents contents;
     contents.manifest = RecordingManifest::read(folder);
@@ -60,8 +66,9 @@ FolderContents readWorkingFolder(const QString& folder,
              .entryList({QStringLiteral("Camera-*.mov")}, QDir::Files | QDir::System | QDir::Hidden)
              .isEmpty();
     if (!contents.manifest && extras) {
-        throw Recorder::failure(QStringLiteral("The recording's details are missing, so its camera "
-                                               "and drawings cannot be put into the movie."));
+        throw Recorder::failure(QCoreApplication::translate(
+            "RecordingFinisher", "The recording's details are missing, so its camera "
+                                 "and drawings cannot be put into the movie."));
     }
     if (contents.manifest && !contents.manifest->display && present(drawings)) {
         contents.drawings = AnnotationDocument::read(drawings, progress);
@@ -70,7 +77,8 @@ FolderContents readWorkingFolder(const QString& folder,
 }
 
 QString folderRemoved() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "RecordingFinisher",
         "The recording's folder was removed, so the recording could not be kept.");
 }
 
@@ -125,12 +133,13 @@ bool RecordingFinisher::needsComposite(const Recording& recording) {
 
 SaveLocationRequest RecordingFinisher::saveRequest(const Recording& recording) {
     SaveLocationRequest request;
-    request.title = QStringLiteral("Name your recording");
-    request.message = QStringLiteral("Choose a name and location for your video.");
+    request.title = QCoreApplication::translate("RecordingFinisher", "Name your recording");
+    request.message = QCoreApplication::translate("RecordingFinisher",
+                                                  "Choose a name and location for your video.");
     request.proposedName = proposedName(
         recording.startedAt.isValid() ? recording.startedAt : QDateTime::currentDateTime());
     request.folder = UnfinishedRecordings::moviesFolder();
-    request.nameFilter = QStringLiteral("MPEG-4 movie (*.mp4)");
+    request.nameFilter = QCoreApplication::translate("RecordingFinisher", "MPEG-4 movie (*.mp4)");
     request.defaultSuffix = QStringLiteral("mp4");
     return request;
 }
@@ -145,15 +154,17 @@ Task<void> RecordingFinisher::save(Recording& recording) {
             reportFailure(recording, *recording.cameraError);
             co_return;
         }
-        m_recorder.setStatus(QStringLiteral("Finishing your video…"));
+        m_recorder.setStatus(
+            QCoreApplication::translate("RecordingFinisher", "Finishing your video…"));
         const QString composed = UnfinishedRecordings::compositedMovie(directory);
         m_recorder.setProgress(0);
         QPointer<Recorder> recorder = &m_recorder;
         auto progress = [recorder](double fraction) {
             if (recorder && recorder->busy()) {
                 recorder->setProgress(fraction);
-                recorder->setStatus(QStringLiteral("Finishing your video… %1%")
-                                        .arg(int(std::floor(fraction * 100))));
+                recorder->setStatus(
+                    QCoreApplication::translate("RecordingFinisher", "Finishing your video… %1%")
+                        .arg(int(std::floor(fraction * 100))));
             }
         };
         const std::optional<Error> failed = co_await failureOf(CameraExport::exportMovie(
@@ -175,8 +186,9 @@ Task<void> RecordingFinisher::save(Recording& recording) {
         co_return;
     }
     if (!std::isfinite(*duration.value) || !(*duration.value > 0)) {
-        reportFailure(recording, Recorder::failure(QStringLiteral(
-                                     "The recording did not contain any video frames.")));
+        reportFailure(recording,
+                      Recorder::failure(QCoreApplication::translate(
+                          "RecordingFinisher", "The recording did not contain any video frames.")));
         co_return;
     }
 
@@ -197,9 +209,10 @@ Task<void> RecordingFinisher::save(Recording& recording) {
     if (!*target.value || (*target.value)->isEmpty()) {
         m_recorder.setLastSaved(movie);
         // The user's own choice, no failure: the recording waits for them.
-        QString kept = QStringLiteral("Recording kept in ") +
-                       UnfinishedRecordings::folderForPeople() +
-                       QStringLiteral(". Use Finish… to name and save it.");
+        QString kept =
+            QCoreApplication::translate("RecordingFinisher",
+                                        "Recording kept in %1. Use Finish… to name and save it.")
+                .arg(UnfinishedRecordings::folderForPeople());
         for (const QString& note : notes(recording)) {
             kept += QLatin1Char(' ') + note;
         }
@@ -231,7 +244,8 @@ Task<void> RecordingFinisher::save(Recording& recording) {
 
 QString RecordingFinisher::proposedName(const QDateTime& started) {
     // Dots between the hours, minutes and seconds: a colon is not allowed in
-    // a file name everywhere the movie may be copied to.
+    // a file name everywhere the movie may be copied to. The same in every
+    // language, so that scripts sorting or matching the names keep working.
     return QStringLiteral("Recording ") +
            started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
            QStringLiteral(".mp4");
@@ -246,8 +260,10 @@ Task<void> RecordingFinisher::finishFromFolder(Recording& recording) {
         postToMain([recorder, fraction] {
             if (recorder && recorder->busy()) {
                 recorder->setProgress(fraction);
-                recorder->setStatus(QStringLiteral("Reading the recording's drawings… %1%")
-                                        .arg(int(std::floor(fraction * 100))));
+                recorder->setStatus(
+                    QCoreApplication::translate("RecordingFinisher",
+                                                "Reading the recording's drawings… %1%")
+                        .arg(int(std::floor(fraction * 100))));
             }
         });
     };
@@ -260,7 +276,7 @@ Task<void> RecordingFinisher::finishFromFolder(Recording& recording) {
         unreadable = Error::from(std::current_exception());
     }
     m_recorder.setProgress(-1);
-    m_recorder.setStatus(QStringLiteral("Finishing recording…"));
+    m_recorder.setStatus(QCoreApplication::translate("RecordingFinisher", "Finishing recording…"));
     if (unreadable) {
         reportFailure(recording, *unreadable);
         co_return;
@@ -316,12 +332,15 @@ void RecordingFinisher::reportFailure(const Recording& recording, const Error& e
     // the message then says at least which failure it was.
     const QString description =
         error.description().isEmpty()
-            ? QStringLiteral("The operation couldn’t be completed. (%1 error %2.)")
+            ? QCoreApplication::translate("RecordingFinisher",
+                                          "The operation couldn’t be completed. (%1 error %2.)")
                   .arg(error.domain())
                   .arg(error.code())
             : error.description();
-    m_recorder.setError(description + QStringLiteral(" Original files are kept in ") + directory +
-                        QStringLiteral("."));
+    m_recorder.setError(
+        description + QLatin1Char(' ') +
+        QCoreApplication::translate("RecordingFinisher", "Original files are kept in %1.")
+            .arg(directory));
     m_recorder.setLastSaved(directory);
 }
 

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString failedPrefix = QStringLiteral("Screenshot failed: ");
+QString failedBecause(const QString& why) {
+    return QCoreApplication::translate("ScreenshotService", "Screenshot failed: %1").arg(why);
+}
 constexpr qsizetype errorTextLimit = 240;
 constexpr auto rearmInterval = 2s;
 
@@ -56,7 +59,8 @@ QString screenshotFolder() {
     if (error) {
         throw Error(
             QStringLiteral("POSIX"), error.value(),
-            QStringLiteral("The folder %1 could not be created: %2.")
+            QCoreApplication::translate("ScreenshotService",
+                                        "The folder %1 could not be created: %2.")
                 .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
     }
     return folder;
@@ -75,7 +79,8 @@ QString newScreenshotPath(const QString& folder) {
     }
     throw Error(
         QStringLiteral("Screenshot"), 2,
-        QStringLiteral("No free file name was found in %1.").arg(QDir::toNativeSeparators(folder)));
+        QCoreApplication::translate("ScreenshotService", "No free file name was found in %1.")
+            .arg(QDir::toNativeSeparators(folder)));
 }
 
 // Encodes the pixels only: text chunks the tool may have written are not
@@ -91,7 +96,8 @@ QByteArray encodePng(const QImage& picture) {
     QImageWriter writer(&buffer, "png");
     if (!writer.write(pixels) || data.isEmpty()) {
         throw Error(QStringLiteral("Screenshot"), 1,
-                    QStringLiteral("The screenshot could not be encoded as PNG."));
+                    QCoreApplication::translate("ScreenshotService",
+                                                "The screenshot could not be encoded as PNG."));
     }
     return data;
 }
@@ -102,7 +108,7 @@ void writeAtomically(const QString& path, const QByteArray& data) {
     // nothing half-written behind.
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         throw Error(QStringLiteral("QFileDevice"), file.error(),
-                    QStringLiteral("%1 could not be written: %2.")
+                    QCoreApplication::translate("ScreenshotService", "%1 could not be written: %2.")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 }
@@ -173,9 +179,10 @@ void ScreenshotService::enableShortcut() {
     reconnect();
     // Linux has no permission to ask for: the shortcut works in every
     // application wherever the desktop has a system-wide key source (X11).
-    setMessage(m_shortcutReady ? QStringLiteral("Triple Alt is ready")
-                               : QStringLiteral("Optional: triple Alt needs an X11 session. The "
-                                                "screenshot button works without it."));
+    setMessage(m_shortcutReady
+                   ? QCoreApplication::translate("ScreenshotService", "Triple Alt is ready")
+                   : QStringLiteral("Optional: triple Alt needs an X11 session. The "
+                                    "screenshot button works without it."));
 }
 
 void ScreenshotService::reconnect() {
@@ -231,13 +238,13 @@ Task<void> ScreenshotService::takeScreenshot(ScreenshotMode mode) {
         break;
     case ScreenshotToolResult::Kind::cancelled:
         setNeedsPermission(false);
-        setMessage(QStringLiteral("Screenshot canceled"));
+        setMessage(QCoreApplication::translate("ScreenshotService", "Screenshot canceled"));
         setCapturing(false);
         break;
     case ScreenshotToolResult::Kind::failed:
         m_failed = true;
         setNeedsPermission(true);
-        setMessage(QStringLiteral("Capture failed: ") +
+        setMessage(QCoreApplication::translate("ScreenshotService", "Capture failed: ") +
                    firstCharacters(result.reason.trimmed(), errorTextLimit));
         setCapturing(false);
         break;
@@ -250,8 +257,10 @@ void ScreenshotService::save(const QImage& picture) {
         writeAtomically(path, encodePng(picture));
         const bool copied = copyToClipboard(picture);
         setLastURL(path);
-        setMessage(copied ? QStringLiteral("Saved to Pictures and copied to clipboard")
-                          : QStringLiteral("Saved to Pictures; clipboard unavailable"),
+        setMessage(copied ? QCoreApplication::translate("ScreenshotService",
+                                                        "Saved to Pictures and copied to clipboard")
+                          : QCoreApplication::translate("ScreenshotService",
+                                                        "Saved to Pictures; clipboard unavailable"),
                    true);
         setCapturing(false);
     } catch (const Error& error) {
@@ -261,7 +270,7 @@ void ScreenshotService::save(const QImage& picture) {
 
 void ScreenshotService::fail(const Error& error) {
     m_failed = true;
-    setMessage(failedPrefix + error.description());
+    setMessage(failedBecause(error.description()));
     setCapturing(false);
 }
 

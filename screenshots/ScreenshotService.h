@@ -5,6 +5,7 @@
 #include "base/Task.h"
 #include "capture/ScreenshotMode.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -89,7 +90,8 @@ private:
     void setNeedsPermission(bool needsPermission);
     void setShortcutReady(bool shortcutReady);
 
-    QString m_message = QStringLiteral("Press Alt three times to select an area");
+    QString m_message =
+        QCoreApplication::translate("ScreenshotService", "Press Alt three times to select an area");
     bool m_capturing = false;
     QString m_lastURL;
     bool m_needsPermission = false;

@@ -5,6 +5,7 @@
 #include "recorder/Recorder.h"
 #include "screenshots/ScreenshotService.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QImage>
@@ -24,16 +25,19 @@ std::vector<DesktopNotification::Action> fileActions(const QString& path,
     const QPointer<DesktopNotifications> notifications = sender;
     std::vector<DesktopNotification::Action> actions;
     if (QFileInfo(path).isFile()) {
-        actions.push_back({QStringLiteral("open"), QStringLiteral("Open"),
+        actions.push_back({QStringLiteral("open"),
+                           QCoreApplication::translate("CaptureNotifier", "Open"),
                            [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
     }
     actions.push_back(
-        {QStringLiteral("show-in-folder"), QStringLiteral("Show in Folder"), [path, notifications] {
+        {QStringLiteral("show-in-folder"),
+         QCoreApplication::translate("CaptureNotifier", "Show in Folder"), [path, notifications] {
              revealInFileManager(path, [path, notifications] {
                  // Nothing here shows folders: where the file is.
                  if (notifications) {
                      DesktopNotification n;
-                     n.title = QStringLiteral("No file manager could show it");
+                     n.title = QCoreApplication::translate("CaptureNotifier",
+                                                           "No file manager could show it");
                      n.body = path;
                      notifications->send(std::move(n));
                  }
@@ -130,9 +134,11 @@ void CaptureNotifier::checkRecorder() {
         if (!error.isEmpty() && error != m_reportedError) {
             m_reportedError = error;
             if (ended->recorded) {
-                notifyRecorderFailure(QStringLiteral("Recording not saved"), saved);
+                notifyRecorderFailure(
+                    QCoreApplication::translate("CaptureNotifier", "Recording not saved"), saved);
             } else {
-                notifyRecorderFailure(QStringLiteral("Recording failed"), QString());
+                notifyRecorderFailure(
+                    QCoreApplication::translate("CaptureNotifier", "Recording failed"), QString());
             }
         }
         return;
@@ -147,9 +153,11 @@ void CaptureNotifier::checkRecorder() {
         return;
     }
     m_reportedError = error;
-    notifyRecorderFailure(m_recorder->recording() ? QStringLiteral("Recording continues")
-                                                  : QStringLiteral("Recording failed"),
-                          QString());
+    notifyRecorderFailure(
+        m_recorder->recording()
+            ? QCoreApplication::translate("CaptureNotifier", "Recording continues")
+            : QCoreApplication::translate("CaptureNotifier", "Recording failed"),
+        QString());
 }
 
 void CaptureNotifier::notifyKept(const QString& keptPath) {
@@ -157,7 +165,7 @@ void CaptureNotifier::notifyKept(const QString& keptPath) {
         return;
     }
     DesktopNotification notification;
-    notification.title = QStringLiteral("Recording kept");
+    notification.title = QCoreApplication::translate("CaptureNotifier", "Recording kept");
     notification.body = m_recorder ? m_recorder->notice() : QString();
     if (!keptPath.isEmpty() && QFileInfo::exists(keptPath)) {
         notification.actions = fileActions(keptPath, &m_notifications);
@@ -194,7 +202,7 @@ Task<void> CaptureNotifier::notifySaved(QString path, QString note) {
     details += sizeText(file.size());
 
     DesktopNotification notification;
-    notification.title = QStringLiteral("Recording saved");
+    notification.title = QCoreApplication::translate("CaptureNotifier", "Recording saved");
     notification.body = file.fileName() + QLatin1Char('\n') + details;
     if (!note.isEmpty()) {
         notification.body += QLatin1Char('\n') + note;
@@ -211,7 +219,7 @@ void CaptureNotifier::screenshotEnded() {
     const QString path = m_screenshots->lastURL();
     if (m_screenshots->showsResult() && !path.isEmpty()) {
         DesktopNotification notification;
-        notification.title = QStringLiteral("Screenshot saved");
+        notification.title = QCoreApplication::translate("CaptureNotifier", "Screenshot saved");
         notification.body =
             QFileInfo(path).fileName() + QLatin1Char('\n') + m_screenshots->message();
         notification.image = QImage(path);
@@ -221,12 +229,13 @@ void CaptureNotifier::screenshotEnded() {
         return;
     }
     // Ending the selection is the user's own doing, no failure.
-    if (m_screenshots->message() == QLatin1String("Screenshot canceled") ||
+    if (m_screenshots->message() ==
+            QCoreApplication::translate("ScreenshotService", "Screenshot canceled") ||
         (m_panelShown && m_panelShown())) {
         return;
     }
     DesktopNotification notification;
-    notification.title = QStringLiteral("Screenshot failed");
+    notification.title = QCoreApplication::translate("CaptureNotifier", "Screenshot failed");
     notification.body = m_screenshots->message();
     m_notifications.send(std::move(notification));
 }

@@ -5,6 +5,7 @@
 #include "design/DesignQml.h"
 #include "design/VeskDesign.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QQmlEngine>
@@ -106,7 +107,7 @@ void RecordingNotch::configure() {
     const QRect frame = frameOn(screen->geometry(), screen->availableGeometry());
     // A fresh view each time, as on every screen change.
     auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
-    view->setTitle(QStringLiteral("Quillet recording"));
+    view->setTitle(QCoreApplication::translate("RecordingNotch", "Quillet recording"));
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
     // Shown without being activated (no user time on X11).

@@ -134,7 +134,7 @@ void StartAtLogin::setEnabled(bool enabled) {
         // The user's entry hides the system's of the same name.
         write(QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Quillet\nHidden=true\n"));
     } else if (QFile file(entryPath()); file.exists() && !file.remove()) {
-        setError(QStringLiteral("%1 could not be removed: %2.")
+        setError(QCoreApplication::translate("StartAtLogin", "%1 could not be removed: %2.")
                      .arg(QDir::toNativeSeparators(entryPath()), file.errorString()));
     }
     refresh();
@@ -143,13 +143,13 @@ void StartAtLogin::setEnabled(bool enabled) {
 void StartAtLogin::write(const QByteArray& text) {
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        setError(QStringLiteral("The folder %1 could not be created.")
+        setError(QCoreApplication::translate("StartAtLogin", "The folder %1 could not be created.")
                      .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
         return;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        setError(QStringLiteral("%1 could not be written: %2.")
+        setError(QCoreApplication::translate("StartAtLogin", "%1 could not be written: %2.")
                      .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 }

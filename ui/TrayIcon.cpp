@@ -10,8 +10,13 @@
 namespace quillet {
 
 namespace {
-const QString kIdleToolTip = QStringLiteral("Quillet — capture controls");
-const QString kIdleLabel = QStringLiteral("Quillet capture controls");
+// Looked up when shown, after the translations are installed.
+QString idleToolTip() {
+    return QCoreApplication::translate("TrayIcon", "Quillet — capture controls");
+}
+QString idleLabel() {
+    return QCoreApplication::translate("TrayIcon", "Quillet capture controls");
+}
 
 QIcon iconIn(const QColor& color) {
     QIcon icon;
@@ -38,7 +43,7 @@ TrayIcon::TrayIcon(DesktopShell& shell, QObject* parent)
     , m_shell(shell) {
     m_idleColor = idleColor();
     m_icon.setIcon(iconIn(m_idleColor));
-    m_icon.setToolTip(kIdleToolTip);
+    m_icon.setToolTip(idleToolTip());
     connect(&m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) {
                 // A second click soon after the first arrives as a double click;
@@ -48,7 +53,7 @@ TrayIcon::TrayIcon(DesktopShell& shell, QObject* parent)
                 }
             });
     m_icon.show();
-    setAccessibleLabel(kIdleLabel);
+    setAccessibleLabel(idleLabel());
     // The tray embeds the icon a moment after it is shown, and only then does
     // its geometry say where it is and is there a background to match. Until
     // then the icon reports its own unembedded place.
@@ -104,8 +109,8 @@ void TrayIcon::showIdle() {
         m_recording = false;
         m_icon.setIcon(iconIn(m_idleColor));
     }
-    m_icon.setToolTip(kIdleToolTip);
-    setAccessibleLabel(kIdleLabel);
+    m_icon.setToolTip(idleToolTip());
+    setAccessibleLabel(idleLabel());
 }
 
 void TrayIcon::showRecording(const QString& elapsed, bool paused) {
@@ -113,9 +118,12 @@ void TrayIcon::showRecording(const QString& elapsed, bool paused) {
         m_recording = true;
         m_icon.setIcon(iconIn(VeskDesign::recordingColor()));
     }
-    const QString label = (paused ? QStringLiteral("Quillet, recording paused at ")
-                                  : QStringLiteral("Quillet, recording ")) +
-                          elapsed + QStringLiteral(". Open controls");
+    const QString label =
+        paused ? QCoreApplication::translate("TrayIcon",
+                                             "Quillet, recording paused at %1. Open controls")
+                     .arg(elapsed)
+               : QCoreApplication::translate("TrayIcon", "Quillet, recording %1. Open controls")
+                     .arg(elapsed);
     m_icon.setToolTip(label);
     setAccessibleLabel(label);
 }

@@ -7,7 +7,7 @@ VeskControlStyle {
 
     property string title
 
-    readonly property string accessibleValue: selected ? "Selected" : ""
+    readonly property string accessibleValue: selected ? qsTr("Selected") : ""
 
     leftPadding: 5
     rightPadding: 5

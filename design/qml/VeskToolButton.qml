@@ -16,12 +16,12 @@ VeskControlStyle {
     property bool warning: false
 
     readonly property string accessibleValue: stateText !== "" ? stateText
-                                              : selected && !toggle ? "Selected" : ""
+                                              : selected && !toggle ? qsTr("Selected") : ""
 
     implicitWidth: 32
     implicitHeight: 32
     padding: 0
-    toolTipText: actionText !== "" ? actionText : stateText !== "" ? title + ": " + stateText : title
+    toolTipText: actionText !== "" ? actionText : stateText !== "" ? qsTr("%1: %2").arg(title).arg(stateText) : title
 
     contentItem: Item {
         VeskIcon {

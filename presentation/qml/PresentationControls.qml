@@ -14,25 +14,33 @@ VeskFloatingSurface {
 
     // Each tool's tip says what it does.
     readonly property var tools: [
-        { name: "interact", symbol: "cursorarrow", action: "Interact: use your desktop as usual" },
-        { name: "laser", symbol: "scope", action: "Laser: a red dot with a trail follows the pointer" },
-        { name: "pen", symbol: "pencil.tip", action: "Pen: draw freehand" },
-        { name: "arrow", symbol: "arrow.up.right", action: "Arrow: drag to draw an arrow" },
-        { name: "rectangle", symbol: "rectangle", action: "Rectangle: drag to draw a box" },
-        { name: "circle", symbol: "circle", action: "Circle: drag to draw an ellipse" },
-        { name: "hand", symbol: "hand.point.up.left", action: "Hand: a pointing hand follows the pointer" }
+        { name: "interact", title: qsTr("Interact"), symbol: "cursorarrow",
+          action: qsTr("Interact: use your desktop as usual") },
+        { name: "laser", title: qsTr("Laser"), symbol: "scope",
+          action: qsTr("Laser: a red dot with a trail follows the pointer") },
+        { name: "pen", title: qsTr("Pen"), symbol: "pencil.tip", action: qsTr("Pen: draw freehand") },
+        { name: "arrow", title: qsTr("Arrow"), symbol: "arrow.up.right",
+          action: qsTr("Arrow: drag to draw an arrow") },
+        { name: "rectangle", title: qsTr("Rectangle"), symbol: "rectangle",
+          action: qsTr("Rectangle: drag to draw a box") },
+        { name: "circle", title: qsTr("Circle"), symbol: "circle",
+          action: qsTr("Circle: drag to draw an ellipse") },
+        { name: "hand", title: qsTr("Hand"), symbol: "hand.point.up.left",
+          action: qsTr("Hand: a pointing hand follows the pointer") }
     ]
     readonly property color secondary: VeskDesign.withAlpha(VeskDesign.primary, 0.68)
 
+    // The tool's title in the interface's language.
     function titled(name) {
-        return name.charAt(0).toUpperCase() + name.slice(1)
+        const tool = tools.find((t) => t.name === name)
+        return tool ? tool.title : name
     }
 
     cornerRadius: 28
     width: 490
     height: 78
     Accessible.role: Accessible.ToolBar
-    Accessible.name: "Drawing tools"
+    Accessible.name: qsTr("Drawing tools")
 
     // Behind the buttons: a press on the bar itself moves the window.
     MouseArea {
@@ -76,27 +84,27 @@ VeskFloatingSurface {
             VeskToolDivider {}
             VeskToolButton {
                 objectName: "undoButton"
-                title: "Undo drawing"
+                title: qsTr("Undo drawing")
                 symbol: "arrow.uturn.backward"
                 onClicked: controls.session.undo()
             }
             VeskToolButton {
                 objectName: "clearButton"
-                title: "Clear drawings"
+                title: qsTr("Clear drawings")
                 symbol: "trash"
                 onClicked: controls.session.clear()
             }
             Item { Layout.fillWidth: true }
             PushButton {
                 objectName: "doneButton"
-                text: "Done"
+                text: qsTr("Done")
                 capsule: true
-                toolTipText: "Return to interacting with your desktop"
+                toolTipText: qsTr("Return to interacting with your desktop")
                 onClicked: controls.session.selectTool("interact")
             }
             VeskToolButton {
                 objectName: "stopButton"
-                title: "Stop recording and save"
+                title: qsTr("Stop recording and save")
                 symbol: "stop.fill"
                 destructive: true
                 onClicked: controls.session.stop()
@@ -122,7 +130,7 @@ VeskFloatingSurface {
                 objectName: "statusText"
                 Layout.fillWidth: true
                 text: controls.session.message !== "" ? controls.session.message
-                      : "Drawing · " + controls.titled(controls.session.tool)
+                      : qsTr("Drawing · %1").arg(controls.titled(controls.session.tool))
                 textFormat: Text.PlainText
                 color: controls.secondary
                 font.pixelSize: 11
@@ -131,8 +139,8 @@ VeskFloatingSurface {
             }
             VeskText {
                 objectName: "hintText"
-                text: controls.session.toolDraws ? "Esc  Interact   Ctrl+Z  Undo"
-                                                 : "Drag this bar to move"
+                text: controls.session.toolDraws ? qsTr("Esc  Interact   Ctrl+Z  Undo")
+                                                 : qsTr("Drag this bar to move")
                 textFormat: Text.PlainText
                 color: controls.secondary
                 font.pixelSize: 10

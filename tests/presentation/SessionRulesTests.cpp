@@ -121,7 +121,7 @@ TEST_P(SampleLimit, InputStopsAndTheToolFallsBack) {
     }
     EXPECT_EQ(session.sampleCount(), PresentationSession::sampleLimit);
     EXPECT_EQ(session.tool(), PresentationTool::interact);
-    EXPECT_EQ(session.message(), c.message ? PresentationSession::limitMessage : QString());
+    EXPECT_EQ(session.message(), c.message ? PresentationSession::limitMessage() : QString());
     EXPECT_FALSE(session.ticking());
     // No more samples either: a laser chosen again is only two tool changes,
     // to it and back.
@@ -447,15 +447,15 @@ TEST_F(SessionRules, AFailedWriteIsOnlyAMessage) {
     session.select(PresentationTool::pen);
     drawWithoutRelease(2);
     session.endMark();
-    EXPECT_TRUE(session.message().startsWith(PresentationSession::persistFailurePrefix))
+    EXPECT_TRUE(session.message().startsWith(PresentationSession::persistFailurePrefix()))
         << session.message().toStdString();
-    EXPECT_GT(session.message().size(), PresentationSession::persistFailurePrefix.size());
+    EXPECT_GT(session.message().size(), PresentationSession::persistFailurePrefix().size());
     EXPECT_EQ(session.timeline().marks.size(), 1u);
     // A later write that works leaves the message, as nothing clears it.
     ASSERT_TRUE(QDir().mkpath(folder.path() + "/gone"));
     session.undo();
     EXPECT_TRUE(QFileInfo::exists(folder.path() + "/gone/Annotations.json"));
-    EXPECT_TRUE(session.message().startsWith(PresentationSession::persistFailurePrefix));
+    EXPECT_TRUE(session.message().startsWith(PresentationSession::persistFailurePrefix()));
 }
 
 TEST_F(SessionRules, TheStopButtonAsksTheRecorderLater) {

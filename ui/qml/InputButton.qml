@@ -15,13 +15,15 @@ VeskToolButton {
     property string unavailable
 
     readonly property bool missing: on && unavailable !== ""
-    readonly property string lowerTitle: title.charAt(0).toLowerCase() + title.slice(1)
+    // The title inside a sentence ("Turn system sound off"); languages that
+    // keep a noun's capital give it as it stands.
+    property string sentenceTitle: title.charAt(0).toLowerCase() + title.slice(1)
 
     toggle: true
     selected: on
     warning: missing
     symbol: on && !missing ? onSymbol : offSymbol
-    stateText: unavailable !== "" ? "Unavailable: " + unavailable : ""
-    actionText: missing ? title + " is unavailable: " + unavailable
-                    : "Turn " + lowerTitle + (on ? " off" : " on")
+    stateText: unavailable !== "" ? qsTr("Unavailable: %1").arg(unavailable) : ""
+    actionText: missing ? qsTr("%1 is unavailable: %2").arg(title).arg(unavailable)
+                    : on ? qsTr("Turn %1 off").arg(sentenceTitle) : qsTr("Turn %1 on").arg(sentenceTitle)
 }

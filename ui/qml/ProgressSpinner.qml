@@ -11,7 +11,7 @@ Item {
     implicitWidth: 16
     implicitHeight: 16
     Accessible.role: Accessible.ProgressBar
-    Accessible.name: "In progress"
+    Accessible.name: qsTr("In progress")
 
     VeskIcon {
         id: arc

@@ -38,7 +38,7 @@ ColumnLayout {
         Layout.fillWidth: true
         VeskText {
             objectName: "optionsHeader"
-            text: options.screenshotTab ? "Screenshot options" : "Recording options"
+            text: options.screenshotTab ? qsTr("Screenshot options") : qsTr("Recording options")
             color: VeskDesign.primary
             font.pixelSize: 12
             font.weight: Font.DemiBold
@@ -47,7 +47,7 @@ ColumnLayout {
         VeskText {
             objectName: "liveNote"
             visible: options.recorder.recording
-            text: "Inputs can change live"
+            text: qsTr("Inputs can change live")
             color: options.secondary
             font.pixelSize: 10
         }
@@ -59,27 +59,27 @@ ColumnLayout {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "keyboard"
-            text: "Triple Alt selects an area"
+            text: qsTr("Triple Alt selects an area")
         }
         Item { Layout.fillWidth: true }
         SymbolLabel {
             objectName: "shortcutEnabled"
             visible: options.screenshots.shortcutReady
             symbol: "checkmark"
-            text: "Enabled"
+            text: qsTr("Enabled")
             color: options.secondary
         }
         PushButton {
             objectName: "enableShortcutButton"
             visible: !options.screenshots.shortcutReady
-            text: "Enable shortcut"
+            text: qsTr("Enable shortcut")
             onClicked: options.screenshots.enableShortcut()
         }
     }
     VeskText {
         visible: options.screenshotTab
         Layout.fillWidth: true
-        text: "Screenshots save to Pictures / Quillet and copy to your clipboard."
+        text: qsTr("Screenshots save to Pictures / Quillet and copy to your clipboard.")
         color: options.secondary
         font.pixelSize: 11
         wrapMode: Text.Wrap
@@ -91,12 +91,12 @@ ColumnLayout {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "cursorarrow"
-            text: "Show cursor"
+            text: qsTr("Show cursor")
         }
         Item { Layout.fillWidth: true }
         VeskSwitch {
             objectName: "cursorSwitch"
-            title: "Show cursor"
+            title: qsTr("Show cursor")
             value: options.recorder.cursor
             enabled: !options.recorder.changingControls
                      && !(options.recorder.busy && !options.recorder.recording)
@@ -109,7 +109,7 @@ ColumnLayout {
         // Every row's label starts after a symbol, so the texts line up.
         SymbolLabel {
             symbol: "timer"
-            text: "Frame rate"
+            text: qsTr("Frame rate")
         }
         Item { Layout.fillWidth: true }
         Row {
@@ -117,13 +117,13 @@ ColumnLayout {
             spacing: 2
             enabled: !options.recorder.busy
             Accessible.role: Accessible.Grouping
-            Accessible.name: "Frame rate"
+            Accessible.name: qsTr("Frame rate")
             Repeater {
                 model: [30, 60]
                 VeskChoiceButton {
                     required property int modelData
                     objectName: "fps" + modelData
-                    title: modelData + " fps"
+                    title: qsTr("%1 fps").arg(modelData)
                     selected: options.recorder.fps === modelData
                     onClicked: options.recorder.fps = modelData
                 }
@@ -135,7 +135,7 @@ ColumnLayout {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "mic.fill"
-            text: "Microphone"
+            text: qsTr("Microphone")
             Accessible.ignored: true
         }
         Item { Layout.fillWidth: true }
@@ -145,16 +145,16 @@ ColumnLayout {
             Layout.maximumWidth: 300
             enabled: !options.recorder.busy
             text: options.visible && options.recorder.microphone
-                  ? options.deviceName(options.recorder.mics, options.recorder.micID, "Default microphone")
-                  : "Default microphone"
-            Accessible.name: "Microphone"
+                  ? options.deviceName(options.recorder.mics, options.recorder.micID, qsTr("Default microphone"))
+                  : qsTr("Default microphone")
+            Accessible.name: qsTr("Microphone")
             Accessible.description: text
             onClicked: micMenu.popup(micPicker,
-                                     options.deviceEntries(options.recorder.mics, "Default microphone"),
+                                     options.deviceEntries(options.recorder.mics, qsTr("Default microphone")),
                                      options.recorder.micID)
             VeskMenu {
                 id: micMenu
-                title: "Microphone"
+                title: qsTr("Microphone")
                 checkable: true
                 onTriggered: (value) => options.recorder.micID = value
             }
@@ -165,7 +165,7 @@ ColumnLayout {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "video.fill"
-            text: "Camera"
+            text: qsTr("Camera")
             Accessible.ignored: true
         }
         Item { Layout.fillWidth: true }
@@ -175,16 +175,16 @@ ColumnLayout {
             Layout.maximumWidth: 300
             enabled: !options.recorder.busy
             text: options.visible && options.recorder.camera
-                  ? options.deviceName(options.recorder.cameras, options.recorder.cameraID, "Default camera")
-                  : "Default camera"
-            Accessible.name: "Camera"
+                  ? options.deviceName(options.recorder.cameras, options.recorder.cameraID, qsTr("Default camera"))
+                  : qsTr("Default camera")
+            Accessible.name: qsTr("Camera")
             Accessible.description: text
             onClicked: cameraMenu.popup(cameraPicker,
-                                        options.deviceEntries(options.recorder.cameras, "Default camera"),
+                                        options.deviceEntries(options.recorder.cameras, qsTr("Default camera")),
                                         options.recorder.cameraID)
             VeskMenu {
                 id: cameraMenu
-                title: "Camera"
+                title: qsTr("Camera")
                 checkable: true
                 onTriggered: (value) => options.recorder.cameraID = value
             }
@@ -223,8 +223,8 @@ ColumnLayout {
         objectName: "recordingNote"
         visible: !options.screenshotTab
         Layout.fillWidth: true
-        text: options.recorder.recording ? "Source, devices, and frame rate stay fixed until you stop."
-                                         : "Drawing tools use 60 fps for smoother motion. Inputs reset after saving."
+        text: options.recorder.recording ? qsTr("Source, devices, and frame rate stay fixed until you stop.")
+                                         : qsTr("Drawing tools use 60 fps for smoother motion. Inputs reset after saving.")
         color: options.secondary
         font.pixelSize: 11
         wrapMode: Text.Wrap
@@ -312,12 +312,12 @@ ColumnLayout {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "power"
-            text: "Start Quillet when you log in"
+            text: qsTr("Start Quillet when you log in")
         }
         Item { Layout.fillWidth: true }
         VeskSwitch {
             objectName: "startAtLoginSwitch"
-            title: "Start Quillet when you log in"
+            title: qsTr("Start Quillet when you log in")
             value: loginStart.enabled
             onToggleRequested: (value) => loginStart.enabled = value
         }
@@ -341,14 +341,14 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         VeskText {
-            text: "About"
+            text: qsTr("About")
             color: VeskDesign.primary
             font.pixelSize: 12
         }
         Item { Layout.fillWidth: true }
         VeskText {
             objectName: "aboutVersion"
-            text: "Quillet " + Qt.application.version
+            text: qsTr("Quillet %1").arg(Qt.application.version)
             color: options.secondary
             font.pixelSize: 11
         }
@@ -366,18 +366,18 @@ ColumnLayout {
         MenuButton {
             id: permissions
             objectName: "permissionsMenu"
-            text: "Permissions"
+            text: qsTr("Permissions")
             leadingSymbol: "lock"
             color: options.secondary
             pixelSize: 11
             weight: Font.Normal
             onClicked: permissionsMenu.popup(permissions,
-                                             [{ text: "Camera…", value: "Camera" },
-                                              { text: "Microphone…", value: "Microphone" },
-                                              { text: "Optional keyboard shortcut…", value: "shortcut" }])
+                                             [{ text: qsTr("Camera…"), value: "Camera" },
+                                              { text: qsTr("Microphone…"), value: "Microphone" },
+                                              { text: qsTr("Optional keyboard shortcut…"), value: "shortcut" }])
             VeskMenu {
                 id: permissionsMenu
-                title: "Permissions"
+                title: qsTr("Permissions")
                 onTriggered: (value) => {
                     if (value === "shortcut")
                         options.screenshots.enableShortcut()
@@ -389,7 +389,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         BorderlessButton {
             objectName: "quitButton"
-            text: "Quit Quillet"
+            text: qsTr("Quit Quillet")
             color: options.secondary
             enabled: !options.recorder.busy && !options.screenshots.capturing
             onClicked: options.view.quitRequested()

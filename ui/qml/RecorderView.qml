@@ -33,12 +33,12 @@ Item {
                                           && !(recorder.busy && !recorder.recording)
     readonly property string context: {
         if (ui.tab === 1)
-            return screenshots.capturing ? "Choose what to capture…" : "PNG · Auto-save + clipboard"
+            return screenshots.capturing ? qsTr("Choose what to capture…") : qsTr("PNG · Auto-save + clipboard")
         if (recorder.busy && !recorder.recording)
-            return "Capture in progress"
+            return qsTr("Capture in progress")
         // Where the desktop hides a window's place, the camera cannot follow it.
         if (!recorder.captureDisplay && recorder.camera && recorder.windowRecordingLimit !== "")
-            return "Selected window only · " + recorder.windowRecordingLimit
+            return qsTr("Selected window only · %1").arg(recorder.windowRecordingLimit)
         return summary()
     }
 
@@ -47,22 +47,22 @@ Item {
     function summary() {
         let heard = [], missing = []
         if (recorder.systemAudio)
-            (recorder.systemAudioUnavailable === "" ? heard : missing).push("sound")
+            (recorder.systemAudioUnavailable === "" ? heard : missing).push(qsTr("sound"))
         if (recorder.microphone)
-            (recorder.microphoneUnavailable === "" ? heard : missing).push("mic")
-        let parts = [recorder.captureArea ? "Selected area"
-                     : recorder.captureDisplay ? "Whole display" : "Selected window"]
+            (recorder.microphoneUnavailable === "" ? heard : missing).push(qsTr("mic"))
+        let parts = [recorder.captureArea ? qsTr("Selected area")
+                     : recorder.captureDisplay ? qsTr("Whole display") : qsTr("Selected window")]
         if (heard.length > 0)
             parts.push(heard.join(" + "))
         if (missing.length > 0)
-            parts.push(missing.join(" + ") + " unavailable")
+            parts.push(qsTr("%1 unavailable").arg(missing.join(" + ")))
         if (heard.length === 0 && missing.length === 0)
-            parts.push("no sound")
+            parts.push(qsTr("no sound"))
         if (recorder.camera)
-            parts.push(recorder.cameraUnavailable === "" ? "camera" : "camera unavailable")
+            parts.push(recorder.cameraUnavailable === "" ? qsTr("camera") : qsTr("camera unavailable"))
         if (recorder.presentation)
-            parts.push("drawing")
-        parts.push(recorder.fps + " fps")
+            parts.push(qsTr("drawing"))
+        parts.push(qsTr("%1 fps").arg(recorder.fps))
         return parts.join(" · ")
     }
     // The one feedback shown under the context strip, or "".
@@ -156,18 +156,18 @@ Item {
                     spacing: 2
                     enabled: !view.recorder.busy && !view.screenshots.capturing
                     Accessible.role: Accessible.Grouping
-                    Accessible.name: "Capture type"
+                    Accessible.name: qsTr("Capture type")
 
                     VeskToolButton {
                         objectName: "recordVideoTab"
-                        title: "Record video"
+                        title: qsTr("Record video")
                         symbol: "record.circle"
                         selected: view.ui.tab === 0
                         onClicked: view.ui.tab = 0
                     }
                     VeskToolButton {
                         objectName: "screenshotTab"
-                        title: "Screenshot"
+                        title: qsTr("Screenshot")
                         symbol: "camera"
                         selected: view.ui.tab === 1
                         onClicked: view.ui.tab = 1
@@ -182,7 +182,7 @@ Item {
                     Layout.preferredWidth: 68
                     Layout.preferredHeight: 20
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: (view.recorder.paused ? "Paused, " : "Recording, ") + view.recorder.elapsed
+                    Accessible.name: (view.recorder.paused ? qsTr("Paused, %1") : qsTr("Recording, %1")).arg(view.recorder.elapsed)
 
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
@@ -237,7 +237,7 @@ Item {
                         radius: 2
                         color: VeskDesign.withAlpha(VeskDesign.primary, 0.12)
                         Accessible.role: Accessible.ProgressBar
-                        Accessible.name: "Finishing your video"
+                        Accessible.name: qsTr("Finishing your video")
                         Accessible.description: Math.floor(view.recorder.progress * 100) + "%"
                         Rectangle {
                             objectName: "exportProgressFill"
@@ -257,14 +257,15 @@ Item {
                     spacing: 2
                     enabled: !view.screenshots.capturing
                     Accessible.role: Accessible.Grouping
-                    Accessible.name: "Screenshot mode"
+                    Accessible.name: qsTr("Screenshot mode")
 
                     Repeater {
-                        model: [{ title: "Area", mode: 0 }, { title: "Window", mode: 1 },
-                                { title: "Screen", mode: 2 }]
+                        model: [{ name: "Area", title: qsTr("Area"), mode: 0 },
+                                { name: "Window", title: qsTr("Window"), mode: 1 },
+                                { name: "Screen", title: qsTr("Screen"), mode: 2 }]
                         VeskChoiceButton {
                             required property var modelData
-                            objectName: "mode" + modelData.title
+                            objectName: "mode" + modelData.name
                             title: modelData.title
                             selected: Number(view.screenshots.mode) === modelData.mode
                             onClicked: view.screenshots.mode = modelData.mode
@@ -279,19 +280,19 @@ Item {
                     visible: view.middle === "sources"
                     Layout.preferredWidth: 84
                     Layout.preferredHeight: 32
-                    text: view.recorder.captureArea ? "Area"
-                          : view.recorder.captureDisplay ? "Display" : "Window"
-                    toolTipText: "Choose what to record"
-                    Accessible.name: "Record source: " + text
+                    text: view.recorder.captureArea ? qsTr("Area")
+                          : view.recorder.captureDisplay ? qsTr("Display") : qsTr("Window")
+                    toolTipText: qsTr("Choose what to record")
+                    Accessible.name: qsTr("Record source: %1").arg(text)
                     onClicked: sourcePicker.popup(sourceMenu,
-                                                  [{ text: "Display", value: "display" },
-                                                   { text: "Window", value: "window" },
-                                                   { text: "Area", value: "area" }],
+                                                  [{ text: qsTr("Display"), value: "display" },
+                                                   { text: qsTr("Window"), value: "window" },
+                                                   { text: qsTr("Area"), value: "area" }],
                                                   view.recorder.captureArea ? "area"
                                                   : view.recorder.captureDisplay ? "display" : "window")
                     VeskMenu {
                         id: sourcePicker
-                        title: "Record source"
+                        title: qsTr("Record source")
                         checkable: true
                         onTriggered: (value) => {
                             view.recorder.captureDisplay = value !== "window"
@@ -308,7 +309,8 @@ Item {
 
                     InputButton {
                         objectName: "inputSystemAudio"
-                        title: "System sound"
+                        title: qsTr("System sound")
+                        sentenceTitle: qsTr("system sound")
                         on: view.recorder.systemAudio
                         onSymbol: "speaker.wave.2.fill"
                         offSymbol: "speaker.slash"
@@ -318,7 +320,8 @@ Item {
                     }
                     InputButton {
                         objectName: "inputMicrophone"
-                        title: "Microphone"
+                        title: qsTr("Microphone")
+                        sentenceTitle: qsTr("microphone")
                         on: view.recorder.microphone
                         onSymbol: "mic.fill"
                         offSymbol: "mic.slash"
@@ -328,7 +331,8 @@ Item {
                     }
                     InputButton {
                         objectName: "inputCamera"
-                        title: "Camera"
+                        title: qsTr("Camera")
+                        sentenceTitle: qsTr("camera")
                         on: view.recorder.camera
                         onSymbol: "video.fill"
                         offSymbol: "video.slash"
@@ -341,7 +345,8 @@ Item {
                     }
                     InputButton {
                         objectName: "inputPresentation"
-                        title: "Drawing tools"
+                        title: qsTr("Drawing tools")
+                        sentenceTitle: qsTr("drawing tools")
                         on: view.recorder.presentation
                         onSymbol: "pencil.tip"
                         offSymbol: "pencil.tip"
@@ -360,11 +365,11 @@ Item {
 
                 VeskToolButton {
                     objectName: "optionsButton"
-                    title: "Capture options"
+                    title: qsTr("Capture options")
                     symbol: "slider.horizontal.3"
                     selected: view.ui.settings
-                    stateText: view.ui.settings ? "Expanded" : "Collapsed"
-                    actionText: view.ui.settings ? "Hide options" : "Show options"
+                    stateText: view.ui.settings ? qsTr("Expanded") : qsTr("Collapsed")
+                    actionText: view.ui.settings ? qsTr("Hide options") : qsTr("Show options")
                     onClicked: view.toggleOptions()
                 }
 
@@ -376,10 +381,10 @@ Item {
                     recording: view.recorder.recording
                     enabled: !view.screenshots.capturing
                              && (!view.recorder.busy || view.recorder.recording)
-                    text: view.recorder.recording ? "Stop" : view.ui.tab === 1 ? "Capture" : "Record"
-                    toolTipText: view.recorder.recording ? "Stop recording and save"
-                                 : view.ui.tab === 1 ? "Take a screenshot"
-                                 : "Choose a source and start recording"
+                    text: view.recorder.recording ? qsTr("Stop") : view.ui.tab === 1 ? qsTr("Capture") : qsTr("Record")
+                    toolTipText: view.recorder.recording ? qsTr("Stop recording and save")
+                                 : view.ui.tab === 1 ? qsTr("Take a screenshot")
+                                 : qsTr("Choose a source and start recording")
                     Accessible.name: text
                     onClicked: view.pressCapture()
 
@@ -449,9 +454,9 @@ Item {
                     objectName: "shortcutButton"
                     visible: view.ui.tab === 1
                     enabled: !view.screenshots.capturing
-                    text: view.screenshots.shortcutReady ? "Alt × 3  Area" : "Enable Alt × 3"
-                    toolTipText: view.screenshots.shortcutReady ? "Select a screenshot area"
-                                                                : "Enable the optional triple Alt shortcut"
+                    text: view.screenshots.shortcutReady ? qsTr("Alt × 3  Area") : qsTr("Enable Alt × 3")
+                    toolTipText: view.screenshots.shortcutReady ? qsTr("Select a screenshot area")
+                                                                : qsTr("Enable the optional triple Alt shortcut")
                     color: contextLine.foreground
                     pixelSize: 10
                     weight: Font.Medium
@@ -468,7 +473,7 @@ Item {
                 BorderlessButton {
                     objectName: "lastVideoButton"
                     visible: view.ui.tab === 0 && view.recorder.lastSaved !== "" && !view.recorder.busy
-                    text: "Last video"
+                    text: qsTr("Last video")
                     symbol: "arrow.up.right"
                     symbolTrailing: true
                     symbolSize: 10
@@ -527,7 +532,7 @@ Item {
                         Layout.alignment: Qt.AlignTop
                         visible: view.feedback === "error" && view.recorder.lastSaved !== ""
                                  && !view.recorder.busy
-                        text: "Show in Folder"
+                        text: qsTr("Show in Folder")
                         color: VeskDesign.errorText
                         onClicked: view.revealRequested(view.recorder.lastSaved)
                     }
@@ -581,8 +586,8 @@ Item {
                         objectName: "noticeFinishButton"
                         Layout.alignment: Qt.AlignTop
                         visible: view.recorder.keptFolder !== "" && !view.recorder.busy
-                        text: "Finish…"
-                        toolTipText: "Name and save the kept recording"
+                        text: qsTr("Finish…")
+                        toolTipText: qsTr("Name and save the kept recording")
                         color: VeskDesign.primary
                         weight: Font.DemiBold
                         onClicked: view.recorder.finishUnfinishedTask(view.recorder.keptFolder)
@@ -592,7 +597,7 @@ Item {
                         Layout.alignment: Qt.AlignTop
                         visible: view.recorder.keptFolder !== "" && view.recorder.lastSaved !== ""
                                  && !view.recorder.busy
-                        text: "Show in Folder"
+                        text: qsTr("Show in Folder")
                         color: view.secondary
                         onClicked: view.revealRequested(view.recorder.lastSaved)
                     }
@@ -630,7 +635,7 @@ Item {
                     TextEdit {
                         objectName: "unopenedText"
                         Layout.fillWidth: true
-                        text: "No file manager could show it. It is at " + view.unopenedPath
+                        text: qsTr("No file manager could show it. It is at %1").arg(view.unopenedPath)
                         color: VeskDesign.primary
                         font.pixelSize: 11
                         wrapMode: TextEdit.WrapAnywhere
@@ -643,8 +648,8 @@ Item {
                     BorderlessButton {
                         objectName: "copyPathButton"
                         Layout.alignment: Qt.AlignTop
-                        text: view.unopenedCopied ? "Copied" : "Copy"
-                        toolTipText: "Copy the path"
+                        text: view.unopenedCopied ? qsTr("Copied") : qsTr("Copy")
+                        toolTipText: qsTr("Copy the path")
                         color: VeskDesign.primary
                         weight: Font.DemiBold
                         onClicked: {
@@ -683,9 +688,11 @@ Item {
                     spacing: 6
                     VeskText {
                         objectName: "unfinishedTitle"
+                        // One has a text of its own, so the English reads "1 unfinished
+                        // recording" with no English translation loaded.
                         text: unfinishedRow.others.length === 1
-                              ? "1 unfinished recording"
-                              : unfinishedRow.others.length + " unfinished recordings"
+                              ? qsTr("1 unfinished recording")
+                              : qsTr("%n unfinished recordings", "", unfinishedRow.others.length)
                         color: VeskDesign.primary
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -706,13 +713,13 @@ Item {
                             }
                             BorderlessButton {
                                 objectName: "finishUnfinished" + index
-                                text: "Finish…"
+                                text: qsTr("Finish…")
                                 color: view.secondary
                                 onClicked: view.recorder.finishUnfinishedTask(modelData.folder)
                             }
                             BorderlessButton {
                                 objectName: "showUnfinished" + index
-                                text: "Show in Folder"
+                                text: qsTr("Show in Folder")
                                 color: view.secondary
                                 onClicked: view.revealRequested(modelData.folder + "/Screen.mp4")
                             }
@@ -764,7 +771,7 @@ Item {
                     BorderlessButton {
                         objectName: "showInFolderButton"
                         visible: view.feedback === "result"
-                        text: "Show in Folder"
+                        text: qsTr("Show in Folder")
                         color: view.secondary
                         onClicked: view.revealRequested(view.screenshots.lastURL)
                     }

@@ -14,7 +14,7 @@ Item {
     implicitWidth: 102 + notchWidth + 102
     implicitHeight: barHeight
     Accessible.role: Accessible.Grouping
-    Accessible.name: "Screen recording controls"
+    Accessible.name: qsTr("Screen recording controls")
 
     // Rounded bottom corners, square top ones.
     Rectangle {
@@ -48,7 +48,7 @@ Item {
                 Text {
                     objectName: "recordingLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: notch.recorder && notch.recorder.paused ? "Paused" : "REC"
+                    text: notch.recorder && notch.recorder.paused ? qsTr("Paused") : qsTr("REC")
                     color: "white"
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
@@ -82,7 +82,7 @@ Item {
                     font.weight: Font.Medium
                     font.family: VeskDesign.monospaceFamily
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: (notch.recorder && notch.recorder.paused ? "Paused at " : "Recording duration ") + text
+                    Accessible.name: (notch.recorder && notch.recorder.paused ? qsTr("Paused at %1") : qsTr("Recording duration %1")).arg(text)
                 }
                 StopButton {
                     objectName: "stopButton"

@@ -7,7 +7,7 @@ import "qrc:/quillet/design/qml"
 T.AbstractButton {
     id: control
 
-    readonly property string toolTipText: "Stop recording and save"
+    readonly property string toolTipText: qsTr("Stop recording and save")
 
     // A target the pointer finds easily, though the symbol stays small.
     implicitWidth: 28
