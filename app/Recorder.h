@@ -62,6 +62,8 @@ class Recorder : public QObject {
     // Empty (null) means no error.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
+    // What the recording indicator says beside the time; empty for nothing.
+    Q_PROPERTY(QString warning READ warning NOTIFY warningChanged)
     // A file path; empty means none.
     Q_PROPERTY(QString lastSaved READ lastSaved NOTIFY lastSavedChanged)
     // How far compositing the finished movie has got, 0 to 1; below 0 while
@@ -97,6 +99,7 @@ public:
     QString status() const { return m_status; }
     QString error() const { return m_error; }
     QString elapsed() const { return m_elapsed; }
+    QString warning() const;
     QString lastSaved() const { return m_lastSaved; }
     double progress() const { return m_progress; }
 
@@ -219,6 +222,7 @@ signals:
     void statusChanged();
     void errorChanged();
     void elapsedChanged();
+    void warningChanged();
     void lastSavedChanged();
     void progressChanged();
     void devicesChanged();
@@ -252,6 +256,7 @@ private:
     Task<void> streamDidStop(Error error);
     void writerGeometry(QRectF rect);
     void writerStarted(double hostTime);
+    void writerDropped(int64_t lost, int64_t total);
     Task<void> writerFailed(Error error);
 
     // Finishing.

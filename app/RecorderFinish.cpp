@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <cmath>
+#include <cstdio>
 
 namespace quillet {
 
@@ -76,7 +77,14 @@ Task<void> Recorder::finishRecording(Recording& recording) {
 
     // 6: the screen movie completes at the stop.
     if (auto writer = recording.movieWriter) {
-        if (auto failed = co_await failureOf(writer->finish(*recording.recordingStopHostTime))) {
+        const std::optional<Error> failed =
+            co_await failureOf(writer->finish(*recording.recordingStopHostTime));
+        // Frames the machine was too busy to keep go in the log (standard
+        // error, which the session keeps).
+        if (const QString lost = recording.frameLoss.summary(); !lost.isEmpty()) {
+            std::fprintf(stderr, "quillet: %s\n", qPrintable(lost));
+        }
+        if (failed) {
             reportFinishFailure(*failed);
             co_return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameLoss.h"
 #include "RecordingIndicator.h"
 #include "annotations/AnnotationClock.h"
 #include "annotations/AnnotationTimeline.h"
@@ -74,6 +75,7 @@ public:
     std::optional<double> recordingStopHostTime;
     // The finishing flow has begun; it runs once per recording.
     bool finishing = false;
+    FrameLoss frameLoss;
 
     AnnotationTimeline annotationTimeline;
     std::vector<CameraPlacement> placements;

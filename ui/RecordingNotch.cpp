@@ -40,6 +40,8 @@ RecordingNotch::RecordingNotch(Recorder& recorder, DesktopShell& shell,
     for (QScreen* s : QGuiApplication::screens()) {
         watchScreen(s);
     }
+    m_screenObservers << connect(&recorder, &Recorder::warningChanged, this,
+                                 [this] { configure(); });
     configure();
 }
 
@@ -75,7 +77,10 @@ void RecordingNotch::configure() {
     if (!screen) {
         return;
     }
-    const QRect frame = frameOn(screen->geometry());
+    QRect frame = frameOn(screen->geometry());
+    if (!m_recorder->warning().isEmpty()) {
+        frame.setHeight(frame.height() + warningHeight);
+    }
     // A fresh view each time, as on every screen change.
     auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
     view->setTitle(QStringLiteral("VESK recording"));
@@ -103,7 +108,8 @@ void RecordingNotch::configure() {
     view->setInitialProperties(
         {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(m_recorder.data())},
          {QStringLiteral("notchWidth"), 0},
-         {QStringLiteral("barHeight"), barHeight}});
+         {QStringLiteral("barHeight"), barHeight},
+         {QStringLiteral("warningHeight"), warningHeight}});
     view->setSource(QUrl(QStringLiteral("qrc:/quillet/ui/qml/RecordingNotchView.qml")));
     for (const auto& error : view->errors()) {
         qWarning("%s", qPrintable(error.toString()));

@@ -18,7 +18,8 @@ class DesktopShell;
 
 // The black tab under the top edge of the primary screen while recording:
 // "REC", the elapsed time and a stop button. Linux screens have no camera
-// housing, so it always takes its 204 x 28 form. It never takes focus, shows
+// housing, so it always takes its 204 x 28 form, taller by warningHeight
+// while the recorder has a warning to show under them. It never takes focus, shows
 // on every desktop and is rebuilt whenever the screens change. Main thread.
 class RecordingNotch : public QObject, public RecordingIndicator {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     static constexpr int sideWidth = 102;
     static constexpr int barHeight = 28;
     static constexpr int cornerRadius = 12;
+    static constexpr int warningHeight = 34;
 
     // `engine` runs its QML (configured with configureQuilletQml); without
     // one the notch makes its own.
