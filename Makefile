@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 MANIFEST ?= $(BUILD)/install_manifest.txt
 
-.PHONY: all deps configure build run test bench install uninstall format format-check sanitize clean
+.PHONY: all deps configure build run test bench install uninstall package format format-check sanitize clean
 
 all: build
 
@@ -46,6 +46,11 @@ uninstall:
 	    case "$$file" in "$(DESTDIR)"/*) ;; *) file="$(DESTDIR)$$file" ;; esac; \
 	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "removed $$file"; fi; \
 	done < "$(MANIFEST)"
+
+# The Debian package, quillet_<version>_amd64.deb in the build folder.
+package: build
+	@cd $(BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@ls $(BUILD)/quillet_*_amd64.deb
 
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

@@ -1,6 +1,8 @@
 #include "AnnotationDocument.h"
 
 #include "base/Error.h"
+#include "base/JsonSize.h"
+#include "base/PlainFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -16,6 +18,24 @@ namespace quillet {
 namespace {
 
 const QString domain = QStringLiteral("Quillet");
+
+// What a recording can draw: a mark point per counted sample, and a pointer
+// sample per counted sample plus a tool change (uncounted) each.
+constexpr qsizetype kMaximumSamples = 100'000;
+constexpr qsizetype kMaximumPoints = kMaximumSamples;
+constexpr qsizetype kMaximumPointers = 2 * kMaximumSamples;
+// Their text at its longest: a mark of one point about 200 bytes, a
+// pointer sample about 100; each point takes four "{" or ",", each pointer
+// sample six, each mark seven more.
+constexpr qint64 kMaximumBytes = 64 << 20;
+constexpr qsizetype kMaximumValues =
+    7 * kMaximumPoints + 4 * kMaximumPoints + 6 * kMaximumPointers + 16;
+
+QString tooMuch() {
+    return QStringLiteral("The drawings hold more than a recording can draw (at most %L1 samples), "
+                          "so they were not read.")
+        .arg(kMaximumSamples);
+}
 
 // The JSON text is written by hand: QJsonDocument turns non-finite numbers
 // into null silently and drops the sign of -0.
@@ -271,6 +291,9 @@ QByteArray AnnotationDocument::encode(const AnnotationTimeline& timeline) {
 }
 
 AnnotationTimeline AnnotationDocument::decode(const QByteArray& json) {
+    if (json.size() > kMaximumBytes || jsonValueBound(json) > kMaximumValues) {
+        throw Error(domain, 1, tooMuch());
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -284,16 +307,46 @@ AnnotationTimeline AnnotationDocument::decode(const QByteArray& json) {
     const QJsonObject top = document.object();
     AnnotationTimeline timeline;
     const QJsonArray marks = array(top, QLatin1StringView("marks"), QString());
+    const QJsonArray pointers = array(top, QLatin1StringView("pointers"), QString());
+    qsizetype points = 0;
+    for (const QJsonValue& m : marks) {
+        points += m.isObject() && m.toObject().value(QLatin1StringView("points")).isArray()
+                      ? m.toObject().value(QLatin1StringView("points")).toArray().size()
+                      : 0;
+    }
+    if (marks.size() > kMaximumPoints || points > kMaximumPoints ||
+        pointers.size() > kMaximumPointers) {
+        throw Error(domain, 1, tooMuch());
+    }
     timeline.marks.reserve(size_t(marks.size()));
     for (qsizetype i = 0; i < marks.size(); ++i) {
         timeline.marks.push_back(mark(marks[i], indexed("marks", size_t(i))));
     }
-    const QJsonArray pointers = array(top, QLatin1StringView("pointers"), QString());
     timeline.pointers.reserve(size_t(pointers.size()));
     for (qsizetype i = 0; i < pointers.size(); ++i) {
         timeline.pointers.push_back(pointer(pointers[i], indexed("pointers", size_t(i))));
     }
     return timeline;
+}
+
+AnnotationTimeline AnnotationDocument::read(const QString& path,
+                                            const std::function<void(double)>& progress) {
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString refused =
+        QStringLiteral("The drawings in “%1” hold more than a recording can draw (at most %L2 "
+                       "samples), so they were not read.")
+            .arg(shown)
+            .arg(kMaximumSamples);
+    const QByteArray json = PlainFile::read(path, kMaximumBytes, refused, progress);
+    try {
+        return decode(json);
+    } catch (const Error& e) {
+        if (e.description() == tooMuch()) {
+            throw Error(domain, 1, refused);
+        }
+        throw Error(domain, 1,
+                    QStringLiteral("Could not read “%1”: %2").arg(shown, e.description()));
+    }
 }
 
 void AnnotationDocument::write(const AnnotationTimeline& timeline, const QString& path) {
@@ -305,7 +358,9 @@ void AnnotationDocument::write(const AnnotationTimeline& timeline, const QString
                     QStringLiteral("Could not write \u201c%1\u201d: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     };
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Private to the user, as the working folder it lives in.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         fail();
     }
     if (file.write(json) != json.size() || !file.commit()) {

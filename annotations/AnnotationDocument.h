@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace quillet {
 
@@ -15,8 +16,18 @@ public:
     static QByteArray encode(const AnnotationTimeline& timeline);
 
     // Strict: the first missing, mistyped or unknown-valued field rejects the
-    // whole document (Error). Keys it does not know are ignored.
+    // whole document (Error). Keys it does not know are ignored. A document
+    // holding more than a recording can draw (more mark points than its
+    // 100,000 samples, more pointer samples than those and a tool change
+    // each) is refused before anything is allocated for its entries.
     static AnnotationTimeline decode(const QByteArray& json);
+
+    // Reads the document at `path` and decodes it: a plain file, never a
+    // link, refused before it is read when it is larger than any recording
+    // writes. `progress` hears the fraction read. Blocking; Error on any
+    // failure, naming the file.
+    static AnnotationTimeline read(const QString& path,
+                                   const std::function<void(double)>& progress = {});
 
     // Encodes, then replaces the file at path whole, so a reader never sees a
     // half-written document. On any failure (Error) the file keeps its

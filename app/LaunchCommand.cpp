@@ -63,6 +63,11 @@ CommandLine readCommandLine(const QStringList& arguments) {
             line.command.reset();
             return line;
         }
+        if (argument == QLatin1String("--version")) {
+            line.action = CommandLine::Action::version;
+            line.command.reset();
+            return line;
+        }
         if (argument.startsWith(QLatin1String("--verify-"))) {
             continue;
         }
@@ -96,11 +101,23 @@ QString commandLineHelp() {
                     .arg(QLatin1String(option.help));
     }
     text += QStringLiteral("  --%1%2\n").arg(QStringLiteral("help"), -20).arg("show this help");
+    text += QStringLiteral("  --%1%2\n")
+                .arg(QStringLiteral("version"), -20)
+                .arg("show Quillet's version");
     text += QStringLiteral(
         "\n"
         "Exit status: 0 when the command was carried out or has begun, 1 when Quillet\n"
         "cannot do it now (the reason is printed), 2 for an argument it does not know.\n");
     return text;
+}
+
+QStringList commandLineOptions() {
+    QStringList options;
+    for (const CommandOption& option : commandOptions) {
+        options << dashes + QLatin1String(option.name);
+    }
+    options << QStringLiteral("--help") << QStringLiteral("--version");
+    return options;
 }
 
 std::optional<QString> commandRefusal(LaunchCommand command, const CaptureActivity& activity) {

@@ -27,7 +27,7 @@ std::optional<LaunchCommand> commandNamed(const QString& name);
 
 // What the process arguments (the program path first) ask for.
 struct CommandLine {
-    enum class Action { launch, help, usageError };
+    enum class Action { launch, help, version, usageError };
     Action action = Action::launch;
     // launch: the one command given, if any.
     std::optional<LaunchCommand> command;
@@ -35,12 +35,15 @@ struct CommandLine {
     QString error;
 };
 
-// Accepts the commands, "--help" and anything beginning with "--verify-"
+// Accepts the commands, "--help", "--version" and anything beginning with "--verify-"
 // (the self-check switches keep their meaning); every other argument is an
 // error, and so are two commands at once.
 CommandLine readCommandLine(const QStringList& arguments);
 // The text "--help" prints.
 QString commandLineHelp();
+// Every option "--help" lists, in its order: the commands, then "--help"
+// and "--version". The manual page and the shell completion name the same.
+QStringList commandLineOptions();
 
 // What the panel's buttons depend on at the moment a command arrives.
 struct CaptureActivity {

@@ -1,5 +1,6 @@
 #include "Recorder.h"
 
+#include "FolderWatch.h"
 #include "base/Attempt.h"
 #include "base/Awaitables.h"
 #include "base/Continuation.h"
@@ -80,12 +81,21 @@ void Recorder::setPresentation(bool v) {
 }
 void Recorder::setSystemAudio(bool v) {
     assign(this, m_systemAudio, v, &Recorder::systemAudioChanged);
+    if (v) {
+        inputSwitchedOn(systemAudioUnavailable(), &Recorder::setSystemAudio);
+    }
 }
 void Recorder::setMicrophone(bool v) {
     assign(this, m_microphone, v, &Recorder::microphoneChanged);
+    if (v) {
+        inputSwitchedOn(microphoneUnavailable(), &Recorder::setMicrophone);
+    }
 }
 void Recorder::setCamera(bool v) {
     assign(this, m_camera, v, &Recorder::cameraChanged);
+    if (v) {
+        inputSwitchedOn(cameraUnavailable(), &Recorder::setCamera);
+    }
 }
 void Recorder::setCursor(bool v) {
     assign(this, m_cursor, v, &Recorder::cursorChanged);
@@ -144,12 +154,29 @@ void Recorder::setLastSaved(const QString& v) {
     assign(this, m_lastSaved, v, &Recorder::lastSavedChanged);
 }
 
+void Recorder::setNotice(const QString& text, const QString& keptFolder) {
+    if (text == m_notice && keptFolder == m_keptFolder) {
+        return;
+    }
+    m_notice = text;
+    m_keptFolder = keptFolder;
+    emit noticeChanged();
+}
+
 Task<void> Recorder::start() {
     if (m_busy) {
         co_return;
     }
+    // What is known to be missing is said before the picker, not after it.
+    if (const QString missing = missingInputs(); !missing.isEmpty()) {
+        setNotice({});
+        setError(missing);
+        refreshDevices();
+        co_return;
+    }
     setBusy(true);
     setError(QString());
+    setNotice({});
     setStatus(QStringLiteral("Choose a screen or window in the picker…"));
     m_pickerPending = true;
 
@@ -250,8 +277,10 @@ void Recorder::resetAfterSave() {
     }
     setCamera(false);
     setMicrophone(false);
-    setSystemAudio(false);
-    setCursor(false);
+    // Back to how Quillet starts: the next recording has sound and the cursor
+    // unless the user says otherwise.
+    setSystemAudio(true);
+    setCursor(true);
     setMicID(QString());
     setCameraID(QString());
     setFps(30);
@@ -265,10 +294,23 @@ void Recorder::resetAfterSave() {
         m_current->placements.clear();
     }
     setError(QString());
+    setNotice({});
 }
 
 void Recorder::openPrivacy(const QString& anchor) {
-    m_platform.openPrivacyPane(anchor);
+    if (m_platform.openPrivacyPane(anchor)) {
+        return;
+    }
+    // Nothing opened: say why rather than do nothing.
+    if (anchor == QLatin1String("Camera")) {
+        setNotice(QStringLiteral("This desktop has no camera permission to grant: Quillet can use "
+                                 "any camera it is allowed to open."));
+    } else if (anchor == QLatin1String("Microphone")) {
+        setNotice(QStringLiteral("This desktop has no microphone permission to grant: Quillet can "
+                                 "use any microphone the sound server offers."));
+    } else {
+        setNotice(QStringLiteral("This desktop has no privacy settings that Quillet knows of."));
+    }
 }
 
 Error Recorder::failure(const QString& message) {
@@ -296,22 +338,77 @@ Task<void> Recorder::readDevices() {
         m_devicesStale = false;
         CapturePlatform* platform = &m_platform;
         using Lists = std::pair<std::vector<CaptureDevice>, std::vector<CaptureDevice>>;
-        const Lists lists = co_await withContinuation<Lists>([this, platform](Resumer<Lists> r) {
-            runOnPool(
-                [platform, r] {
-                    r.resume({platform->microphones(), platform->cameras()});
+        Lists lists;
+        try {
+            lists = co_await inBackground(
+                [platform] {
+                    return Lists{platform->microphones(), platform->cameras()};
                 },
                 &m_deviceReads);
-        });
+        } catch (...) {
+            // The lists stay as they were; a later change of the devices
+            // reads them again.
+            m_readingDevices = false;
+            m_devicesStale = false;
+            setError(QStringLiteral("Could not read the list of microphones and cameras: ") +
+                     Error::from(std::current_exception()).description());
+            co_return;
+        }
         QVariantList mics = entries(lists.first);
         QVariantList cameras = entries(lists.second);
-        if (mics != m_mics || cameras != m_cameras) {
+        const bool sound =
+            co_await inBackground([platform] { return platform->soundServerRunning(); });
+        if (mics != m_mics || cameras != m_cameras || sound != m_soundServer || !m_devicesRead) {
             m_mics = std::move(mics);
             m_cameras = std::move(cameras);
+            m_soundServer = sound;
+            m_devicesRead = true;
             emit devicesChanged();
         }
     } while (m_devicesStale);
     m_readingDevices = false;
+}
+
+QString Recorder::systemAudioUnavailable() const {
+    return m_soundServer ? QString() : QStringLiteral("No sound server is running.");
+}
+
+QString Recorder::microphoneUnavailable() const {
+    return systemAudioUnavailable();
+}
+
+QString Recorder::cameraUnavailable() const {
+    return m_devicesRead && m_cameras.isEmpty() ? QStringLiteral("No camera is connected.")
+                                                : QString();
+}
+
+QString Recorder::missingInputs() const {
+    QStringList sentences;
+    const bool sound = !systemAudioUnavailable().isEmpty() && m_systemAudio;
+    const bool mic = !microphoneUnavailable().isEmpty() && m_microphone;
+    if (sound || mic) {
+        sentences << QStringLiteral("No sound server is running, so there is no %1 to record. Turn "
+                                    "%2 off to record without %3.")
+                         .arg(sound && mic ? QStringLiteral("system sound or microphone")
+                              : sound      ? QStringLiteral("system sound")
+                                           : QStringLiteral("microphone"),
+                              sound && mic ? QStringLiteral("System sound and Microphone")
+                              : sound      ? QStringLiteral("System sound")
+                                           : QStringLiteral("Microphone"),
+                              sound && mic ? QStringLiteral("them") : QStringLiteral("it"));
+    }
+    if (m_camera && !cameraUnavailable().isEmpty()) {
+        sentences << cameraUnavailable() + QStringLiteral(" Turn Camera off to record without it.");
+    }
+    return sentences.join(QLatin1Char(' '));
+}
+
+void Recorder::inputSwitchedOn(const QString& reason, void (Recorder::*setter)(bool)) {
+    if (m_busy || reason.isEmpty()) {
+        return;
+    }
+    (this->*setter)(false);
+    setError(reason);
 }
 
 QString Recorder::elapsedText(int64_t seconds) {
@@ -332,11 +429,39 @@ void Recorder::tick() {
     if (m_current->frameLoss.tick(now)) {
         emit warningChanged();
     }
+    if (m_current->folderWatch) {
+        m_current->folderWatch->check();
+    }
 }
 
 QString Recorder::warning() const {
     return m_recording && m_current && m_current->frameLoss.warning() ? FrameLoss::warningText()
                                                                       : QString();
+}
+
+void Recorder::watchWorkingFolder(Recording& recording) {
+    if (!recording.directory) {
+        return;
+    }
+    const QPointer<Recording> watched = &recording;
+    recording.folderWatch =
+        std::make_unique<FolderWatch>(*recording.directory, [self = m_self, watched] {
+            if (self) {
+                self->workingFolderLost(watched).start(self.data());
+            }
+        });
+    recording.folderWatch->check();
+}
+
+Task<void> Recorder::workingFolderLost(QPointer<Recording> recording) {
+    if (!recording || recording != m_current.get() || !m_recording || recording->finishing) {
+        co_return;
+    }
+    // Nothing of it can be kept: stopped at once, and said so.
+    recording->folderLost = true;
+    setError(
+        QStringLiteral("The recording's folder was removed, so the recording could not be kept."));
+    co_await stop();
 }
 
 void Recorder::closeIndicator() {

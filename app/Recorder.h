@@ -9,10 +9,13 @@
 #include "capture/CaptureDevice.h"
 #include "capture/ContentFilter.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
@@ -62,6 +65,12 @@ class Recorder : public QObject {
     // Empty (null) means no error.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
+    // What happened that is no failure, in a sentence: a save that was
+    // cancelled, a setting the desktop does not have. Empty means none.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    // The working folder of the recording the notice keeps, which Finish…
+    // finishes; empty when the notice keeps none.
+    Q_PROPERTY(QString keptFolder READ keptFolder NOTIFY noticeChanged)
     // What the recording indicator says beside the time; empty for nothing.
     Q_PROPERTY(QString warning READ warning NOTIFY warningChanged)
     // A file path; empty means none.
@@ -73,6 +82,11 @@ class Recorder : public QObject {
     // thread and kept current as devices come and go.
     Q_PROPERTY(QVariantList mics READ mics NOTIFY devicesChanged)
     Q_PROPERTY(QVariantList cameras READ cameras NOTIFY devicesChanged)
+    // Why an input cannot be recorded now, as the devices were last read
+    // ("No camera is connected."); empty where it can.
+    Q_PROPERTY(QString systemAudioUnavailable READ systemAudioUnavailable NOTIFY devicesChanged)
+    Q_PROPERTY(QString microphoneUnavailable READ microphoneUnavailable NOTIFY devicesChanged)
+    Q_PROPERTY(QString cameraUnavailable READ cameraUnavailable NOTIFY devicesChanged)
     // Recordings left in the unfinished folder by a killed Quillet or an
     // ended session (or a cancelled save), newest first; each entry:
     // {"folder", "date", "length"}.
@@ -101,6 +115,8 @@ public:
     QString elapsed() const { return m_elapsed; }
     QString warning() const;
     QString lastSaved() const { return m_lastSaved; }
+    QString notice() const { return m_notice; }
+    QString keptFolder() const { return m_keptFolder; }
     double progress() const { return m_progress; }
 
     void setCaptureDisplay(bool v);
@@ -135,6 +151,8 @@ public:
     void resetAfterSave();
     Q_INVOKABLE void openPrivacy(const QString& anchor);
     static Error failure(const QString& message);
+    // What the user reads when a camera clip's file did not finish in time.
+    static QString cameraClipLeftOutText();
 
     // How the recording indicator is made; set once by the application.
     using IndicatorFactory = std::function<std::unique_ptr<RecordingIndicator>(Recorder&)>;
@@ -145,8 +163,16 @@ public:
     // The desktop shell the camera bubble's window is kept on every desktop
     // with; without one it is an ordinary window. Set once by the application.
     void setDesktopShell(DesktopShell* shell) { m_shell = shell; }
+    // What the camera bubble must not cover where it places itself (the
+    // panel while shown, the tray's edge), in global coordinates; asked
+    // whenever a bubble is made. Set once by the application.
+    using BubbleObstacles = std::function<std::vector<QRect>()>;
+    void setBubbleObstacles(BubbleObstacles obstacles) { m_bubbleObstacles = std::move(obstacles); }
+    // The obstacles changed: a bubble at its own place that they now cover
+    // moves to a free corner.
+    void moveBubbleOffObstacles();
     // How long the finish waits for a camera clip's file after the stop
-    // before it counts the clip as failed.
+    // before it counts the clip as left out.
     void setCameraFileTimeout(std::chrono::milliseconds timeout) { m_cameraFileTimeout = timeout; }
     // Set when a self-check launch mode runs: the finished recording is then
     // kept in its working folder without asking for a name.
@@ -155,6 +181,12 @@ public:
 
     QVariantList mics() const { return m_mics; }
     QVariantList cameras() const { return m_cameras; }
+    QString systemAudioUnavailable() const;
+    QString microphoneUnavailable() const;
+    QString cameraUnavailable() const;
+    // What a recording with the inputs that are on now would lack, and how
+    // to record without it; empty when nothing is missing.
+    QString missingInputs() const;
     QVariantList unfinished() const { return m_unfinished; }
     // Reads the unfinished folder again (off the main thread).
     Q_INVOKABLE void refreshUnfinished();
@@ -201,10 +233,16 @@ public:
     std::optional<Error> cameraError() const {
         return m_current ? m_current->cameraError : std::nullopt;
     }
+    // Why the last recording ended by itself, when it is told beside a
+    // successful save (in `error`); empty otherwise.
+    QString endReason() const { return m_current ? m_current->endReason : QString(); }
     PresentationSession& presenter() { return *m_presenter; }
 
     // "mm:ss" with uncapped minutes.
     static QString elapsedText(int64_t seconds);
+    // The name the save dialog proposes for a recording that began at
+    // `started`: "Recording 2026-12-30 at 20.32.03.mp4", in local time.
+    static QString proposedName(const QDateTime& started);
 
 signals:
     void captureDisplayChanged();
@@ -224,9 +262,16 @@ signals:
     void elapsedChanged();
     void warningChanged();
     void lastSavedChanged();
+    void noticeChanged();
+    // A finished movie was saved at `path` (after Stop or Finish…).
+    void recordingSaved(const QString& path);
     void progressChanged();
     void devicesChanged();
     void unfinishedChanged();
+    // The camera bubble was brought to the front, or pressed (which the
+    // window manager may answer by raising it): whatever must stay above it
+    // is raised again.
+    void cameraBubbleRaised();
 
 protected:
     void setChangingControls(bool v);
@@ -236,6 +281,7 @@ protected:
     void setError(const QString& v);
     void setElapsed(const QString& v);
     void setLastSaved(const QString& v);
+    void setNotice(const QString& text, const QString& keptFolder = {});
     void setUnfinished(QVariantList v);
     void setProgress(double v);
 
@@ -249,6 +295,9 @@ private:
     Task<void> beginCapture(ContentFilter filter);
     Task<void> setUpCapture(ContentFilter filter, Recording& recording);
     void failCapture(const Error& error);
+    // A device input the user just switched on that cannot be had goes off
+    // again, saying why.
+    void inputSwitchedOn(const QString& reason, void (Recorder::*setter)(bool));
     std::shared_ptr<StreamMovieWriter> makeMovieWriter(const QString& path, int width, int height);
 
     // Stream and writer callbacks, on the main thread, for the recording
@@ -268,6 +317,9 @@ private:
     // Keeps what a later finish from the folder needs beside its files.
     void writeManifest();
     void reportFinishFailure(const Error& error);
+    // What a finished recording still tells beside its movie: a clip left
+    // out, details that were not kept.
+    static QStringList notes(const Recording& recording);
     void endFinishing();
 
     // Reads the device lists again, one read at a time.
@@ -277,6 +329,9 @@ private:
     void startPresentationIfReady();
     void closeIndicator();
     void tick();
+    // The working folder going away while recording stops the recording.
+    void watchWorkingFolder(Recording& recording);
+    Task<void> workingFolderLost(QPointer<Recording> recording);
     void orderOutKeyWindow();
 
     // The camera: its session and bubble (idle preview or recording), and
@@ -290,9 +345,12 @@ private:
     bool hasCameraMovieOutput() const { return m_current && m_current->movie; }
     void stopCameraMovieOutput();
     void releaseCameraCapture();
-    void cameraClipBegan(CameraClipOutput* output, double firstFrameHostTime);
-    void cameraClipFinished(CameraClipOutput* output, const QString& path,
-                            std::optional<Error> error, bool fileComplete);
+    void cameraClipBegan(const ClipRelay* relay, double firstFrameHostTime);
+    void cameraClipFinished(const ClipRelay* relay, const QString& path, std::optional<Error> error,
+                            bool fileComplete);
+    // The bound passed: the clip goes without its file, its writer is let
+    // go off the main thread, and the recording goes on.
+    void leaveOutCameraClip();
     void endCameraClip(std::optional<Error> error, std::optional<RecordedCameraClip> clip);
     void bubbleMoved(QRect frame);
     // The camera branch of the live toggles; changingControls is the
@@ -317,6 +375,8 @@ private:
     QString m_error;
     QString m_elapsed = QStringLiteral("00:00");
     QString m_lastSaved;
+    QString m_notice;
+    QString m_keptFolder;
     double m_progress = -1;
     // Ends an export under way when the recorder goes (Quillet quits).
     std::stop_source m_exportStop;
@@ -334,6 +394,7 @@ private:
     std::unique_ptr<CameraPanel> m_cameraPanel;
     QMetaObject::Connection m_moveObserver;
     QRect m_bubbleFrame;
+    BubbleObstacles m_bubbleObstacles;
     DesktopShell* m_shell = nullptr;
     std::unique_ptr<DesktopShell> m_ownShell;
     std::chrono::milliseconds m_cameraFileTimeout{5000};
@@ -343,6 +404,9 @@ private:
     bool m_sessionEnding = false;
     QVariantList m_mics;
     QVariantList m_cameras;
+    // Until the first read says otherwise, a sound server is assumed.
+    bool m_soundServer = true;
+    bool m_devicesRead = false;
     QVariantList m_unfinished;
     bool m_readingDevices = false;
     bool m_devicesStale = false;

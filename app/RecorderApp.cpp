@@ -10,7 +10,10 @@
 #include "ui/CapturePanel.h"
 #include "ui/CaptureStatusController.h"
 #include "ui/RecordingNotch.h"
+#include "ui/TrayIcon.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdio>
 
 namespace quillet {
@@ -38,6 +41,15 @@ void RecorderApp::applicationDidFinishLaunching() {
         std::make_unique<ScreenshotService>(m_platform.screenshotTool(), m_platform.shell());
     m_controls =
         std::make_unique<CaptureStatusController>(*m_recorder, *m_screenshots, m_platform.shell());
+    // The tray icon is ours but no window Qt lists: the overlay leaves it out
+    // as it does our windows.
+    m_recorder->presenter().setControlAreas([this]() -> std::vector<QRect> {
+        if (m_controls && m_controls->trayIcon() && !m_controls->trayIcon()->geometry().isEmpty()) {
+            return {m_controls->trayIcon()->geometry()};
+        }
+        return {};
+    });
+    keepPanelOverTheBubble();
     m_notifier = std::make_unique<CaptureNotifier>(
         *m_recorder, *m_screenshots, m_platform.capture(),
         [this] { return m_controls && m_controls->panel() && m_controls->panel()->isVisible(); });
@@ -140,6 +152,49 @@ void RecorderApp::endSession() {
         QCoreApplication::quit();
     }(this)
                                 .start(this);
+}
+
+void RecorderApp::keepPanelOverTheBubble() {
+    // The bubble places itself clear of the shown panel and of the row the
+    // tray sits in, and moves off them when the panel opens or grows over it.
+    m_recorder->setBubbleObstacles([this] {
+        std::vector<QRect> avoid;
+        if (CapturePanel* panel = m_controls ? m_controls->panel() : nullptr;
+            panel && panel->isVisible()) {
+            avoid.push_back(panel->frameGeometry());
+        }
+        if (TrayIcon* tray = m_controls ? m_controls->trayIcon() : nullptr) {
+            const QRect icon = tray->geometry();
+            if (QScreen* screen =
+                    icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center())) {
+                const QRect edge = screen->geometry();
+                avoid.push_back(QRect(edge.x(), icon.y(), edge.width(), icon.height()));
+            }
+        }
+        return avoid;
+    });
+    CapturePanel* panel = m_controls->panel();
+    if (!panel) {
+        return;
+    }
+    const auto moved = [this] {
+        if (m_recorder) {
+            m_recorder->moveBubbleOffObstacles();
+        }
+    };
+    connect(panel, &QWindow::visibleChanged, this, moved);
+    connect(panel, &QWindow::xChanged, this, moved);
+    connect(panel, &QWindow::yChanged, this, moved);
+    connect(panel, &QWindow::widthChanged, this, moved);
+    connect(panel, &QWindow::heightChanged, this, moved);
+    // Whenever both are up the panel stays above the bubble, so every one of
+    // its controls takes its click.
+    connect(m_recorder.get(), &Recorder::cameraBubbleRaised, this, [this] {
+        if (CapturePanel* shown = m_controls ? m_controls->panel() : nullptr;
+            shown && shown->isVisible()) {
+            shown->raise();
+        }
+    });
 }
 
 void RecorderApp::startSelfCheck(SelfCheck) {

@@ -41,6 +41,9 @@ public:
 
 private:
     void startSelfCheck(SelfCheck check);
+    // The panel and the camera bubble share the corner under a bottom tray:
+    // the bubble keeps clear of the panel and the panel stays above it.
+    void keepPanelOverTheBubble();
     // SIGTERM, SIGINT, SIGHUP: a recording is stopped and kept, then the
     // application quits; a second signal quits at once.
     void endSession();

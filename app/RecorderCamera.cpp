@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QTimer>
 #include <QUuid>
+#include <system_error>
+#include <thread>
 
 namespace quillet {
 
@@ -27,29 +29,44 @@ QString clipFileName() {
         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
+// A clip output whose writer never finished: its destructor would wait for
+// that writer, so it goes on a thread of its own that nobody waits for.
+void abandon(std::shared_ptr<CameraClipOutput> output) {
+    if (!output) {
+        return;
+    }
+    try {
+        std::thread([output = std::move(output)]() mutable { output.reset(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: it went here, with the job that never started.
+    }
+}
+
 } // namespace
 
 // The clip output's reports, from its own thread to the main thread, for the
-// recording that started the clip while it is still the current one.
-struct Recorder::ClipRelay final : CameraClipDelegate {
+// recording that started the clip while it is still the current one. One
+// relay per clip: the recording keeps the current clip's, so a report of an
+// earlier clip (one let go at the bound, whose writer woke up later) is told
+// apart by its relay, which it keeps alive.
+struct Recorder::ClipRelay final : CameraClipDelegate, std::enable_shared_from_this<ClipRelay> {
     ClipRelay(QPointer<Recorder> recorder, QPointer<Recording> recording)
         : recorder(std::move(recorder))
         , recording(std::move(recording)) {}
 
-    void clipDidBeginRecording(CameraClipOutput& output, const QString&,
+    void clipDidBeginRecording(CameraClipOutput&, const QString&,
                                double firstFrameHostTime) override {
-        postToMain(
-            [recorder = recorder, recording = recording, from = &output, firstFrameHostTime] {
-                if (recorder && recording) {
-                    recorder->cameraClipBegan(from, firstFrameHostTime);
-                }
-            });
+        postToMain([self = shared_from_this(), firstFrameHostTime] {
+            if (self->recorder && self->recording) {
+                self->recorder->cameraClipBegan(self.get(), firstFrameHostTime);
+            }
+        });
     }
-    void clipDidFinishRecording(CameraClipOutput& output, const QString& path,
+    void clipDidFinishRecording(CameraClipOutput&, const QString& path,
                                 const CameraClipEnd& end) override {
-        postToMain([recorder = recorder, recording = recording, from = &output, path, end] {
-            if (recorder && recording) {
-                recorder->cameraClipFinished(from, path, end.error, end.fileComplete);
+        postToMain([self = shared_from_this(), path, end] {
+            if (self->recorder && self->recording) {
+                self->recorder->cameraClipFinished(self.get(), path, end.error, end.fileComplete);
             }
         });
     }
@@ -93,11 +110,20 @@ void Recorder::prepareCamera() {
         m_ownShell = std::make_unique<NoShell>();
         m_shell = m_ownShell.get();
     }
-    m_cameraPanel = std::make_unique<CameraPanel>(*m_session, *m_shell);
+    m_cameraPanel = std::make_unique<CameraPanel>(
+        *m_session, *m_shell, m_bubbleObstacles ? m_bubbleObstacles() : std::vector<QRect>{});
     m_cameraPanel->orderFront();
     m_bubbleFrame = m_cameraPanel->frame();
     m_moveObserver =
         connect(m_cameraPanel.get(), &CameraPanel::moved, this, &Recorder::bubbleMoved);
+    connect(m_cameraPanel.get(), &CameraPanel::pressed, this, &Recorder::cameraBubbleRaised);
+    emit cameraBubbleRaised();
+}
+
+void Recorder::moveBubbleOffObstacles() {
+    if (m_cameraPanel && m_bubbleObstacles) {
+        m_cameraPanel->avoid(m_bubbleObstacles());
+    }
 }
 
 void Recorder::bubbleMoved(QRect frame) {
@@ -107,6 +133,8 @@ void Recorder::bubbleMoved(QRect frame) {
     }
     m_bubbleFrame = frame;
     recordPlacement();
+    // A window manager may raise what it moves.
+    emit cameraBubbleRaised();
 }
 
 void Recorder::startCamera() {
@@ -127,8 +155,11 @@ void Recorder::startCamera() {
     recording.cameraError.reset();
     recording.cameraClipStart = mediaTimeNow(0);
     recording.cameraClipEnd.reset();
+    recording.cameraFileBound = false;
     const QString path = QDir(*recording.directory).filePath(clipFileName());
-    output->startRecording(path, std::make_shared<ClipRelay>(m_self, &recording));
+    auto relay = std::make_shared<ClipRelay>(m_self, &recording);
+    recording.clip = relay;
+    output->startRecording(path, std::move(relay));
 }
 
 void Recorder::stopCameraMovieOutput() {
@@ -144,8 +175,8 @@ void Recorder::releaseCameraCapture() {
     m_session.reset();
 }
 
-void Recorder::cameraClipBegan(CameraClipOutput* output, double firstFrameHostTime) {
-    if (!m_current || m_current->movie.get() != output) {
+void Recorder::cameraClipBegan(const ClipRelay* relay, double firstFrameHostTime) {
+    if (!m_current || m_current->clip.get() != relay || !m_current->movie) {
         return;
     }
     m_current->cameraRecordingStarted = true;
@@ -154,9 +185,10 @@ void Recorder::cameraClipBegan(CameraClipOutput* output, double firstFrameHostTi
     m_current->cameraClipStart = m_current->mediaTime(firstFrameHostTime).value_or(0);
 }
 
-void Recorder::cameraClipFinished(CameraClipOutput* output, const QString& path,
+void Recorder::cameraClipFinished(const ClipRelay* relay, const QString& path,
                                   std::optional<Error> error, bool fileComplete) {
-    if (!m_current || m_current->movie.get() != output || m_current->cameraFinished) {
+    if (!m_current || m_current->clip.get() != relay || !m_current->movie ||
+        m_current->cameraFinished) {
         return;
     }
     Recording& recording = *m_current;
@@ -199,20 +231,35 @@ Task<void> Recorder::waitForCameraFile() {
         co_return;
     }
     const QPointer<Recording> recording = m_current.get();
-    CameraClipOutput* output = m_current->movie.get();
     // A camera that never completes its file must not hold the stop for
-    // ever: after the bound the clip counts as failed and the rest goes on.
-    QTimer::singleShot(m_cameraFileTimeout, this, [this, recording, output] {
-        if (!recording || recording != m_current.get() || recording->movie.get() != output ||
-            recording->cameraFinished) {
-            return;
-        }
-        endCameraClip(failure(QStringLiteral("The camera clip did not finish in time, so it "
-                                             "was left out.")),
-                      std::nullopt);
-    });
+    // ever: after the bound the clip is left out and the rest goes on. One
+    // bound per clip, from the first wait: a stop that comes while the
+    // switch-off waits shares it.
+    if (!recording->cameraFileBound) {
+        recording->cameraFileBound = true;
+        const std::weak_ptr<CameraClipDelegate> clip = recording->clip;
+        QTimer::singleShot(m_cameraFileTimeout, this, [this, recording, clip] {
+            const std::shared_ptr<CameraClipDelegate> waitedFor = clip.lock();
+            if (recording && recording == m_current.get() && waitedFor &&
+                waitedFor == recording->clip && recording->movie && !recording->cameraFinished) {
+                leaveOutCameraClip();
+            }
+        });
+    }
     co_await withContinuation<void>(
         [recording](Resumer<void> resumer) { recording->cameraWaiters.push_back(resumer); });
+}
+
+void Recorder::leaveOutCameraClip() {
+    Recording& recording = *m_current;
+    abandon(std::move(recording.movie));
+    recording.cameraClipLeftOut = true;
+    setError(cameraClipLeftOutText());
+    endCameraClip(std::nullopt, std::nullopt);
+}
+
+QString Recorder::cameraClipLeftOutText() {
+    return QStringLiteral("The camera clip did not finish in time, so it was left out.");
 }
 
 void Recorder::shutDownCamera(bool stopSession) {
@@ -229,7 +276,11 @@ void Recorder::recordPlacement() {
     if (!m_cameraPanel) {
         return;
     }
-    rememberCameraFrame(m_cameraPanel->frame());
+    // Only a place the user chose is kept: the bubble's own is chosen anew
+    // each time, clear of what is on screen then.
+    if (!m_cameraPanel->atDefaultPlace()) {
+        rememberCameraFrame(m_cameraPanel->frame());
+    }
     if (!m_recording || !m_current || !(m_current->captureRect.width() > 0)) {
         return;
     }
@@ -251,10 +302,11 @@ Task<void> Recorder::switchCamera(QPointer<Recording> recording) {
             recording->cameraClipEnd = recording->mediaTime(HostClock::now());
             recording->movie->stopRecording();
             shutDownCamera(false);
+            // What the wait brings (a clip left out at the bound) is told.
+            setError(QString());
             co_await waitForCameraFile();
             if (sameRecording()) {
                 releaseCameraCapture();
-                setError(QString());
             }
             co_return;
         }
@@ -317,6 +369,9 @@ Task<void> Recorder::updatePreview() {
     try {
         prepareCamera();
     } catch (...) {
+        // Off again, saying why: a switch that shows On beside its failure
+        // would promise a camera the recording cannot have.
+        setCamera(false);
         setError(Error::from(std::current_exception()).description());
     }
 }

@@ -6,13 +6,13 @@
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CapturePlatform.h"
 #include "capture/StreamMovieWriter.h"
+#include "capture/StreamStop.h"
 #include "presentation/PresentationSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 namespace quillet {
 
@@ -54,6 +54,7 @@ std::optional<int> evenPixels(double points, double scale) {
 Task<void> Recorder::beginCapture(ContentFilter filter) {
     setBusy(true);
     setError(QString());
+    setNotice({});
     setStatus(QStringLiteral("Preparing…"));
 
     // A new recording replaces the last one, and with it every late answer
@@ -87,12 +88,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
         throw failure(QStringLiteral("There is no Videos folder to record into."));
     }
     recording.directory = folder;
-    std::error_code created;
-    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), created);
-    if (created) {
-        throw failure(QStringLiteral("Could not create the folder “%1”: %2.")
-                          .arg(folder, QString::fromStdString(created.message())));
-    }
+    UnfinishedRecordings::createWorkingFolder(folder);
 
     // 6: the camera and its bubble, unless the idle preview has them.
     if (m_camera && !m_session) {
@@ -181,6 +177,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     // 17: recording.
     writeManifest();
     setRecording(true);
+    watchWorkingFolder(recording);
     recording.started = HostClock::now();
     recording.placements.clear();
     recordPlacement();
@@ -239,6 +236,12 @@ void Recorder::failCapture(const Error& error) {
     if (m_current) {
         m_current->stream.reset();
         m_current->movieWriter.reset();
+        // Nothing was recorded into it: a start that failed leaves no folder
+        // among the unfinished recordings.
+        if (const std::optional<QString> folder = std::exchange(m_current->directory, std::nullopt);
+            folder && UnfinishedRecordings::contains(UnfinishedRecordings::folder(), *folder)) {
+            QDir(*folder).removeRecursively();
+        }
     }
     setBusy(false);
 }
@@ -247,7 +250,16 @@ Task<void> Recorder::streamDidStop(Error error) {
     if (!m_current || !m_current->stream) {
         co_return;
     }
-    setError(error.description());
+    QString reason = error.description();
+    // Nothing on screen shows the sound server going, so the recording says
+    // why it ended, and keeps saying so after it is saved.
+    if (isStreamStop(error, StreamStopCode::soundServerStopped)) {
+        const double seconds = m_recording ? std::trunc(HostClock::now() - m_current->started) : 0;
+        reason = QStringLiteral("The sound server stopped, so the recording ended at %1.")
+                     .arg(elapsedText(static_cast<int64_t>(seconds)));
+        m_current->endReason = reason;
+    }
+    setError(reason);
     co_await finish();
 }
 

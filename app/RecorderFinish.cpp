@@ -1,10 +1,12 @@
 // From a stopped capture to a named movie, keeping every raw file until the
 // movie is safely saved.
+#include "FolderWatch.h"
 #include "Recorder.h"
 #include "annotations/AnnotationDocument.h"
 #include "base/Attempt.h"
 #include "base/Awaitables.h"
 #include "base/HostClock.h"
+#include "base/PlainFile.h"
 #include "camera/CameraExport.h"
 #include "camera/RecordingFileSave.h"
 #include "camera/RecordingManifest.h"
@@ -21,18 +23,58 @@
 #include <QPointer>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace quillet {
 
 namespace {
 
-// "Recording 2025-01-31T09-05-00Z .mp4": UTC, with the colons a file name
-// cannot carry everywhere replaced.
-QString proposedName() {
-    const QString stamp = QDateTime::currentDateTimeUtc()
-                              .toString(Qt::ISODate)
-                              .replace(QLatin1Char(':'), QLatin1Char('-'));
-    return QStringLiteral("Recording ") + stamp + QStringLiteral(" .mp4");
+// Whether anything, even a link to nothing, is at path.
+bool present(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// What a working folder holds besides its movie.
+struct FolderContents {
+    std::optional<RecordingManifest> manifest;
+    AnnotationTimeline drawings;
+};
+
+// Reads it, off the main thread: every file in it came from elsewhere, so
+// each is read only as what it should be, and bounded.
+FolderContents readWorkingFolder(const QString& folder,
+                                 const std::function<void(double)>& progress) {
+    if (!PlainFile::isFolder(folder)) {
+        throw Recorder::failure(
+            present(folder)
+                ? QStringLiteral("“%1” is not a folder of its own, so it was not read.").arg(folder)
+                : QStringLiteral("There is no folder “%1”.").arg(folder));
+    }
+    if (!present(UnfinishedRecordings::screenMovie(folder))) {
+        throw Recorder::failure(QStringLiteral("There is no screen movie in “%1”.").arg(folder));
+    }
+    FolderContents contents;
+    contents.manifest = RecordingManifest::read(folder);
+    const QString drawings = UnfinishedRecordings::annotations(folder);
+    const bool extras =
+        present(drawings) ||
+        !QDir(folder)
+             .entryList({QStringLiteral("Camera-*.mov")}, QDir::Files | QDir::System | QDir::Hidden)
+             .isEmpty();
+    if (!contents.manifest && extras) {
+        throw Recorder::failure(QStringLiteral("The recording's details are missing, so its camera "
+                                               "and drawings cannot be put into the movie."));
+    }
+    if (contents.manifest && !contents.manifest->display && present(drawings)) {
+        contents.drawings = AnnotationDocument::read(drawings, progress);
+    }
+    return contents;
+}
+
+QString folderRemoved() {
+    return QStringLiteral(
+        "The recording's folder was removed, so the recording could not be kept.");
 }
 
 } // namespace
@@ -64,6 +106,8 @@ Task<void> Recorder::finishRecording(Recording& recording) {
     m_presenter->close();
     setRecording(false);
     m_timer.stop();
+    // Held open, the folder would keep its file system busy.
+    recording.folderWatch.reset();
     closeIndicator();
     const bool movieOutput = hasCameraMovieOutput();
     if (movieOutput) {
@@ -90,6 +134,12 @@ Task<void> Recorder::finishRecording(Recording& recording) {
         }
     }
 
+    // Its folder went away while it recorded: there is nothing to save.
+    if (recording.folderLost) {
+        reportFinishFailure(failure(folderRemoved()));
+        co_return;
+    }
+
     // Its details as they end, for a finish done later from the folder.
     writeManifest();
 
@@ -108,9 +158,12 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 7, 8: a window's camera and drawings are composited into the movie.
     QString movie = UnfinishedRecordings::screenMovie(directory);
     const AnnotationTimeline& drawings = recording.annotationTimeline;
-    const bool composite =
-        !recording.recordingDisplay &&
-        (recording.recordedCamera || !drawings.marks.empty() || !drawings.pointers.empty());
+    // A camera whose only clips were left out has nothing to add.
+    const bool camera =
+        recording.recordedCamera &&
+        (!recording.cameraClips.empty() || recording.cameraError || !recording.cameraClipLeftOut);
+    const bool composite = !recording.recordingDisplay &&
+                           (camera || !drawings.marks.empty() || !drawings.pointers.empty());
     if (composite) {
         if (recording.cameraError) {
             reportFinishFailure(*recording.cameraError);
@@ -159,7 +212,8 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     SaveLocationRequest request;
     request.title = QStringLiteral("Name your recording");
     request.message = QStringLiteral("Choose a name and location for your video.");
-    request.proposedName = proposedName();
+    request.proposedName = proposedName(
+        recording.startedAt.isValid() ? recording.startedAt : QDateTime::currentDateTime());
     request.folder = UnfinishedRecordings::moviesFolder();
     request.nameFilter = QStringLiteral("MPEG-4 movie (*.mp4)");
     request.defaultSuffix = QStringLiteral("mp4");
@@ -172,8 +226,14 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     // 13: cancelled.
     if (!*target.value || (*target.value)->isEmpty()) {
         setLastSaved(movie);
-        setError(QStringLiteral("Recording kept in ") + UnfinishedRecordings::folderForPeople() +
-                 QStringLiteral(". Use Show in Folder to rename it later."));
+        // The user's own choice, no failure: the recording waits for them.
+        QString kept = QStringLiteral("Recording kept in ") +
+                       UnfinishedRecordings::folderForPeople() +
+                       QStringLiteral(". Use Finish… to name and save it.");
+        for (const QString& note : notes(recording)) {
+            kept += QLatin1Char(' ') + note;
+        }
+        setNotice(kept, directory);
         co_return;
     }
 
@@ -186,11 +246,25 @@ Task<void> Recorder::saveRecording(Recording& recording) {
     }
     setLastSaved(destination);
     resetAfterSave();
+    // Why the recording ended early, and what was left out of the saved
+    // movie, are still told.
+    if (const QStringList told = notes(recording); !told.isEmpty()) {
+        setError(told.join(QLatin1Char(' ')));
+    }
+    emit recordingSaved(destination);
     // Only ever a working folder, and never the one the movie now lives in.
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
         QDir(directory).removeRecursively();
     }
+}
+
+QString Recorder::proposedName(const QDateTime& started) {
+    // Dots between the hours, minutes and seconds: a colon is not allowed in
+    // a file name everywhere the movie may be copied to.
+    return QStringLiteral("Recording ") +
+           started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
+           QStringLiteral(".mp4");
 }
 
 void Recorder::finishUnfinishedTask(const QString& folder) {
@@ -203,6 +277,7 @@ Task<void> Recorder::finishUnfinished(QString folder) {
     }
     setBusy(true);
     setError(QString());
+    setNotice({});
     setStatus(QStringLiteral("Finishing recording…"));
     m_current = std::make_unique<Recording>();
     Recording& recording = *m_current;
@@ -218,40 +293,49 @@ Task<void> Recorder::finishUnfinished(QString folder) {
 
 Task<void> Recorder::finishInterrupted(Recording& recording) {
     const QString folder = *recording.directory;
-    // What the folder holds: its details, its drawings, its movie made whole.
-    try {
-        if (!QFileInfo::exists(UnfinishedRecordings::screenMovie(folder))) {
-            throw failure(QStringLiteral("There is no screen movie in “%1”.").arg(folder));
-        }
-        const std::optional<RecordingManifest> manifest = RecordingManifest::read(folder);
-        const bool extras =
-            QFileInfo::exists(UnfinishedRecordings::annotations(folder)) ||
-            !QDir(folder).entryList({QStringLiteral("Camera-*.mov")}, QDir::Files).isEmpty();
-        if (manifest) {
-            recording.recordingDisplay = manifest->display;
-            recording.fps = manifest->fps;
-            recording.cameraClips = manifest->clips;
-            recording.placements = manifest->placements;
-            recording.recordedCamera = !manifest->display && !manifest->clips.empty();
-        } else if (extras) {
-            throw failure(QStringLiteral("The recording's details are missing, so its camera and "
-                                         "drawings cannot be put into the movie."));
-        } else {
-            recording.recordingDisplay = true;
-        }
-        if (!recording.recordingDisplay &&
-            QFileInfo::exists(UnfinishedRecordings::annotations(folder))) {
-            QFile file(UnfinishedRecordings::annotations(folder));
-            if (!file.open(QIODevice::ReadOnly)) {
-                throw failure(QStringLiteral("Could not read “%1”: %2.")
-                                  .arg(file.fileName(), file.errorString()));
+    // What the folder holds, read off the main thread with the panel telling
+    // how far: its details, its drawings; then its movie made whole.
+    const QPointer<Recorder> self = this;
+    auto progress = [self](double fraction) {
+        postToMain([self, fraction] {
+            if (self && self->m_busy) {
+                self->setProgress(fraction);
+                self->setStatus(QStringLiteral("Reading the recording's drawings… %1%")
+                                    .arg(int(std::floor(fraction * 100))));
             }
-            recording.annotationTimeline = AnnotationDocument::decode(file.readAll());
-        }
+        });
+    };
+    std::optional<FolderContents> contents;
+    std::optional<Error> unreadable;
+    try {
+        contents = co_await inBackground(
+            [folder, progress] { return readWorkingFolder(folder, progress); });
     } catch (...) {
-        reportFinishFailure(Error::from(std::current_exception()));
+        unreadable = Error::from(std::current_exception());
+    }
+    setProgress(-1);
+    setStatus(QStringLiteral("Finishing recording…"));
+    if (unreadable) {
+        reportFinishFailure(*unreadable);
         co_return;
     }
+    if (const std::optional<RecordingManifest>& manifest = contents->manifest) {
+        recording.startedAt = manifest->started;
+        recording.recordingDisplay = manifest->display;
+        recording.fps = manifest->fps;
+        recording.cameraClips = manifest->clips;
+        recording.placements = manifest->placements;
+        recording.recordedCamera = !manifest->display && !manifest->clips.empty();
+    } else {
+        recording.recordingDisplay = true;
+    }
+    if (!recording.startedAt.isValid()) {
+        // Without its details the movie's own file tells when it was made.
+        const QFileInfo movie(UnfinishedRecordings::screenMovie(folder));
+        recording.startedAt =
+            movie.birthTime().isValid() ? movie.birthTime() : movie.lastModified();
+    }
+    recording.annotationTimeline = std::move(contents->drawings);
     if (auto failed = co_await failureOf(
             m_platform.completeInterruptedMovie(UnfinishedRecordings::screenMovie(folder)))) {
         reportFinishFailure(*failed);
@@ -294,15 +378,41 @@ void Recorder::writeManifest() {
     manifest.started = recording.startedAt;
     manifest.clips = recording.cameraClips;
     manifest.placements = recording.placements;
+    // Only a later finish from the folder needs it: the recording goes on,
+    // and the user hears that its details are missing.
     try {
         manifest.write(*recording.directory);
-    } catch (const Error&) {
-        // Only a later finish from the folder needs it; the recording goes on.
+        m_current->manifestFailure.reset();
+    } catch (...) {
+        const QString text = QStringLiteral("The recording's details were not kept: ") +
+                             Error::from(std::current_exception()).description();
+        m_current->manifestFailure = failure(text);
+        setError(text);
     }
+}
+
+QStringList Recorder::notes(const Recording& recording) {
+    QStringList told;
+    if (!recording.endReason.isEmpty()) {
+        told << recording.endReason;
+    }
+    if (recording.cameraClipLeftOut) {
+        told << cameraClipLeftOutText();
+    }
+    if (recording.manifestFailure) {
+        told << recording.manifestFailure->description();
+    }
+    return told;
 }
 
 void Recorder::reportFinishFailure(const Error& error) {
     const QString directory = m_current && m_current->directory ? *m_current->directory : QString();
+    // A folder that is gone keeps nothing, and is not named as if it did.
+    if (!directory.isEmpty() && (m_current->folderLost || !present(directory))) {
+        setError(folderRemoved());
+        setLastSaved(QString());
+        return;
+    }
     // Some failures carry no sentence of their own (the compositor's codes);
     // the message then says at least which failure it was.
     const QString description =

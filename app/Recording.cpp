@@ -1,5 +1,6 @@
 #include "Recording.h"
 
+#include "FolderWatch.h"
 #include "capture/CameraClipOutput.h"
 #include "capture/CaptureStream.h"
 #include "capture/StreamMovieWriter.h"

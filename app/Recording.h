@@ -20,8 +20,10 @@
 
 namespace quillet {
 
+class CameraClipDelegate;
 class CameraClipOutput;
 class CaptureStream;
+class FolderWatch;
 class StreamMovieWriter;
 
 // Everything of one recording, from the picker's choice to the end of its
@@ -51,6 +53,9 @@ public:
 
     // The working folder, once it has a path.
     std::optional<QString> directory;
+    // Watches it while the recording runs; folderLost once it went away.
+    std::unique_ptr<FolderWatch> folderWatch;
+    bool folderLost = false;
     // captureDisplay and fps as they were when the capture began.
     bool recordingDisplay = false;
     int fps = 30;
@@ -76,12 +81,22 @@ public:
     // The finishing flow has begun; it runs once per recording.
     bool finishing = false;
     FrameLoss frameLoss;
+    // Why the stream ended by itself, where the user is told even after a
+    // save; empty otherwise.
+    QString endReason;
 
     AnnotationTimeline annotationTimeline;
     std::vector<CameraPlacement> placements;
 
     // The output writing the current camera clip, and who waits for its file.
     std::shared_ptr<CameraClipOutput> movie;
+    // Who hears the current clip's reports; it tells them from an earlier
+    // clip's.
+    std::shared_ptr<CameraClipDelegate> clip;
+    // The current clip's file is being waited for, within the bound.
+    bool cameraFileBound = false;
+    // A clip of this recording did not finish in time and was left out.
+    bool cameraClipLeftOut = false;
     std::vector<Resumer<void>> cameraWaiters;
     std::vector<RecordedCameraClip> cameraClips;
     double cameraClipStart = 0;
@@ -91,6 +106,8 @@ public:
     bool recordedCamera = false;
     bool cameraReleasedBeforeExport = false;
     std::optional<Error> cameraError;
+    // The last write of the recording's details failed, with these words.
+    std::optional<Error> manifestFailure;
 };
 
 } // namespace quillet

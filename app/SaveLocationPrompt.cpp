@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <memory>
 
 namespace quillet {
@@ -39,6 +41,16 @@ Task<std::optional<QString>> askWithFileDialog(SaveLocationRequest request) {
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
+    // Typing replaces the name and keeps the extension, once the dialog has
+    // done its own selecting as it is shown.
+    QTimer::singleShot(0, dialog.get(),
+                       [edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                        name = request.proposedName] {
+                           if (edit && edit->text() == name) {
+                               const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+                               edit->setSelection(0, int(dot > 0 ? dot : name.size()));
+                           }
+                       });
     const int result = co_await nextSignal(static_cast<QDialog*>(dialog.get()), &QDialog::finished);
 
     const QStringList files = dialog->selectedFiles();

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +19,14 @@ constexpr int connectMs = 1000;
 // A command is answered before it is carried out, so a live instance
 // answers at once; a stuck one gets this long.
 constexpr int answerMs = 5000;
-// Longer lines are no request of ours.
+// Longer lines (with their line feed) are no request of ours.
 constexpr qint64 lineLimit = 4096;
+// Connections served at once; a key binding makes one at a time.
+constexpr int connectionLimit = 16;
+// Answers a connection may leave unread, in bytes, and requests it may
+// have waiting for a handler.
+constexpr qint64 unreadLimit = 64 * 1024;
+constexpr int waitingLimit = 16;
 
 QByteArray jsonLine(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -41,13 +49,37 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
     , m_name(std::move(name)) {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this,
-                    [this, socket] { readRequests(socket); });
-            readRequests(socket);
+            accept(socket);
         }
     });
+}
+
+void SingleInstance::accept(QLocalSocket* socket) {
+    const QList<QLocalSocket*> open = findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly);
+    const auto served = std::count_if(open.begin(), open.end(), [](QLocalSocket* s) {
+        return s->state() == QLocalSocket::ConnectedState;
+    });
+    socket->setParent(this);
+    if (served >= connectionLimit) {
+        drop(socket);
+        return;
+    }
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(m_idleTimeout);
+    connect(idle, &QTimer::timeout, socket, [socket] { drop(socket); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+        idle->start();
+        readRequests(socket);
+    });
+    idle->start();
+    readRequests(socket);
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -158,17 +190,29 @@ void SingleInstance::setHandler(Handler handler) {
 }
 
 void SingleInstance::readRequests(QLocalSocket* socket) {
-    while (socket->canReadLine()) {
-        const QString command = requestedCommand(socket->readLine(lineLimit));
+    while (socket->state() == QLocalSocket::ConnectedState) {
+        // A line is taken whole or not at all: one too long for a request
+        // is no request of ours, and none of it is carried out.
+        const QByteArray ahead = socket->peek(lineLimit);
+        const qsizetype end = ahead.indexOf('\n');
+        if (end < 0) {
+            if (ahead.size() >= lineLimit) {
+                drop(socket);
+            }
+            return;
+        }
+        const QString command = requestedCommand(socket->read(end + 1));
         if (m_handler) {
             answer(socket, command);
-        } else {
-            m_waiting.append({QPointer<QLocalSocket>(socket), command});
+            continue;
         }
-    }
-    // Not one line in all that: no request of ours.
-    if (socket->bytesAvailable() > lineLimit) {
-        socket->abort();
+        const auto waiting = std::count_if(m_waiting.begin(), m_waiting.end(),
+                                           [socket](const auto& w) { return w.first == socket; });
+        if (waiting >= waitingLimit) {
+            drop(socket);
+            return;
+        }
+        m_waiting.append({QPointer<QLocalSocket>(socket), command});
     }
 }
 
@@ -182,6 +226,10 @@ void SingleInstance::answer(QLocalSocket* socket, const QString& command) {
     }
     socket->write(jsonLine(reply));
     socket->flush();
+    // An asker that does not read its answers gets no more of them.
+    if (socket->bytesToWrite() > unreadLimit) {
+        drop(socket);
+    }
 }
 
 } // namespace quillet

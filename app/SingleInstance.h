@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -29,6 +30,11 @@ struct InstanceAnswer {
 // so is its answer, {"accepted": BOOL, "message": TEXT}; keys that a side
 // does not know are ignored, so either can grow. The line "reopen" of older
 // launches counts as the command "show".
+//
+// Whoever connects is outside input: a line longer than a request can be is
+// refused whole and its connection closed, and so is a connection that
+// leaves its answers unread past a bound, or says nothing for a while; at
+// most a few connections are served at once, and later ones are closed.
 //
 // Main thread only; the asking side blocks for at most a few seconds.
 class SingleInstance : public QObject {
@@ -58,17 +64,22 @@ public:
     std::optional<InstanceAnswer> claim(const QString& command);
     // Requests that arrive before a handler is set wait for it.
     void setHandler(Handler handler);
+    // How long a connection may stay silent before it is closed.
+    void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
 
 private:
     std::optional<InstanceAnswer> askRunningInstance(const QString& command);
+    void accept(QLocalSocket* socket);
     void readRequests(QLocalSocket* socket);
     void answer(QLocalSocket* socket, const QString& command);
+    static void drop(QLocalSocket* socket);
 
     QString m_name;
     QLocalServer m_server;
     Handler m_handler;
     // Requests that came before the handler: the asker and its command.
     QList<std::pair<QPointer<QLocalSocket>, QString>> m_waiting;
+    std::chrono::milliseconds m_idleTimeout{10000};
 };
 
 } // namespace quillet

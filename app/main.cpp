@@ -6,6 +6,11 @@
 #include "platform/linux/PlatformLoader.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 
@@ -17,6 +22,20 @@ bool hasGraphicalSession() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Before Quillet named an organisation its settings lived under Qt's
+// "Unknown Organization"; carry them over once, so a remembered bubble place
+// survives the move.
+void carryOverSettings() {
+    const QString now = QSettings().fileName();
+    const QString before = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/Unknown Organization/Quillet.conf");
+    if (QFile::exists(now) || !QFile::exists(before)) {
+        return;
+    }
+    QDir().mkpath(QFileInfo(now).absolutePath());
+    QFile::copy(before, now);
 }
 } // namespace
 
@@ -37,6 +56,9 @@ int main(int argc, char** argv) {
     case quillet::CommandLine::Action::help:
         std::fputs(qPrintable(quillet::commandLineHelp()), stdout);
         return 0;
+    case quillet::CommandLine::Action::version:
+        std::puts("Quillet " QUILLET_VERSION);
+        return 0;
     case quillet::CommandLine::Action::usageError:
         std::fprintf(stderr, "quillet: %s\nTry \"quillet --help\" for the commands.\n",
                      qPrintable(line.error));
@@ -52,6 +74,11 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
+    // Without an organisation Qt files the settings under "Unknown
+    // Organization".
+    QApplication::setOrganizationName(QStringLiteral("Quillet"));
+    carryOverSettings();
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
     // A tray application: closing its last window never quits it; only Quit
     // does.

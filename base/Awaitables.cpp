@@ -17,8 +17,9 @@ namespace {
 // a thread checker built into our code cannot see; the job says so itself.
 class PoolJob final : public QRunnable {
 public:
-    explicit PoolJob(std::function<void()> job)
-        : m_job(std::move(job)) {
+    PoolJob(std::function<void()> job, std::function<void(std::exception_ptr)> failed)
+        : m_job(std::move(job))
+        , m_failed(std::move(failed)) {
 #ifdef QUILLET_THREAD_SANITIZER
         __tsan_release(this);
 #endif
@@ -27,17 +28,26 @@ public:
 #ifdef QUILLET_THREAD_SANITIZER
         __tsan_acquire(this);
 #endif
-        m_job();
+        try {
+            m_job();
+        } catch (...) {
+            if (m_failed) {
+                m_failed(std::current_exception());
+            }
+        }
         m_job = nullptr;
+        m_failed = nullptr;
     }
 
 private:
     std::function<void()> m_job;
+    std::function<void(std::exception_ptr)> m_failed;
 };
 } // namespace
 
-void runOnPool(std::function<void()> job, QThreadPool* pool) {
-    pool->start(new PoolJob(std::move(job)));
+void runOnPool(std::function<void()> job, std::function<void(std::exception_ptr)> failed,
+               QThreadPool* pool) {
+    pool->start(new PoolJob(std::move(job), std::move(failed)));
 }
 
 } // namespace quillet

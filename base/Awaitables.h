@@ -35,16 +35,19 @@ void runInto(Fn& fn, const Resumer<R>& r) {
 
 // Runs the job on a thread of the pool, telling a thread checker that what
 // came before the call happens before the job (Qt's own hand-over is
-// invisible to it).
-void runOnPool(std::function<void()> job, QThreadPool* pool = QThreadPool::globalInstance());
+// invisible to it). Whatever the job throws is handed to `failed`, on the
+// pool's thread: nothing ends the process.
+void runOnPool(std::function<void()> job, std::function<void(std::exception_ptr)> failed,
+               QThreadPool* pool = QThreadPool::globalInstance());
 
-// Runs fn on a pool thread; the caller resumes on the main thread with its
-// result or its exception.
+// Runs fn on a thread of the pool (the application's own by default); the
+// caller resumes on the main thread with its result or its exception.
 template <typename Fn>
-auto inBackground(Fn fn) {
+auto inBackground(Fn fn, QThreadPool* pool = QThreadPool::globalInstance()) {
     using R = std::invoke_result_t<Fn&>;
-    return withContinuation<R>([fn = std::move(fn)](Resumer<R> r) mutable {
-        runOnPool([fn = std::move(fn), r]() mutable { detail::runInto<Fn, R>(fn, r); });
+    return withContinuation<R>([fn = std::move(fn), pool](Resumer<R> r) mutable {
+        runOnPool([fn = std::move(fn), r]() mutable { detail::runInto<Fn, R>(fn, r); },
+                  [r](std::exception_ptr error) { r.fail(std::move(error)); }, pool);
     });
 }
 

@@ -50,10 +50,19 @@ void SerialQueue::sync(Job job) {
     std::promise<void> done;
     auto future = done.get_future();
     post([&] {
-        job();
-        done.set_value();
+        try {
+            job();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
     });
-    future.wait();
+    future.get();
+}
+
+void SerialQueue::setFailureHandler(FailureHandler handler) {
+    std::lock_guard lock(m_mutex);
+    m_failed = handler ? std::make_shared<const FailureHandler>(std::move(handler)) : nullptr;
 }
 
 void SerialQueue::run() {
@@ -78,8 +87,18 @@ void SerialQueue::run() {
         }
         Job job = std::move(first->second);
         m_jobs.erase(first);
+        const std::shared_ptr<const FailureHandler> failed = m_failed;
         lock.unlock();
-        job();
+        if (failed) {
+            try {
+                job();
+            } catch (...) {
+                (*failed)(std::current_exception());
+            }
+        } else {
+            job();
+        }
+        job = nullptr;
         lock.lock();
     }
 }

@@ -180,6 +180,7 @@ void CameraPreview::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
+    emit pressed();
     // The window manager moves the window while the button is held, as
     // with any title bar; where it cannot, we move it ourselves.
     QWindow* handle = window()->windowHandle();

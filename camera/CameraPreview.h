@@ -32,6 +32,8 @@ public:
 
 signals:
     void pictureShown();
+    // A left press, before the window follows the pointer.
+    void pressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

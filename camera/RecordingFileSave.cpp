@@ -1,6 +1,7 @@
 #include "RecordingFileSave.h"
 
 #include "base/Error.h"
+#include "base/FileDescriptor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,31 +21,6 @@ Error saveError(const QString& what, const QString& path, int code) {
         QStringLiteral("Quillet"), 1,
         QStringLiteral("%1 “%2”: %3.").arg(what, path, QString::fromLocal8Bit(strerror(code))));
 }
-
-// A plain file descriptor closed on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closing reports late write errors (NFS, quotas), so it is checked.
-    int close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd);
-    }
-
-private:
-    int m_fd;
-};
 
 // Removes the temporary copy unless it was renamed into place.
 class TemporaryFile {
@@ -70,12 +46,15 @@ private:
 void copyContents(const QString& source, const QString& target, const QString& shown) {
     const QByteArray sourceName = QFile::encodeName(source);
     const QByteArray targetName = QFile::encodeName(target);
-    FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
+    // The recording's own file, never one a link there points to.
+    FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) {
         throw saveError(QStringLiteral("Could not read the recording"), source, errno);
     }
+    // A new file, never one or a link already there; made as any file of
+    // the user's is, so the user's umask decides who may read it.
     FileDescriptor out(
-        ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.valid()) {
         throw saveError(QStringLiteral("Could not save the recording to"), shown, errno);
     }

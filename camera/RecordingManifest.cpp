@@ -1,6 +1,8 @@
 #include "RecordingManifest.h"
 
 #include "base/Error.h"
+#include "base/JsonSize.h"
+#include "base/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,11 +12,18 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QUrl>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace quillet {
 
 namespace {
+
+// Far more than any recording's details: a placement is about 80 bytes and
+// six values, and one is kept per move of the camera bubble.
+constexpr qint64 kMaximumBytes = 16 << 20;
+constexpr qsizetype kMaximumValues = 2'000'000;
 
 Error manifestError(const QString& why) {
     return Error(QStringLiteral("Quillet"), 1,
@@ -49,8 +58,8 @@ QJsonObject object(const QJsonValue& v) {
 QByteArray RecordingManifest::encode() const {
     QJsonArray clipList;
     for (const RecordedCameraClip& c : clips) {
-        clipList.append(QJsonObject{
-            {"url", QUrl::fromLocalFile(c.url).toString()}, {"start", c.start}, {"end", c.end}});
+        clipList.append(
+            QJsonObject{{"file", QFileInfo(c.url).fileName()}, {"start", c.start}, {"end", c.end}});
     }
     QJsonArray placementList;
     for (const CameraPlacement& p : placements) {
@@ -68,7 +77,29 @@ QByteArray RecordingManifest::encode() const {
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
+// The clip's file in `folder`, from its plain name or (earlier manifests)
+// the name of its file URL; none for anything else.
+QString clipFile(const QJsonObject& o, const QString& folder) {
+    QString name;
+    if (o.value(QLatin1String("file")).isString()) {
+        name = o.value(QLatin1String("file")).toString();
+    } else if (o.value(QLatin1String("url")).isString()) {
+        const QUrl url(o.value(QLatin1String("url")).toString());
+        if (url.isLocalFile()) {
+            name = QFileInfo(url.toLocalFile()).fileName();
+        }
+    }
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)) ||
+        !name.startsWith(QLatin1String("Camera-")) || !name.endsWith(QLatin1String(".mov"))) {
+        return {};
+    }
+    return QDir(folder).filePath(name);
+}
+
 RecordingManifest RecordingManifest::decode(const QByteArray& json, const QString& folder) {
+    if (json.size() > kMaximumBytes || jsonValueBound(json) > kMaximumValues) {
+        throw manifestError(QStringLiteral("they are larger than any recording's details"));
+    }
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject()) {
@@ -90,12 +121,9 @@ RecordingManifest RecordingManifest::decode(const QByteArray& json, const QStrin
         QDateTime::fromString(root.value(QLatin1String("started")).toString(), Qt::ISODateWithMs);
     for (const QJsonValue& v : array(root, "clips")) {
         const QJsonObject o = object(v);
-        QString file = QUrl(o.value(QLatin1String("url")).toString()).toLocalFile();
+        const QString file = clipFile(o, folder);
         if (file.isEmpty()) {
-            throw manifestError(QStringLiteral("a clip has no file"));
-        }
-        if (!QFileInfo::exists(file)) {
-            file = QDir(folder).filePath(QFileInfo(file).fileName());
+            throw manifestError(QStringLiteral("a clip is not a camera file of its folder"));
         }
         m.clips.push_back({file, number(o, "start"), number(o, "end")});
     }
@@ -111,21 +139,33 @@ void RecordingManifest::write(const QString& folder) const {
     const QString path = QDir(folder).filePath(fileName());
     const QByteArray data = encode();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(data) != data.size() || !file.commit()) {
         throw Error(QStringLiteral("Quillet"), 1,
                     QStringLiteral("Could not write “%1”: %2.").arg(path, file.errorString()));
     }
 }
 
 std::optional<RecordingManifest> RecordingManifest::read(const QString& folder) {
-    QFile file(QDir(folder).filePath(fileName()));
-    if (!file.exists()) {
+    const QString path = QDir(folder).filePath(fileName());
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) {
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw manifestError(file.errorString());
+    QByteArray json;
+    try {
+        json = PlainFile::read(path, kMaximumBytes,
+                               QStringLiteral("“%1” is larger than any recording's details")
+                                   .arg(QDir::toNativeSeparators(path)));
+    } catch (const Error& e) {
+        QString why = e.description();
+        if (why.endsWith(QLatin1Char('.'))) {
+            why.chop(1);
+        }
+        throw manifestError(why);
     }
-    return decode(file.readAll(), folder);
+    return decode(json, folder);
 }
 
 } // namespace quillet

@@ -27,18 +27,22 @@ struct RecordingManifest {
 
     static QString fileName() { return QStringLiteral("Recording.json"); }
 
-    // Compact JSON. A clip is {"url", "start", "end"} with its file URL.
+    // Compact JSON. A clip is {"file", "start", "end"} with the name of its
+    // file in the folder.
     QByteArray encode() const;
     // Strict: a missing or mistyped field rejects the document (Error). A
-    // clip whose file is not where its URL says is looked for by name in
-    // `folder`, which may have been moved since.
+    // clip is a "Camera-….mov" file of `folder` and nothing else: a path
+    // anywhere else is refused, and of a file URL (as earlier manifests
+    // wrote them) only the name counts. Documents larger than any recording
+    // writes are refused before they are parsed.
     static RecordingManifest decode(const QByteArray& json, const QString& folder);
 
     // Replaces the folder's manifest whole (Error on failure; the old one
     // then stays).
     void write(const QString& folder) const;
     // The folder's manifest; none when it has none. Throws Error when it
-    // cannot be read or decoded.
+    // cannot be read or decoded, is a link or no plain file, or is larger
+    // than any recording writes (refused before it is read). Blocking.
     static std::optional<RecordingManifest> read(const QString& folder);
 };
 

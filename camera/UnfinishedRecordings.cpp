@@ -1,12 +1,17 @@
 #include "UnfinishedRecordings.h"
 
 #include "RecordingManifest.h"
+#include "base/Error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace quillet::UnfinishedRecordings {
 
@@ -28,6 +33,38 @@ QString newWorkingFolder() {
         return {};
     }
     return base + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void createWorkingFolder(const QString& workingFolder) {
+    const QString movies = QDir::cleanPath(moviesFolder());
+    const QString path = QDir::cleanPath(workingFolder);
+    auto fail = [&](const QString& folder, int code) {
+        return Error(QStringLiteral("Quillet"), 1,
+                     QStringLiteral("Could not create the folder “%1”: %2.")
+                         .arg(QDir::toNativeSeparators(folder),
+                              QString::fromLocal8Bit(std::strerror(code))));
+    };
+    // The Movies folder is the user's own, made as the desktop makes it;
+    // what Quillet adds inside is private.
+    if (!movies.isEmpty() && !QDir().mkpath(movies)) {
+        throw fail(movies, errno ? errno : EACCES);
+    }
+    QStringList missing;
+    for (QString at = path; !at.isEmpty() && at != movies && !QFileInfo::exists(at);
+         at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (at == QFileInfo(at).path()) {
+            break;
+        }
+    }
+    for (const QString& folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            throw fail(folder, errno);
+        }
+    }
+    if (!missing.contains(path)) {
+        throw fail(path, EEXIST);
+    }
 }
 
 QString folderForPeople() {
@@ -55,7 +92,8 @@ std::vector<Interrupted> interrupted(const QString& inProgress) {
     if (base.isEmpty()) {
         return found;
     }
-    for (const QFileInfo& entry : QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& entry :
+         QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString working = entry.absoluteFilePath();
         if (!inProgress.isEmpty() && resolved(working) == resolved(inProgress)) {
             continue;

@@ -12,6 +12,10 @@ QString moviesFolder();
 QString folder();
 // A new working folder path (not created): folder() + "/" + an upper-case UUID.
 QString newWorkingFolder();
+// Creates that folder, private to the user (0700), with the Quillet and
+// Unfinished folders above it where they are missing (0700 too). Throws
+// Error, naming the folder.
+void createWorkingFolder(const QString& workingFolder);
 // The path of the unfinished folder as the user reads it: relative to the
 // home folder when it lies inside it, else absolute.
 QString folderForPeople();
@@ -33,8 +37,9 @@ struct Interrupted {
     // When it began (its details, or else when its movie was last written).
     QDateTime started;
 };
-// Those in folder(), newest first, leaving out `inProgress` and any folder
-// the user saved a movie into.
+// Those in folder(), newest first, leaving out `inProgress`, any folder the
+// user saved a movie into, and links (a working folder is a folder of its
+// own, never a link to one elsewhere).
 std::vector<Interrupted> interrupted(const QString& inProgress = {});
 
 // Whether path lies inside folder. Both are cleaned and, where they exist,

@@ -52,6 +52,9 @@ public:
     virtual std::vector<CaptureDevice> microphones() = 0;
     // Cameras in the platform's order, each with an id unique among them.
     virtual std::vector<CaptureDevice> cameras() = 0;
+    // Whether a sound server answers, so there is system sound and a
+    // microphone to record at all. Any thread, best not the main one.
+    virtual bool soundServerRunning() { return true; }
     // Calls `changed`, on any thread, whenever a microphone or a camera may
     // have come or gone, until the watch is destroyed. Main thread.
     virtual std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) = 0;
@@ -72,7 +75,9 @@ public:
     // What a window recording cannot do here, in the user's words (for the
     // panel); empty where a window's place on the screen is known.
     virtual QString windowRecordingLimit() { return {}; }
-    virtual void openPrivacyPane(const QString& anchor) = 0;
+    // Opens the desktop's privacy settings for "Camera" or "Microphone";
+    // false where the desktop has none that Quillet knows of.
+    virtual bool openPrivacyPane(const QString& anchor) = 0;
 };
 
 } // namespace quillet

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,11 @@ public:
     // While on, presses, moves and wheel turns over the window reach the
     // windows below it instead. The window must be shown.
     virtual void setClickThrough(QWindow& window, bool clickThrough) = 0;
+    // Leaves `area` (global coordinates) out of the shown window: nothing of
+    // it shows there and presses there reach what is below it, as if that
+    // were stacked above it. An empty area gives the window back whole. Where
+    // a client cannot know where its windows are (Wayland), nothing.
+    virtual void leaveOut(QWindow& window, const QRegion& area) = 0;
     // Gives the keyboard to the shown window without asking the window
     // manager, so the application is not activated and nothing is raised,
     // and remembers which window had it.

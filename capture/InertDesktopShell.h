@@ -12,6 +12,7 @@ public:
     bool compositingManagerRunning() override { return false; }
     void keepOnAllDesktops(QWindow&) override {}
     void setClickThrough(QWindow&, bool) override {}
+    void leaveOut(QWindow&, const QRegion&) override {}
     void takeKeyboard(QWindow&) override {}
     void returnKeyboard(QWindow&) override {}
     std::optional<QColor> trayForegroundColor() override { return std::nullopt; }

@@ -62,6 +62,13 @@ StreamMovieWriter::create(const QString& url, int width, int height, int fps,
     }
     std::shared_ptr<StreamMovieWriter> self(new StreamMovieWriter(
         fps, std::move(geometry), std::move(started), std::move(failed), std::move(hostClock)));
+    // Whatever a job on the queue throws fails the recording with its text.
+    self->m_queue->setFailureHandler(
+        [weak = std::weak_ptr<StreamMovieWriter>(self)](std::exception_ptr thrown) {
+            if (auto writer = weak.lock()) {
+                writer->failWith(Error::from(thrown));
+            }
+        });
     self->m_writer = makeFileWriter(url);
     if (!self->m_writer) {
         throw error(QStringLiteral("Could not start the recording file."));
@@ -256,6 +263,21 @@ void StreamMovieWriter::fail() {
     }
 }
 
+void StreamMovieWriter::failWith(const Error& failure) {
+    if (auto finish = m_finish.lock()) {
+        m_writer->cancelWriting();
+        finish->fail(failure);
+        return;
+    }
+    if (m_failure) {
+        return;
+    }
+    m_failure = failure;
+    if (m_failed) {
+        m_failed(this, failure);
+    }
+}
+
 Task<void> StreamMovieWriter::finish(double hostTime) {
     // Kept alive by this frame until finishing answers.
     auto self = shared_from_this();
@@ -275,6 +297,7 @@ void StreamMovieWriter::beginFinish(double hostTime, const std::shared_ptr<Finis
         return;
     }
     m_finishing = true;
+    m_finish = finish;
     if (m_dropped && m_lost > m_lostReported) {
         m_lostReported = m_lost;
         m_dropped(this, m_lost, m_slots);

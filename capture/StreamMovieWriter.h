@@ -90,6 +90,9 @@ private:
     void fail();
     // Counts the slots since the last screen frame, and reports losses.
     void countSlots(const SampleBuffer& sample, bool taken);
+    // A job on the queue threw: the pending finish fails with it, or else
+    // the recording does.
+    void failWith(const Error& failure);
     void beginFinish(double hostTime, const std::shared_ptr<Finish>& finish);
     void finishVideo(MediaTime end, const std::shared_ptr<Finish>& finish, double deadline);
     void fileWriterDone(const std::shared_ptr<Finish>& finish);
@@ -107,6 +110,8 @@ private:
     std::optional<SampleBuffer> m_lastVideoSample;
     MediaTime m_frameDuration;
     bool m_finishing = false;
+    // The finish under way, until it is answered.
+    std::weak_ptr<Finish> m_finish;
     std::optional<Error> m_failure;
     std::vector<std::shared_ptr<MovieStreamOutput>> m_outputs;
     QRectF m_lastGeometry;

@@ -14,7 +14,7 @@ DrawingPanel::DrawingPanel(PresentationSession& session)
     : m_view(session)
     , m_store(this) {
     setSurfaceType(QSurface::RasterSurface);
-    setTitle(QStringLiteral("VESK drawing"));
+    setTitle(QStringLiteral("Quillet drawing"));
     // Unmanaged: a managed window's frame would swallow the clicks that
     // should go through, and the window manager would activate us.
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -67,6 +67,13 @@ void DrawingPanel::exposeEvent(QExposeEvent*) {
         m_stale = false;
         render(m_view.everything(size(), devicePixelRatio()));
     }
+}
+
+void DrawingPanel::hideEvent(QHideEvent*) {
+    // A frame still due would paint a session that has moved on (closed,
+    // its timeline handed over); an exposure paints everything anew.
+    m_nextFrame.stop();
+    m_stale = false;
 }
 
 void DrawingPanel::resizeEvent(QResizeEvent*) {

@@ -16,9 +16,9 @@ class PresentationSession;
 // Quillet, shows on every desktop and, with an empty input region, lets
 // clicks through to the windows below. The session places, shows, hides and
 // closes it, makes it click-through and gives it the keyboard while a
-// drawing tool is selected. It paints through its own backing store, and
-// only the parts its view says changed, at most once per frame of the
-// display (input may come twice as often). Main thread.
+// drawing tool is selected, and leaves Quillet's own controls out of it. It paints through its own
+// backing store, and only the parts its view says changed, at most once per frame of the display
+// (input may come twice as often). Main thread.
 class DrawingPanel : public QWindow {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ public:
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

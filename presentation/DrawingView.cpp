@@ -249,8 +249,13 @@ QRegion DrawingView::changes(QSize size, qreal devicePixelRatio) {
     if (!m_session) {
         return {};
     }
-    m_time = m_session->mediaNow();
     const std::vector<AnnotationMark>& marks = m_session->timeline().marks;
+    // The timeline was handed over or replaced since the last picture (the
+    // session finished): the indices kept of it point nowhere now.
+    if (!m_finished.empty() && m_finished.back() >= marks.size()) {
+        return everything(size, devicePixelRatio);
+    }
+    m_time = m_session->mediaNow();
     QRegion dirty;
 
     const std::optional<size_t> active = activeIndex();

@@ -9,10 +9,12 @@
 #include "capture/DesktopShell.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace quillet {
 
@@ -53,7 +55,12 @@ void PresentationSession::WindowDeleter::operator()(QWindow* window) const {
 PresentationSession::PresentationSession(QObject* parent)
     : QObject(parent)
     , m_hostNow([] { return HostClock::now(); })
-    , m_pointer([] { return QPointF(QCursor::pos()); }) {}
+    , m_pointer([] { return QPointF(QCursor::pos()); }) {
+    // A drag of the bubble moves it many times: one look after the batch.
+    m_controlsMoved.setSingleShot(true);
+    m_controlsMoved.setInterval(0);
+    connect(&m_controlsMoved, &QTimer::timeout, this, &PresentationSession::leaveControlsOut);
+}
 
 PresentationSession::~PresentationSession() {
     // Nothing of the windows is handling an event now: they go at once.
@@ -128,6 +135,9 @@ void PresentationSession::start(const QRectF& rect, const QString& sidecar, bool
     m_canvas.reset(new DrawingPanel(*this));
     m_toolbar.reset(
         new PresentationToolbar(*this, m_shell && m_shell->compositingManagerRunning()));
+    m_leftOut = QRegion();
+    m_leftOutFrame = QRect();
+    QCoreApplication::instance()->installEventFilter(this);
     updateGeometry(rect);
     placeToolbar();
     bringToFront();
@@ -136,6 +146,10 @@ void PresentationSession::start(const QRectF& rect, const QString& sidecar, bool
 }
 
 void PresentationSession::close() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeEventFilter(this);
+    }
+    m_controlsMoved.stop();
     m_ticker.reset();
     m_activeMark.reset();
     if (m_canvas && m_shell && m_canvas->isVisible()) {
@@ -180,6 +194,7 @@ void PresentationSession::updateGeometry(const QRectF& rect) {
         bringToFront();
         applyTool();
     }
+    leaveControlsOut();
     needsDisplay();
 }
 
@@ -207,6 +222,48 @@ void PresentationSession::bringToFront() {
             m_shell->keepOnAllDesktops(*m_toolbar);
         }
     }
+    leaveControlsOut();
+}
+
+void PresentationSession::leaveControlsOut() {
+    if (!m_canvas || !m_canvas->isVisible() || !m_shell) {
+        return;
+    }
+    QRegion controls;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window != m_canvas.get() && window->isVisible()) {
+            controls |= window->frameGeometry();
+        }
+    }
+    if (m_controlAreas) {
+        for (const QRect& area : m_controlAreas()) {
+            controls |= area;
+        }
+    }
+    // The shape is the window's own: one that moved needs it anew.
+    const QRect frame = m_canvas->geometry();
+    controls &= frame;
+    if (controls != m_leftOut || frame != m_leftOutFrame) {
+        m_leftOut = controls;
+        m_leftOutFrame = frame;
+        m_shell->leaveOut(*m_canvas, controls);
+    }
+}
+
+bool PresentationSession::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched->isWindowType() && watched != m_canvas.get()) {
+            m_controlsMoved.start();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void PresentationSession::applyTool() {

@@ -4,13 +4,17 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWindow;
 
@@ -28,6 +32,16 @@ class RefreshTicker;
 // life of the application and reuses it for every recording. Main thread
 // only: the overlay's events, the toolbar's presses and the ticker all
 // arrive there.
+//
+// Quillet's own controls stay in reach while a tool draws: every shown
+// window of ours (the indicator, the toolbar, the camera bubble, the panel
+// and its menus) and the tray icon are left out of the overlay, which
+// neither shows nor takes presses there, so a press on them is never a mark
+// and they look as if stacked above it. The overlay is not restacked below
+// them instead: the window manager keeps managed windows under unmanaged
+// ones and puts a fullscreen or newly raised window of another application
+// just under our controls, which would then cover the drawings. The places
+// are followed as our windows show, hide, move and resize.
 class PresentationSession : public QObject {
     Q_OBJECT
     // The tool's string name ("interact", "pen", ...), for the toolbar.
@@ -61,6 +75,10 @@ public:
     // keyboard, every desktop); without one those calls are left out.
     void setDesktopShell(DesktopShell* shell) { m_shell = shell; }
     DesktopShell* desktopShell() const { return m_shell; }
+    // Where controls of ours lie that are no windows of this process (the
+    // tray icon), in global coordinates; left out of the overlay too.
+    using ControlAreas = std::function<std::vector<QRect>()>;
+    void setControlAreas(ControlAreas areas) { m_controlAreas = std::move(areas); }
     // Replaces the host clock and the mouse position (tests script them).
     void setHostTimeSource(HostTimeSource source);
     void setPointerSource(PointerSource source);
@@ -134,6 +152,10 @@ signals:
     void messageChanged();
     void enabledChanged();
 
+protected:
+    // Notes our windows showing, hiding, moving and resizing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct WindowDeleter {
         void operator()(QWindow* window) const;
@@ -148,6 +170,8 @@ private:
     // The overlay takes the mouse and the keyboard only while the tool draws.
     void applyTool();
     void placeToolbar();
+    // Leaves our controls out of the shown overlay, where they are now.
+    void leaveControlsOut();
     void startTicker();
     // The ticker only wakes while a tick has something to do.
     void updateTicker();
@@ -172,6 +196,12 @@ private:
     DesktopShell* m_shell = nullptr;
     HostTimeSource m_hostNow;
     PointerSource m_pointer;
+    ControlAreas m_controlAreas;
+    // What is left out of the overlay now (global), where the overlay was
+    // then, and the next look at it.
+    QRegion m_leftOut;
+    QRect m_leftOutFrame;
+    QTimer m_controlsMoved;
 };
 
 } // namespace quillet

@@ -12,7 +12,7 @@ namespace quillet {
 
 PresentationToolbar::PresentationToolbar(PresentationSession& session, bool compositing) {
     configureQuilletQml(*engine());
-    setTitle(QStringLiteral("VESK drawing tools"));
+    setTitle(QStringLiteral("Quillet drawing tools"));
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
              Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint |
              Qt::NoDropShadowWindowHint);

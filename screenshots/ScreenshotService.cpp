@@ -20,7 +20,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QWindow>
 #include <filesystem>
 #include <system_error>
 
@@ -164,10 +163,9 @@ void ScreenshotService::capture() {
     setNeedsPermission(false);
     setMessage(m_tool.selectionPrompt());
     const ScreenshotMode mode = m_mode;
-    // The panel must not be in the picture.
-    if (QWindow* window = QGuiApplication::focusWindow()) {
-        window->hide();
-    }
+    // The panel's owner takes it out of the picture when capturing begins.
+    // Nothing else is hidden: the window with the keyboard may be the drawing
+    // overlay, whose drawings must stay on screen and in the movie.
     takeScreenshot(mode).start(this);
 }
 

@@ -19,7 +19,8 @@ class ScreenshotTool;
 struct KeyboardEvent;
 
 // Takes screenshots of an area, a window or the screen with the system
-// screenshot tool, saves them as PNG under Pictures and copies them. Three
+// screenshot tool, saves them as PNG under Pictures and copies them. It hides
+// no window itself: whoever shows the panel hides it while `capturing`. Three
 // quick taps of Alt take an area screenshot: in Quillet's own windows through
 // an application event filter, in other applications' through the desktop's
 // system-wide key source, which is started again every two seconds while it

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QPointer>
 #include <QUrl>
 #include <cmath>
 
@@ -16,18 +17,28 @@ namespace quillet {
 
 namespace {
 
-// A save may keep the file's time from a moment before the stretch began
-// on file systems with coarse times.
-constexpr int freshSlackSeconds = 2;
-
-std::vector<DesktopNotification::Action> fileActions(const QString& path) {
+// Open and Show in Folder; a folder nothing can show is told through
+// `notifications` with its path.
+std::vector<DesktopNotification::Action> fileActions(const QString& path,
+                                                     DesktopNotifications* sender) {
+    const QPointer<DesktopNotifications> notifications = sender;
     std::vector<DesktopNotification::Action> actions;
     if (QFileInfo(path).isFile()) {
         actions.push_back({QStringLiteral("open"), QStringLiteral("Open"),
                            [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
     }
-    actions.push_back({QStringLiteral("show-in-folder"), QStringLiteral("Show in Folder"),
-                       [path] { revealInFileManager(path); }});
+    actions.push_back(
+        {QStringLiteral("show-in-folder"), QStringLiteral("Show in Folder"), [path, notifications] {
+             revealInFileManager(path, [path, notifications] {
+                 // Nothing here shows folders: where the file is.
+                 if (notifications) {
+                     DesktopNotification n;
+                     n.title = QStringLiteral("No file manager could show it");
+                     n.body = path;
+                     notifications->send(std::move(n));
+                 }
+             });
+         }});
     return actions;
 }
 
@@ -46,7 +57,7 @@ CaptureNotifier::CaptureNotifier(Recorder& recorder, ScreenshotService& screensh
     , m_panelShown(std::move(panelShown))
     , m_reportedError(recorder.error()) {
     if (recorder.busy()) {
-        m_attempt = Attempt{QDateTime::currentDateTimeUtc(), recorder.recording()};
+        m_attempt = Attempt{recorder.recording()};
     }
     connect(&recorder, &Recorder::busyChanged, this, &CaptureNotifier::busyChanged);
     connect(&recorder, &Recorder::recordingChanged, this, [this] {
@@ -56,6 +67,14 @@ CaptureNotifier::CaptureNotifier(Recorder& recorder, ScreenshotService& screensh
     });
     connect(&recorder, &Recorder::errorChanged, this, &CaptureNotifier::recorderChanged);
     connect(&recorder, &Recorder::lastSavedChanged, this, &CaptureNotifier::recorderChanged);
+    connect(&recorder, &Recorder::noticeChanged, this, &CaptureNotifier::recorderChanged);
+    // Every save is told, after Stop and after Finish… alike.
+    // What the recorder still says after a save (why the recording ended
+    // early, what was left out) goes with it, and is no failure.
+    connect(&recorder, &Recorder::recordingSaved, this, [this](const QString& path) {
+        m_reportedError = m_recorder ? m_recorder->error() : QString();
+        notifySaved(path, m_reportedError).start(this);
+    });
     connect(&screenshots, &ScreenshotService::capturingChanged, this, [this] {
         if (m_screenshots && !m_screenshots->capturing()) {
             // The outcome's texts and file are all set by the time the flow
@@ -73,7 +92,7 @@ void CaptureNotifier::busyChanged() {
         return;
     }
     if (m_recorder->busy()) {
-        m_attempt = Attempt{QDateTime::currentDateTimeUtc(), m_recorder->recording()};
+        m_attempt = Attempt{m_recorder->recording()};
         return;
     }
     if (m_attempt) {
@@ -101,14 +120,11 @@ void CaptureNotifier::checkRecorder() {
     const QString saved = m_recorder->lastSaved();
 
     if (const std::optional<Attempt> ended = std::exchange(m_ended, std::nullopt)) {
-        // A recording ended saved: the file the recorder points at was
-        // written during this stretch (a self-check launch keeps its movie
-        // unsaved, and the old file stays where it points).
-        const QFileInfo file(saved);
-        if (ended->recorded && error.isEmpty() && file.isFile() &&
-            file.lastModified().toUTC() >= ended->began.addSecs(-freshSlackSeconds)) {
+        // A save the user cancelled keeps the recording: said as such, with
+        // the kept movie's actions.
+        if (error.isEmpty() && !m_recorder->keptFolder().isEmpty()) {
             m_reportedError.clear();
-            notifySaved(saved).start(this);
+            notifyKept(saved);
             return;
         }
         if (!error.isEmpty() && error != m_reportedError) {
@@ -136,6 +152,20 @@ void CaptureNotifier::checkRecorder() {
                           QString());
 }
 
+void CaptureNotifier::notifyKept(const QString& keptPath) {
+    if (m_panelShown && m_panelShown()) {
+        return;
+    }
+    DesktopNotification notification;
+    notification.title = QStringLiteral("Recording kept");
+    notification.body = m_recorder ? m_recorder->notice() : QString();
+    if (!keptPath.isEmpty() && QFileInfo::exists(keptPath)) {
+        notification.actions = fileActions(keptPath, &m_notifications);
+        notification.defaultAction = notification.actions.back().key;
+    }
+    m_notifications.send(std::move(notification));
+}
+
 void CaptureNotifier::notifyRecorderFailure(const QString& title, const QString& keptPath) {
     if (m_panelShown && m_panelShown()) {
         return;
@@ -144,13 +174,13 @@ void CaptureNotifier::notifyRecorderFailure(const QString& title, const QString&
     notification.title = title;
     notification.body = m_recorder ? m_recorder->error() : QString();
     if (!keptPath.isEmpty() && QFileInfo::exists(keptPath)) {
-        notification.actions = fileActions(keptPath);
+        notification.actions = fileActions(keptPath, &m_notifications);
         notification.defaultAction = notification.actions.back().key;
     }
     m_notifications.send(std::move(notification));
 }
 
-Task<void> CaptureNotifier::notifySaved(QString path) {
+Task<void> CaptureNotifier::notifySaved(QString path, QString note) {
     const QFileInfo file(path);
     QString details;
     // A movie whose length cannot be read is still named, with its size.
@@ -166,7 +196,10 @@ Task<void> CaptureNotifier::notifySaved(QString path) {
     DesktopNotification notification;
     notification.title = QStringLiteral("Recording saved");
     notification.body = file.fileName() + QLatin1Char('\n') + details;
-    notification.actions = fileActions(path);
+    if (!note.isEmpty()) {
+        notification.body += QLatin1Char('\n') + note;
+    }
+    notification.actions = fileActions(path, &m_notifications);
     notification.defaultAction = QStringLiteral("open");
     m_notifications.send(std::move(notification));
 }
@@ -182,7 +215,7 @@ void CaptureNotifier::screenshotEnded() {
         notification.body =
             QFileInfo(path).fileName() + QLatin1Char('\n') + m_screenshots->message();
         notification.image = QImage(path);
-        notification.actions = fileActions(path);
+        notification.actions = fileActions(path, &m_notifications);
         notification.defaultAction = QStringLiteral("open");
         m_notifications.send(std::move(notification));
         return;

@@ -3,7 +3,6 @@
 #include "DesktopNotifications.h"
 #include "base/Task.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,7 +34,6 @@ private:
     // One stretch of the recorder being busy: a picker, a recording, its
     // finish.
     struct Attempt {
-        QDateTime began;
         bool recorded = false;
     };
 
@@ -43,8 +41,10 @@ private:
     void recorderChanged();
     void checkRecorder();
     void screenshotEnded();
-    Task<void> notifySaved(QString path);
+    // `note`: why the recording ended by itself, when it did.
+    Task<void> notifySaved(QString path, QString note);
     void notifyRecorderFailure(const QString& title, const QString& keptPath);
+    void notifyKept(const QString& keptPath);
 
     QPointer<Recorder> m_recorder;
     QPointer<ScreenshotService> m_screenshots;

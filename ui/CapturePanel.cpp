@@ -10,8 +10,10 @@
 #include "screenshots/ScreenshotService.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPainterPath>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -25,7 +27,7 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
     : m_shell(shell)
     , m_style(style) {
     configureQuilletQml(*engine());
-    setTitle(QStringLiteral("VESK"));
+    setTitle(QStringLiteral("Quillet"));
     if (m_style == Style::floating) {
         setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         QSurfaceFormat surface = format();
@@ -54,6 +56,7 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
     if (QObject* view = recorderView()) {
         connect(view, SIGNAL(revealRequested(QString)), this, SLOT(reveal(QString)));
         connect(view, SIGNAL(quitRequested()), this, SLOT(quit()));
+        connect(view, SIGNAL(copyRequested(QString)), this, SLOT(copy(QString)));
     }
     contentHeightChanged();
     if (VeskDesign* vesk = design()) {
@@ -88,11 +91,34 @@ void CapturePanel::present() {
 }
 
 void CapturePanel::reveal(const QString& path) {
-    revealInFileManager(path);
+    QPointer<QQuickItem> view = recorderView();
+    if (view) {
+        view->setProperty("unopenedPath", QString());
+    }
+    revealInFileManager(path, [view, path] {
+        if (view) {
+            view->setProperty("unopenedPath", path);
+        }
+    });
+}
+
+void CapturePanel::copy(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void CapturePanel::quit() {
     QCoreApplication::quit();
+}
+
+void CapturePanel::hideEvent(QHideEvent* event) {
+    QQuickView::hideEvent(event);
+    // What could not be shown was said for that opening only.
+    if (QQuickItem* view = recorderView()) {
+        view->setProperty("unopenedPath", QString());
+    }
+    if (VeskDesign* vesk = design()) {
+        vesk->hideToolTip(nullptr);
+    }
 }
 
 void CapturePanel::keyPressEvent(QKeyEvent* event) {
@@ -117,8 +143,11 @@ void CapturePanel::contentHeightChanged() {
             return;
         }
         if (auto h = panelPlacement::adjustedHeight(root->implicitHeight(), height())) {
+            const QSize size(panelWidth, *h);
+            // Moved and resized in one step, so the anchored edge never jumps.
+            const std::optional<QPoint> at = m_placement ? m_placement(size) : std::nullopt;
             // Top-left origin: keeping y keeps the top edge, so it grows downwards.
-            setGeometry(x(), y(), panelWidth, *h);
+            setGeometry(QRect(at.value_or(position()), size));
         }
     });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QQuickView>
+#include <functional>
+#include <optional>
 
 namespace quillet {
 
@@ -30,17 +32,23 @@ public:
 
     // Shows, raises and focuses the panel at its current place.
     void present();
+    // Where a panel of a given size goes, so each change of its height keeps
+    // the edge nearest the tray in place; none keeps its top edge.
+    using Placement = std::function<std::optional<QPoint>(QSize)>;
+    void setPlacement(Placement placement) { m_placement = std::move(placement); }
     // The root RecorderView, for tests and the controller.
     QQuickItem* recorderView() const;
     Style style() const { return m_style; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void reveal(const QString& path);
     void quit();
+    void copy(const QString& text);
 
 private:
     VeskDesign* design();
@@ -49,6 +57,7 @@ private:
 
     DesktopShell& m_shell;
     Style m_style;
+    Placement m_placement;
 };
 
 } // namespace quillet

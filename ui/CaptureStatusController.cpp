@@ -32,9 +32,16 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
     if (m_host == PanelHost::tray) {
         m_tray = std::make_unique<TrayIcon>(shell);
         connect(m_tray.get(), &TrayIcon::clicked, this, &CaptureStatusController::toggle);
-        // Shown before the tray said where the icon is: move under it now.
-        connect(m_tray.get(), &TrayIcon::placedChanged, this,
-                &CaptureStatusController::screensChanged);
+        // A panel asked for before the tray said where the icon is opens now,
+        // straight at its place.
+        connect(m_tray.get(), &TrayIcon::placedChanged, this, [this] {
+            if (std::exchange(m_showWhenPlaced, false)) {
+                show();
+            } else {
+                screensChanged();
+            }
+        });
+        m_panel->setPlacement([this](QSize size) { return placement(size); });
     }
 
     m_subscription << connect(&recorder, &Recorder::recordingChanged, this,
@@ -43,8 +50,8 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
                               &CaptureStatusController::updateTray);
     // A recording or a screenshot that begins takes the panel away, as the
     // picker and the screenshot tool need the screen.
-    // When one of them ends in a failure the panel comes back, as it is the
-    // only place that says what went wrong.
+    // When one of them ends in a failure (or a kept recording) the panel
+    // comes back, as it is the only place that says what happened.
     m_subscription << connect(&recorder, &Recorder::busyChanged, this, [this] {
         if (!m_recorder) {
             return;
@@ -53,7 +60,8 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
             hideForCapture();
         } else if (!m_recorder->busy()) {
             captureEnded();
-            if (!m_recorder->error().isEmpty() && !m_panel->isVisible()) {
+            if ((!m_recorder->error().isEmpty() || !m_recorder->notice().isEmpty()) &&
+                !m_panel->isVisible()) {
                 show();
             }
         }
@@ -115,6 +123,12 @@ void CaptureStatusController::show() {
     if (m_recorder) {
         m_recorder->refreshUnfinished();
     }
+    // Mapped anywhere else first, the panel would flash there, and a click
+    // in that moment would land outside it.
+    if (m_tray && !m_tray->placed()) {
+        m_showWhenPlaced = true;
+        return;
+    }
     position();
     m_panel->present();
 }
@@ -130,6 +144,27 @@ void CaptureStatusController::toggle() {
     show();
 }
 
+std::optional<QPoint> CaptureStatusController::placement(QSize size) const {
+    // An ordinary window is placed by the window manager (on Wayland, always
+    // by the compositor).
+    if (m_host == PanelHost::window) {
+        return std::nullopt;
+    }
+    QRect icon = m_tray ? m_tray->geometry() : QRect();
+    QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return std::nullopt;
+    }
+    const QRect available = screen->availableGeometry();
+    if (icon.isEmpty()) {
+        icon = panelPlacement::fallbackIcon(available);
+    }
+    return panelPlacement::position(icon, available, size);
+}
+
 void CaptureStatusController::close() {
     m_outsideClick.reset();
     for (const auto& c : m_screenObservers) {
@@ -140,7 +175,9 @@ void CaptureStatusController::close() {
         disconnect(c);
     }
     m_subscription.clear();
+    m_showWhenPlaced = false;
     if (m_panel) {
+        m_panel->setPlacement({});
         m_panel->close();
         m_panel.reset();
     }
@@ -151,25 +188,14 @@ void CaptureStatusController::close() {
 }
 
 void CaptureStatusController::position() {
-    // An ordinary window is placed by the window manager (on Wayland, always
-    // by the compositor).
-    if (m_host == PanelHost::window) {
+    const std::optional<QPoint> at = placement(m_panel->size());
+    if (!at) {
         return;
     }
-    QRect icon = m_tray ? m_tray->geometry() : QRect();
-    QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center());
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
+    if (QScreen* screen = QGuiApplication::screenAt(*at + QPoint(1, 1))) {
+        m_panel->setScreen(screen);
     }
-    if (!screen) {
-        return;
-    }
-    const QRect available = screen->availableGeometry();
-    if (icon.isEmpty()) {
-        icon = panelPlacement::fallbackIcon(available);
-    }
-    m_panel->setScreen(screen);
-    m_panel->setPosition(panelPlacement::position(icon, available, m_panel->size()));
+    m_panel->setPosition(*at);
 }
 
 void CaptureStatusController::hideForCapture() {

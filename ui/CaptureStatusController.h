@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QScreen;
 
@@ -50,6 +51,9 @@ public:
     CaptureMenuState* menuState() const;
 
 private:
+    // Where a panel of that size goes beside the tray icon; none for an
+    // ordinary window.
+    std::optional<QPoint> placement(QSize size) const;
     void position();
     void updateTray();
     void hideForCapture();
@@ -68,6 +72,8 @@ private:
     QList<QMetaObject::Connection> m_screenObservers;
     // The panel was shown when a recording or a screenshot took it away.
     bool m_hiddenForCapture = false;
+    // show() came before the tray said where its icon is.
+    bool m_showWhenPlaced = false;
 };
 
 } // namespace quillet

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <algorithm>
 
 namespace quillet {
 
@@ -59,14 +60,18 @@ Recorder::IndicatorFactory RecordingNotch::factory(DesktopShell& shell) {
     };
 }
 
-QRect RecordingNotch::frameOn(const QRect& screenGeometry, int notchWidth) {
+QRect RecordingNotch::frameOn(const QRect& screenGeometry, const QRect& available, int notchWidth) {
     const int width = notchWidth + 2 * sideWidth;
     const int centre = screenGeometry.x() + screenGeometry.width() / 2;
-    return QRect(centre - width / 2, screenGeometry.y(), width, barHeight);
+    const int top =
+        available.isEmpty() ? screenGeometry.y() : std::max(screenGeometry.y(), available.y());
+    return QRect(centre - width / 2, top, width, barHeight);
 }
 
 void RecordingNotch::watchScreen(QScreen* screen) {
     m_screenObservers << connect(screen, &QScreen::geometryChanged, this, [this] { configure(); });
+    m_screenObservers << connect(screen, &QScreen::availableGeometryChanged, this,
+                                 [this] { configure(); });
 }
 
 void RecordingNotch::configure() {
@@ -77,13 +82,13 @@ void RecordingNotch::configure() {
     if (!screen) {
         return;
     }
-    QRect frame = frameOn(screen->geometry());
+    QRect frame = frameOn(screen->geometry(), screen->availableGeometry());
     if (!m_recorder->warning().isEmpty()) {
         frame.setHeight(frame.height() + warningHeight);
     }
     // A fresh view each time, as on every screen change.
     auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
-    view->setTitle(QStringLiteral("VESK recording"));
+    view->setTitle(QStringLiteral("Quillet recording"));
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
     // Shown without being activated (no user time on X11).

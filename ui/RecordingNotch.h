@@ -18,14 +18,16 @@ class DesktopShell;
 
 // The black tab under the top edge of the primary screen while recording:
 // "REC", the elapsed time and a stop button. Linux screens have no camera
-// housing, so it always takes its 204 x 28 form, taller by warningHeight
-// while the recorder has a warning to show under them. It never takes focus, shows
-// on every desktop and is rebuilt whenever the screens change. Main thread.
+// housing, so it always takes its 204 x 34 form, under a panel or tray bar
+// along the top (which would otherwise cover it), its stop button 28 x 28;
+// taller by warningHeight while the recorder has a warning to show under
+// them. It never takes focus, shows on every desktop and is rebuilt whenever
+// the screens change or a warning comes or goes. Main thread.
 class RecordingNotch : public QObject, public RecordingIndicator {
     Q_OBJECT
 public:
     static constexpr int sideWidth = 102;
-    static constexpr int barHeight = 28;
+    static constexpr int barHeight = 34;
     static constexpr int cornerRadius = 12;
     static constexpr int warningHeight = 34;
 
@@ -41,8 +43,10 @@ public:
     // went: 2-3 MB a recording.
     static Recorder::IndicatorFactory factory(DesktopShell& shell);
 
-    // The frame on a screen without a housing: centred, touching the top edge.
-    static QRect frameOn(const QRect& screenGeometry, int notchWidth = 0);
+    // The frame on a screen without a housing: centred on the screen, at the
+    // top of its available area (the screen's top edge unless a bar along
+    // it takes that).
+    static QRect frameOn(const QRect& screenGeometry, const QRect& available, int notchWidth = 0);
 
     void orderFrontRegardless() override;
     void close() override;

@@ -10,8 +10,8 @@
 namespace quillet {
 
 namespace {
-const QString kIdleToolTip = QStringLiteral("VESK — capture controls");
-const QString kIdleLabel = QStringLiteral("VESK capture controls");
+const QString kIdleToolTip = QStringLiteral("Quillet — capture controls");
+const QString kIdleLabel = QStringLiteral("Quillet capture controls");
 
 QIcon iconIn(const QColor& color) {
     QIcon icon;
@@ -114,7 +114,7 @@ void TrayIcon::showRecording(const QString& elapsed) {
         m_icon.setIcon(iconIn(VeskDesign::recordingColor()));
     }
     const QString label =
-        QStringLiteral("VESK, recording ") + elapsed + QStringLiteral(". Open controls");
+        QStringLiteral("Quillet, recording ") + elapsed + QStringLiteral(". Open controls");
     m_icon.setToolTip(label);
     setAccessibleLabel(label);
 }

@@ -3,10 +3,11 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickItem>
-#include <QToolTip>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 
@@ -45,6 +46,8 @@ VeskDesign::VeskDesign(QObject* parent)
         qApp->installEventFilter(this);
     }
 }
+
+VeskDesign::~VeskDesign() = default;
 
 bool VeskDesign::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
@@ -118,6 +121,26 @@ QColor VeskDesign::readableOn(const QColor& color, const std::vector<QColor>& ba
     return towards;
 }
 
+QColor VeskDesign::secondaryText() const {
+    const QColor window = windowBackground();
+    return readableOn(mix(window, primary(), 0.6), surfaceBackgrounds(window), dark());
+}
+
+QColor VeskDesign::controlTrack() const {
+    const QColor window = windowBackground();
+    return readableOn(mix(window, primary(), 0.4), surfaceBackgrounds(window), dark(), 3.0);
+}
+
+QColor VeskDesign::onFill() const {
+    return readableOn(accent(), surfaceBackgrounds(windowBackground()), dark(), 3.0);
+}
+
+QColor VeskDesign::onSymbol() const {
+    const QColor fill = onFill();
+    return contrast(Qt::white, fill) >= contrast(Qt::black, fill) ? QColor(Qt::white)
+                                                                  : QColor(Qt::black);
+}
+
 QColor VeskDesign::windowBackground() const {
     return palette().color(QPalette::Active, QPalette::Window);
 }
@@ -142,13 +165,45 @@ QColor VeskDesign::withAlpha(const QColor& color, qreal alpha) const {
     return c;
 }
 
+QRect VeskDesign::toolTipFrame(const QRect& item, QSize tip, const QRect& screen) {
+    const int gap = 6;
+    int x = item.x() + item.width() / 2 - tip.width() / 2;
+    x = std::max(screen.left(), std::min(x, screen.x() + screen.width() - tip.width()));
+    // Above what it names, clear of the text in the row below (the summary
+    // under the control row); below it only where the screen ends above.
+    int y = item.y() - gap - tip.height();
+    if (y < screen.top()) {
+        y = item.y() + item.height() + gap;
+    }
+    return QRect(QPoint(x, y), tip);
+}
+
 void VeskDesign::showToolTip(QQuickItem* item, const QString& text) {
     if (!item || text.isEmpty() || !item->window()) {
         return;
     }
     m_toolTipOwner = item;
-    const QPointF below = item->mapToGlobal(QPointF(item->width() / 2, item->height() + 6));
-    QToolTip::showText(below.toPoint(), text);
+    if (!m_toolTip) {
+        m_toolTip = std::make_unique<QLabel>();
+        m_toolTip->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint |
+                                  Qt::WindowDoesNotAcceptFocus);
+        m_toolTip->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_toolTip->setObjectName(QStringLiteral("veskToolTip"));
+        m_toolTip->setMargin(5);
+    }
+    const QPalette colours = palette();
+    m_toolTip->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; }")
+            .arg(colours.color(QPalette::ToolTipBase).name(),
+                 colours.color(QPalette::ToolTipText).name(), controlTrack().name()));
+    m_toolTip->setText(text);
+    m_toolTip->adjustSize();
+    const QRectF local(0, 0, item->width(), item->height());
+    const QRect global = QRectF(item->mapToGlobal(local.topLeft()), local.size()).toRect();
+    QScreen* screen = QGuiApplication::screenAt(global.center());
+    const QRect area = screen ? screen->geometry() : global;
+    m_toolTip->setGeometry(toolTipFrame(global, m_toolTip->sizeHint(), area));
+    m_toolTip->show();
 }
 
 void VeskDesign::hideToolTip(QQuickItem* item) {
@@ -156,7 +211,17 @@ void VeskDesign::hideToolTip(QQuickItem* item) {
         return;
     }
     m_toolTipOwner.clear();
-    QToolTip::hideText();
+    if (m_toolTip) {
+        m_toolTip->hide();
+    }
+}
+
+QString VeskDesign::toolTipText() const {
+    return m_toolTip && m_toolTip->isVisible() ? m_toolTip->text() : QString();
+}
+
+QRect VeskDesign::toolTipGeometry() const {
+    return m_toolTip && m_toolTip->isVisible() ? m_toolTip->geometry() : QRect();
 }
 
 void VeskDesign::refresh() {

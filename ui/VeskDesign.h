@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
+class QLabel;
 class QQuickItem;
 
 namespace quillet {
@@ -25,6 +27,15 @@ class VeskDesign : public QObject {
     // let through.
     Q_PROPERTY(QColor errorText READ errorText NOTIFY appearanceChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY appearanceChanged)
+    // Small secondary text (hints, dates, "Finish…"): the primary colour
+    // faded, but at least 4.5:1 against the panel.
+    Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY appearanceChanged)
+    // A control's resting outline or track: at least 3:1 against the panel.
+    Q_PROPERTY(QColor controlTrack READ controlTrack NOTIFY appearanceChanged)
+    // What an input that is on is filled with, at least 3:1 against the
+    // panel, and the symbol on it.
+    Q_PROPERTY(QColor onFill READ onFill NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor onSymbol READ onSymbol NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
     Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY appearanceChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY appearanceChanged)
@@ -36,6 +47,7 @@ class VeskDesign : public QObject {
 
 public:
     explicit VeskDesign(QObject* parent = nullptr);
+    ~VeskDesign() override;
 
     // Linux palettes carry no red, so the recording red is ours; it reads on
     // light and dark backgrounds and carries white text.
@@ -63,6 +75,10 @@ public:
     static constexpr double surfaceOpacity = 0.9;
     static constexpr double bannerTint = 0.06;
     QColor primary() const;
+    QColor secondaryText() const;
+    QColor controlTrack() const;
+    QColor onFill() const;
+    QColor onSymbol() const;
     QColor accent() const;
     QColor windowBackground() const;
     bool dark() const;
@@ -75,9 +91,15 @@ public:
     // "image://vesk/<symbol>/<colour>" for an Image.
     Q_INVOKABLE QString icon(const QString& symbol, const QColor& color) const;
     Q_INVOKABLE QColor withAlpha(const QColor& color, qreal alpha) const;
-    // Tool tips live in their own window, so they are not clipped by a small panel.
+    // Tool tips live in their own window, so they are not clipped by a small
+    // panel: centred above the item, or below it where the screen ends.
     Q_INVOKABLE void showToolTip(QQuickItem* item, const QString& text);
     Q_INVOKABLE void hideToolTip(QQuickItem* item);
+    // The shown tool tip, for tests; empty while none is shown.
+    QString toolTipText() const;
+    QRect toolTipGeometry() const;
+    // Where a tip of size `tip` goes for an item at `item` on `screen`.
+    static QRect toolTipFrame(const QRect& item, QSize tip, const QRect& screen);
 
     // Reads the desktop settings again.
     Q_INVOKABLE void refresh();
@@ -95,6 +117,7 @@ private:
     DesktopPreferences m_preferences;
     bool m_compositing = false;
     QPointer<QQuickItem> m_toolTipOwner;
+    std::unique_ptr<QLabel> m_toolTip;
 };
 
 } // namespace quillet

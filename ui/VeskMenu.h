@@ -41,6 +41,9 @@ signals:
     void triggered(const QVariant& value);
 
 private:
+    // Styled as the panel it opens from.
+    void style(QMenu& menu);
+
     QString m_title;
     bool m_checkable = false;
     std::unique_ptr<QMenu> m_menu;

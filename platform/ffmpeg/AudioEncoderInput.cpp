@@ -84,6 +84,19 @@ QString AudioEncoderInput::problemWith(const SampleBuffer& sample) const {
 }
 
 void AudioEncoderInput::run() {
+    try {
+        encode();
+    } catch (...) {
+        // Sound that cannot be converted or encoded fails the recording with
+        // its reason, rather than leaving a silent track.
+        m_shared->fail(Error::from(std::current_exception()));
+    }
+    if (m_mix) {
+        m_mix->finish(m_source);
+    }
+}
+
+void AudioEncoderInput::encode() {
     Sink sink(*m_track, m_mix, m_source);
     const int rate = m_settings.sampleRate;
     SampleBuffer sample;
@@ -121,9 +134,6 @@ void AudioEncoderInput::run() {
     if (!m_queue.cancelled()) {
         m_timeline.finish(sink);
         m_track->flush();
-    }
-    if (m_mix) {
-        m_mix->finish(m_source);
     }
 }
 

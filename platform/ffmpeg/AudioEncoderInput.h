@@ -30,6 +30,9 @@ private:
 
     QString problemWith(const SampleBuffer& sample) const override;
     void run() override;
+    // Places and encodes what comes until the input is finished; throws the
+    // failure that stopped it.
+    void encode();
 
     AudioSettings m_settings;
     std::unique_ptr<AudioTrackEncoder> m_track;

@@ -1,5 +1,7 @@
 #include "AudioTimeline.h"
 
+#include "FFmpegError.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,16 @@ constexpr double kErrorSmoothing = 1.0;
 // ... and is worked off over this many seconds, at most 1% faster or slower.
 constexpr double kCorrectionSpan = 1.0;
 constexpr double kMaxCorrection = 0.01;
+
+// Sound that cannot be converted would leave a silent track behind, with
+// nobody told: the recording fails instead, saying which sound it was.
+Error conversionError(int rate, int channels, int averror) {
+    return mediaError(QStringLiteral("Could not convert the sound (%1 Hz, %2 channels) for the "
+                                     "recording")
+                          .arg(rate)
+                          .arg(channels),
+                      averror);
+}
 
 AVChannelLayout layoutFor(int channels) {
     AVChannelLayout layout{};
@@ -47,15 +59,14 @@ void AudioTimeline::configure(int inRate, int inChannels, AudioSink& sink) {
     AVChannelLayout in = layoutFor(inChannels);
     AVChannelLayout out = layoutFor(m_channels);
     SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLTP, m_rate, &in, AV_SAMPLE_FMT_FLT, inRate,
-                            0, nullptr) < 0) {
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
-        return;
-    }
+    const int made = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLTP, m_rate, &in,
+                                         AV_SAMPLE_FMT_FLT, inRate, 0, nullptr);
     SwrPtr owned(swr);
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
+    if (made < 0) {
+        throw conversionError(inRate, inChannels, made);
+    }
     // Resampling stays on at equal rates so drift can be corrected smoothly.
     av_opt_set_int(swr, "flags", SWR_FLAG_RESAMPLE, 0);
     // A plain average to mono and a copy to both sides from mono, at full
@@ -67,8 +78,8 @@ void AudioTimeline::configure(int inRate, int inChannels, AudioSink& sink) {
         const double matrix[2] = {1.0, 1.0};
         swr_set_matrix(swr, matrix, 1);
     }
-    if (swr_init(swr) < 0) {
-        return;
+    if (const int ret = swr_init(swr); ret < 0) {
+        throw conversionError(inRate, inChannels, ret);
     }
     m_swr = std::move(owned);
     m_inRate = inRate;
@@ -84,9 +95,6 @@ void AudioTimeline::append(double start, const AudioBuffer& audio, AudioSink& si
         return;
     }
     configure(audio.sampleRate, audio.channels, sink);
-    if (!m_swr) {
-        return;
-    }
     const float* data = audio.samples.data();
     auto expected = static_cast<int64_t>(std::llround(start * m_rate));
     double error = static_cast<double>(expected - end());
@@ -96,9 +104,6 @@ void AudioTimeline::append(double start, const AudioBuffer& audio, AudioSink& si
             // A gap, or the first sound after the start: silence fills it.
             drain(sink);
             configure(audio.sampleRate, audio.channels, sink);
-            if (!m_swr) {
-                return;
-            }
             sink.writeSilence(expected - m_position);
             m_position = expected;
             error = static_cast<double>(expected - end());
@@ -131,7 +136,10 @@ void AudioTimeline::append(double start, const AudioBuffer& audio, AudioSink& si
 
 void AudioTimeline::convert(const float* interleaved, int frames, AudioSink& sink) {
     int capacity = swr_get_out_samples(m_swr.get(), frames);
-    if (capacity <= 0) {
+    if (capacity < 0) {
+        throw conversionError(m_inRate, m_inChannels, capacity);
+    }
+    if (capacity == 0) {
         return;
     }
     std::vector<float*> planes(static_cast<size_t>(m_channels));
@@ -142,6 +150,9 @@ void AudioTimeline::convert(const float* interleaved, int frames, AudioSink& sin
     const auto* in = reinterpret_cast<const uint8_t*>(interleaved);
     int produced = swr_convert(m_swr.get(), reinterpret_cast<uint8_t**>(planes.data()), capacity,
                                interleaved ? &in : nullptr, frames);
+    if (produced < 0) {
+        throw conversionError(m_inRate, m_inChannels, produced);
+    }
     if (produced > 0) {
         sink.write(planes.data(), produced);
         m_position += produced;

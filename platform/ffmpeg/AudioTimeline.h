@@ -17,6 +17,8 @@ namespace quillet::ffmpeg {
 // - sound timed before what is already written loses its overlap;
 // - the sound card's clock drifting against the host clock is followed by
 //   resampling a little faster or slower, never by a jump.
+// Sound the resampler cannot take (a rate or a channel count it refuses)
+// throws Error: append, padTo and finish do.
 class AudioTimeline {
 public:
     AudioTimeline(int rate, int channels);

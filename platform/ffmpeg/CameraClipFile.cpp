@@ -355,7 +355,11 @@ const AVFrame* CameraClipFile::converted(const AVFrame& frame) {
         m_scalerFormat = format;
         m_scalerFullRange = full;
     }
-    sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, sourceHeight, out.data, out.linesize);
+    if (const int ret = sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, sourceHeight,
+                                  out.data, out.linesize);
+        ret < 0) {
+        throw mediaError(QStringLiteral("Could not convert the camera picture"), ret);
+    }
     return m_yuv.get();
 }
 

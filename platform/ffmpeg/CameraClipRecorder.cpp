@@ -114,8 +114,8 @@ void CameraClipRecorder::offer(const CameraSample& sample) {
 void CameraClipRecorder::create(const std::shared_ptr<Recording>& recording) {
     try {
         recording->file = std::make_unique<CameraClipFile>(recording->path, m_settings);
-    } catch (const Error& e) {
-        failNow(recording, e);
+    } catch (...) {
+        failNow(recording, Error::from(std::current_exception()));
     }
 }
 
@@ -132,8 +132,9 @@ void CameraClipRecorder::write(const std::shared_ptr<Recording>& recording,
                                                            *recording->file->firstHostTime());
             }
         }
-    } catch (const Error& e) {
+    } catch (...) {
         // What reached the disk stays a playable fragmented file.
+        const Error e = Error::from(std::current_exception());
         recording->file->abandon();
         recording->file.reset();
         failNow(recording, e);
@@ -174,8 +175,8 @@ void CameraClipRecorder::finish(const std::shared_ptr<Recording>& recording) {
     CameraClipEnd result{error, true};
     try {
         recording->file->finish(end);
-    } catch (const Error& e) {
-        result = CameraClipEnd{e, false};
+    } catch (...) {
+        result = CameraClipEnd{Error::from(std::current_exception()), false};
     }
     recording->file.reset();
     report(recording, result);

@@ -58,8 +58,11 @@ std::shared_ptr<PixelBuffer> CameraPreviewScaler::scale(const AVFrame& frame, QS
             pixels = std::make_shared<PixelBuffer>(size.width(), size.height());
             uint8_t* planes[4] = {pixels->data(), nullptr, nullptr, nullptr};
             int strides[4] = {pixels->stride(), 0, 0, 0};
-            sws_scale(m_scaler.get(), m_cropped->data, m_cropped->linesize, 0, m_cropped->height,
-                      planes, strides);
+            // A picture the scaler refuses shows nothing rather than garbage.
+            if (sws_scale(m_scaler.get(), m_cropped->data, m_cropped->linesize, 0,
+                          m_cropped->height, planes, strides) < 0) {
+                pixels.reset();
+            }
         }
     }
     av_frame_unref(m_cropped.get());

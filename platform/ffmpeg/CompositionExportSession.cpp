@@ -2,15 +2,19 @@
 
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
+#include "MovieInput.h"
 #include "MovieMuxer.h"
 #include "VideoEncoderInput.h"
 #include "VideoFrameReader.h"
 #include "WriterShared.h"
+#include "base/PlainFile.h"
 #include "capture/FrameStatus.h"
 #include "capture/StreamMovieWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <map>
@@ -375,6 +379,11 @@ public:
                     }
                 }
                 AVPacket* packet = file.pending.get();
+                // Only the streams the file had when it was opened.
+                if (packet->stream_index < 0 || packet->stream_index >= file.streams) {
+                    file.pending.reset();
+                    continue;
+                }
                 const AVStream* from = file.format->streams[packet->stream_index];
                 if (until && packet->dts != AV_NOPTS_VALUE &&
                     MediaTime(packet->dts * from->time_base.num, from->time_base.den) >= *until) {
@@ -395,7 +404,8 @@ private:
     };
     struct File {
         QString path;
-        InputFormatPtr format;
+        MovieInput format;
+        int streams = 0;
         std::map<int, int> used;
         PacketPtr pending;
         bool ended = false;
@@ -407,18 +417,12 @@ private:
                 return i;
             }
         }
-        AVFormatContext* raw = nullptr;
-        int ret = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
+        File file{path, MovieInput(path)};
+        const int ret = avformat_find_stream_info(file.format.get(), nullptr);
         if (ret < 0) {
             throw mediaError(QStringLiteral("Could not read the movie"), ret);
         }
-        File file;
-        file.path = path;
-        file.format.reset(raw);
-        ret = avformat_find_stream_info(file.format.get(), nullptr);
-        if (ret < 0) {
-            throw mediaError(QStringLiteral("Could not read the movie"), ret);
-        }
+        file.streams = static_cast<int>(file.format->nb_streams);
         m_files.push_back(std::move(file));
         return m_files.size() - 1;
     }
@@ -507,10 +511,21 @@ bool CompositionExportSession::usable(const MediaComposition& composition,
 
 void CompositionExportSession::exportMovie(const QString& destination, const Progress& progress,
                                            std::stop_token stop) {
+    // Written under a new name of its own beside the destination, then
+    // renamed into place: a file or a link already there is replaced, never
+    // written through.
+    const QFileInfo target(destination);
+    const QString temporary =
+        PlainFile::uniquePath(target.absolutePath(), target.fileName(), QStringLiteral(".part"));
     try {
-        run(destination, progress, std::move(stop));
+        run(temporary, progress, std::move(stop));
+        if (::rename(QFile::encodeName(temporary).constData(),
+                     QFile::encodeName(destination).constData()) != 0) {
+            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(errno));
+        }
     } catch (...) {
         // A movie that did not finish is no movie.
+        ::unlink(QFile::encodeName(temporary).constData());
         ::unlink(QFile::encodeName(destination).constData());
         throw;
     }

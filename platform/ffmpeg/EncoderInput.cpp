@@ -51,7 +51,14 @@ void EncoderInput::markAsFinished() {
 }
 
 void EncoderInput::start() {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        // Whatever stops an encoder fails the writer with its text.
+        try {
+            run();
+        } catch (...) {
+            m_shared->fail(Error::from(std::current_exception()));
+        }
+    });
 }
 
 void EncoderInput::join() {

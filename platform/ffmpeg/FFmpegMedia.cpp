@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
 #include "FFmpegMovieFileWriter.h"
+#include "MovieInput.h"
 
 #include <QFile>
 #include <algorithm>
@@ -14,18 +15,12 @@ std::unique_ptr<MovieFileWriter> makeMovieFileWriter(const QString& path) {
 }
 
 double movieDuration(const QString& path) {
-    QByteArray native = QFile::encodeName(path);
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, native.constData(), nullptr, nullptr);
-    if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie"), ret);
-    }
-    InputFormatPtr format(raw);
+    MovieInput format(path);
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
         return static_cast<double>(format->duration) / AV_TIME_BASE;
     }
     // Without a duration in the header (a fragmented file), the streams tell.
-    ret = avformat_find_stream_info(format.get(), nullptr);
+    const int ret = avformat_find_stream_info(format.get(), nullptr);
     if (ret < 0) {
         throw mediaError(QStringLiteral("Could not read the movie"), ret);
     }

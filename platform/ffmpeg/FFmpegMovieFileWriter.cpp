@@ -247,8 +247,8 @@ void FFmpegMovieFileWriter::finishInThread(const std::function<void()>& completi
                 finalizeMovie(m_path, m_path, plan);
             }
             m_shared->setStatus(MovieWriterStatus::completed);
-        } catch (const Error& e) {
-            m_shared->fail(e);
+        } catch (...) {
+            m_shared->fail(Error::from(std::current_exception()));
         }
     } else {
         m_shared->muxer().abandon();

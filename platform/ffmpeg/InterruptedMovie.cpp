@@ -3,7 +3,10 @@
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
 #include "MovieFinalizer.h"
+#include "MovieInput.h"
+#include "base/PlainFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <vector>
@@ -24,9 +27,10 @@ Error readError(const QString& path, const QString& reason) {
 } // namespace
 
 bool isInterruptedMovie(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw readError(path, file.errorString());
+    const FileDescriptor fd = PlainFile::openForReading(path, QStringLiteral("the movie"));
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        throw readError(QDir::toNativeSeparators(path), file.errorString());
     }
     // The top-level boxes: a fragment ("moof") means the writer never got to
     // rewrite the file.
@@ -59,29 +63,30 @@ bool isInterruptedMovie(const QString& path) {
 }
 
 void completeInterruptedMovie(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, native.constData(), nullptr, nullptr);
-    if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the recording file"), ret);
-    }
-    InputFormatPtr in(raw);
-    ret = avformat_find_stream_info(in.get(), nullptr);
+    MovieInput in(path);
+    int ret = avformat_find_stream_info(in.get(), nullptr);
     if (ret < 0) {
         throw mediaError(QStringLiteral("Could not read the recording file"), ret);
     }
     // Packets per stream, to keep only the tracks that hold any and to size
-    // the index.
+    // the index. A stream that turns up only while the packets are read is
+    // none of the recording's, and is left out.
     std::vector<int64_t> packets(in->nb_streams, 0);
     PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        throw mediaError(QStringLiteral("Could not read the recording file"), AVERROR(ENOMEM));
+    }
     while (av_read_frame(in.get(), packet.get()) >= 0) {
-        ++packets[static_cast<size_t>(packet->stream_index)];
+        const int index = packet->stream_index;
+        if (index >= 0 && static_cast<size_t>(index) < packets.size()) {
+            ++packets[static_cast<size_t>(index)];
+        }
         av_packet_unref(packet.get());
     }
     FinalPlan plan;
     bool video = false;
     bool sound = false;
-    for (unsigned i = 0; i < in->nb_streams; ++i) {
+    for (unsigned i = 0; i < packets.size(); ++i) {
         const AVCodecParameters* codec = in->streams[i]->codecpar;
         if (packets[i] == 0) {
             continue;

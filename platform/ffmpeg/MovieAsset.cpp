@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
+#include "MovieInput.h"
 
 #include <QFile>
 #include <vector>
@@ -26,8 +27,8 @@ struct Span {
 
 // Where each track's samples start and end, from every packet: exact for
 // fragmented files too, whose headers say nothing of their length.
-std::vector<Span> scanPackets(AVFormatContext* format) {
-    std::vector<Span> spans(format->nb_streams);
+std::vector<Span> scanPackets(AVFormatContext* format, unsigned streams) {
+    std::vector<Span> spans(streams);
     PacketPtr packet = makePacket();
     if (!packet) {
         throw readError(AVERROR(ENOMEM));
@@ -52,21 +53,19 @@ std::vector<Span> scanPackets(AVFormatContext* format) {
 } // namespace
 
 MediaAssetInfo readMovieAsset(const QString& path) {
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
+    MovieInput format(path);
+    const int ret = avformat_find_stream_info(format.get(), nullptr);
     if (ret < 0) {
         throw readError(ret);
     }
-    InputFormatPtr format(raw);
-    ret = avformat_find_stream_info(format.get(), nullptr);
-    if (ret < 0) {
-        throw readError(ret);
-    }
+    // The tracks are those the header names; a stream the demuxer adds while
+    // the packets are scanned is left out.
+    const unsigned streams = format->nb_streams;
 
     // An indexed file states each track's start and length in its header.
-    std::vector<Span> spans(format->nb_streams);
+    std::vector<Span> spans(streams);
     bool complete = true;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
+    for (unsigned i = 0; i < streams; ++i) {
         const AVStream* s = format->streams[i];
         const auto type = s->codecpar->codec_type;
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) {
@@ -79,11 +78,11 @@ MediaAssetInfo readMovieAsset(const QString& path) {
         spans[i] = {s->start_time, s->start_time + s->duration};
     }
     if (!complete) {
-        spans = scanPackets(format.get());
+        spans = scanPackets(format.get(), streams);
     }
 
     MediaAssetInfo asset;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
+    for (unsigned i = 0; i < streams; ++i) {
         const AVStream* s = format->streams[i];
         const auto type = s->codecpar->codec_type;
         const bool cover = s->disposition & AV_DISPOSITION_ATTACHED_PIC;

@@ -48,7 +48,9 @@ MovieMuxer::MovieMuxer(const QString& path, IndexFirst layout)
 void MovieMuxer::create() {
     const QString& path = m_path;
     QByteArray native = path.toLocal8Bit();
-    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Always a new file, never one (or a link) already there; private to the
+    // user, as the working folder it is made in.
+    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         throw mediaError(QStringLiteral("Could not create the recording file"), AVERROR(errno));
     }
@@ -164,7 +166,14 @@ void MovieMuxer::start() {
         m_wholeSize = avio_tell(m_format->pb);
     }
     if (!m_indexFirst) {
-        m_clock = std::thread([this] { runFragmentClock(); });
+        m_clock = std::thread([this] {
+            try {
+                runFragmentClock();
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                failLocked(Error::from(std::current_exception()));
+            }
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
 #include "FrameToBgra.h"
+#include "MovieInput.h"
 
 #include <QFile>
 #include <algorithm>
@@ -21,20 +22,14 @@ Error readError(int ret) {
 }
 
 struct Source {
-    InputFormatPtr format;
+    MovieInput format;
     CodecContextPtr codec;
     AVRational timeBase{1, 1};
 };
 
 Source openSource(const QString& path, int track, QSize cover) {
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
-    if (ret < 0) {
-        throw readError(ret);
-    }
-    Source source;
-    source.format.reset(raw);
-    ret = avformat_find_stream_info(source.format.get(), nullptr);
+    Source source{MovieInput(path)};
+    int ret = avformat_find_stream_info(source.format.get(), nullptr);
     if (ret < 0) {
         throw readError(ret);
     }
@@ -208,6 +203,10 @@ void VideoFrameReader::decode() {
         return;
     } catch (const std::exception& e) {
         fail(mediaError(QString::fromLocal8Bit(e.what())));
+        m_changed.notify_all();
+        return;
+    } catch (...) {
+        fail(Error::from(std::current_exception()));
         m_changed.notify_all();
         return;
     }

@@ -96,6 +96,10 @@ std::vector<CaptureDevice> LinuxCapturePlatform::microphones() {
     return pulse::microphones();
 }
 
+bool LinuxCapturePlatform::soundServerRunning() {
+    return pulse::soundServerRunning();
+}
+
 std::vector<CaptureDevice> LinuxCapturePlatform::cameras() {
     std::vector<CaptureDevice> found = v4l2::cameras();
     if (auto synthetic = v4l2::syntheticCameraFromEnvironment()) {
@@ -157,7 +161,7 @@ std::unique_ptr<DeviceWatch> LinuxCapturePlatform::watchDevices(std::function<vo
     return std::make_unique<LinuxDeviceWatch>(std::move(changed));
 }
 
-void LinuxCapturePlatform::openPrivacyPane(const QString& anchor) {
+bool LinuxCapturePlatform::openPrivacyPane(const QString& anchor) {
     const QStringList desktops =
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     const bool gnome = std::any_of(desktops.begin(), desktops.end(), [](const QString& d) {
@@ -166,11 +170,11 @@ void LinuxCapturePlatform::openPrivacyPane(const QString& anchor) {
     });
     const QString settings = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
     if (!gnome || settings.isEmpty()) {
-        return; // no privacy settings we know of on this desktop
+        return false; // no privacy settings we know of on this desktop
     }
     const QString panel = anchor.toLower();
     const bool known = panel == QLatin1String("camera") || panel == QLatin1String("microphone");
-    QProcess::startDetached(settings, {known ? panel : QStringLiteral("privacy")});
+    return QProcess::startDetached(settings, {known ? panel : QStringLiteral("privacy")});
 }
 
 } // namespace quillet

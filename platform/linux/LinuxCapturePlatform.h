@@ -27,7 +27,9 @@ public:
     std::optional<CaptureDevice> defaultCamera() override;
     std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) override;
 
-    void openPrivacyPane(const QString& anchor) override;
+    bool soundServerRunning() override;
+
+    bool openPrivacyPane(const QString& anchor) override;
 
 private:
     std::shared_ptr<MediaServices> m_media;

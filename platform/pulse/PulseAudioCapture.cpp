@@ -1,6 +1,7 @@
 #include "PulseAudioCapture.h"
 
 #include "base/HostClock.h"
+#include "capture/StreamStop.h"
 
 namespace quillet::pulse {
 
@@ -51,7 +52,13 @@ std::unique_ptr<PulseAudioCapture::Source> PulseAudioCapture::open(StreamOutputT
             m_samples(s->type, std::move(sample));
         }
     };
-    auto failed = [this, system](const QString& reason) {
+    // On the loop thread, under its lock. A stream ends with its server, and
+    // then the server's end is the reason.
+    auto failed = [this, system, connection = m_connection.get()](const QString& reason) {
+        if (!connection->isReady()) {
+            fail(streamStop(StreamStopCode::soundServerStopped));
+            return;
+        }
         fail(pulseError(system
                             ? QStringLiteral("The system audio recording stopped: %1.").arg(reason)
                             : QStringLiteral("The microphone recording stopped: %1.").arg(reason)));
@@ -78,9 +85,8 @@ void PulseAudioCapture::apply(const SoundSettings& settings) {
                                settings.systemAudioChannels != m_settings.systemAudioChannels;
     if (!m_connection && (settings.systemAudio || settings.microphone)) {
         auto connection = std::make_unique<PulseConnection>();
-        connection->setLostHandler([this] {
-            fail(pulseError(QStringLiteral("The connection to the sound server was lost.")));
-        });
+        connection->setLostHandler(
+            [this] { fail(streamStop(StreamStopCode::soundServerStopped)); });
         m_connection = std::move(connection);
     }
     std::unique_ptr<Source> system;

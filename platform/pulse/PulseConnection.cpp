@@ -1,6 +1,24 @@
 #include "PulseConnection.h"
 
+#include <mutex>
+
 namespace quillet::pulse {
+
+namespace {
+
+// While a connection is set up, libpulse makes sure the folder of its cookie
+// is private by setting the process's umask to 077 for a moment and putting
+// back what it found. Two set-ups at once (the device list and the source
+// watch at launch) can find each other's 077 and leave it behind for good,
+// after which every file the process makes, saved movies and screenshots
+// too, is private. So one connection is set up at a time, process-wide, as
+// the umask is.
+std::mutex& connecting() {
+    static std::mutex serial;
+    return serial;
+}
+
+} // namespace
 
 Error pulseError(const QString& description) {
     return Error(QStringLiteral("PulseAudio"), 1, description);
@@ -20,6 +38,7 @@ PulseConnection::PulseConnection()
 }
 
 void PulseConnection::connect() {
+    const std::lock_guard serial(connecting());
     {
         Lock lock(*this);
         m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Quillet"));

@@ -21,6 +21,15 @@ std::vector<CaptureDevice> microphones() {
     return devices;
 }
 
+bool soundServerRunning() {
+    try {
+        PulseConnection connection;
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 bool canRecord() {
     std::unique_ptr<PulseConnection> connection;
     try {

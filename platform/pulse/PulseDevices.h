@@ -11,6 +11,10 @@ namespace quillet::pulse {
 // Blocks for a round trip or two.
 std::vector<CaptureDevice> microphones();
 
+// Whether a sound server answers at all. Blocks for a round trip; never on
+// the main thread.
+bool soundServerRunning();
+
 // Whether the sound server lets us record: a stream on the default source
 // starts. Throws Error when no sound server runs at all. Blocking; never on
 // the main thread.

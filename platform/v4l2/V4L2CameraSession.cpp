@@ -3,6 +3,7 @@
 #include "base/HostClock.h"
 #include "platform/ffmpeg/CameraClipRecorder.h"
 #include "platform/ffmpeg/CameraPreviewScaler.h"
+#include "platform/ffmpeg/FFmpegError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -107,26 +108,43 @@ std::vector<std::shared_ptr<ffmpeg::CameraClipRecorder>> V4L2CameraSession::live
 void V4L2CameraSession::run(std::unique_ptr<CameraInput> input,
                             std::unique_ptr<CameraDecoder> decoder) {
     pthread_setname_np(pthread_self(), "quillet.camera");
+    std::optional<Error> failure;
+    // Whatever stops the pictures ends the clips with its reason.
+    try {
+        readPictures(*input, *decoder);
+    } catch (...) {
+        failure = Error::from(std::current_exception());
+    }
+    // Let the device go before anyone hears that it has.
+    input.reset();
+    m_running = false;
+    for (const auto& recorder : liveRecorders()) {
+        recorder->sourceEnded(failure);
+    }
+}
+
+void V4L2CameraSession::readPictures(CameraInput& input, CameraDecoder& decoder) {
     auto stream = std::make_shared<ffmpeg::CameraStreamInfo>();
     stream->parameters.reset(avcodec_parameters_alloc());
-    if (stream->parameters) {
-        avcodec_parameters_copy(stream->parameters.get(), &input->parameters());
+    if (!stream->parameters) {
+        throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"), AVERROR(ENOMEM));
     }
-    stream->frameRate = input->frameRate();
-    const AVRational timeBase = input->timeBase();
+    if (const int ret = avcodec_parameters_copy(stream->parameters.get(), &input.parameters());
+        ret < 0) {
+        throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"), ret);
+    }
+    stream->frameRate = input.frameRate();
+    const AVRational timeBase = input.timeBase();
     HostStamper stamper;
-    std::optional<Error> failure;
     ffmpeg::CameraPreviewScaler scaler;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
-    while (!failure && !m_stopping && packet) {
-        try {
-            if (input->read(packet.get()) == CameraInput::Read::notYet) {
-                std::this_thread::sleep_for(kPollInterval);
-                continue;
-            }
-        } catch (const Error& e) {
-            failure = e;
-            break;
+    if (!packet) {
+        throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"), AVERROR(ENOMEM));
+    }
+    while (!m_stopping) {
+        if (input.read(packet.get()) == CameraInput::Read::notYet) {
+            std::this_thread::sleep_for(kPollInterval);
+            continue;
         }
         ++m_pictures;
         ffmpeg::CameraSample sample;
@@ -149,10 +167,10 @@ void V4L2CameraSession::run(std::unique_ptr<CameraInput> input,
         if (!previewSize.isEmpty() || recordersNeedPictures) {
             const int reduction = recordersNeedPictures
                                       ? 0
-                                      : decoder->reductionFor(QSize(stream->parameters->width,
-                                                                    stream->parameters->height),
-                                                              previewSize);
-            frame = decoder->decode(*packet, reduction);
+                                      : decoder.reductionFor(QSize(stream->parameters->width,
+                                                                   stream->parameters->height),
+                                                             previewSize);
+            frame = decoder.decode(*packet, reduction);
             damaged = !frame;
             if (frame && !previewSize.isEmpty()) {
                 if (auto pixels = scaler.scale(*frame, previewSize)) {
@@ -170,15 +188,13 @@ void V4L2CameraSession::run(std::unique_ptr<CameraInput> input,
                 recorder->offer(sample);
             }
             packet = ffmpeg::makePacket();
+            if (!packet) {
+                throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"),
+                                         AVERROR(ENOMEM));
+            }
         } else {
             av_packet_unref(packet.get());
         }
-    }
-    // Let the device go before anyone hears that it has.
-    input.reset();
-    m_running = false;
-    for (const auto& recorder : liveRecorders()) {
-        recorder->sourceEnded(failure);
     }
 }
 

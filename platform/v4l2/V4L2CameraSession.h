@@ -46,6 +46,8 @@ public:
 
 private:
     void run(std::unique_ptr<CameraInput> input, std::unique_ptr<CameraDecoder> decoder);
+    // The capture thread's loop, until stopped; throws what ended it.
+    void readPictures(CameraInput& input, CameraDecoder& decoder);
     std::vector<std::shared_ptr<ffmpeg::CameraClipRecorder>> liveRecorders();
 
     const CaptureDevice m_device;

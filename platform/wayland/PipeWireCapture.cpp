@@ -9,6 +9,7 @@
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
+#include <spa/utils/result.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -295,7 +296,11 @@ void PipeWireCapture::onParamChanged(void* self, uint32_t id, const spa_pod* par
             SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
             SPA_POD_CHOICE_RANGE_Int(cursorBytes(64), cursorBytes(1), cursorBytes(1024)))),
     };
-    pw_stream_update_params(c->m_stream.get(), params, 4);
+    // Without buffers the stream would wait for pictures that never come.
+    if (const int ret = pw_stream_update_params(c->m_stream.get(), params, 4); ret < 0) {
+        c->end(QStringLiteral("The shared screen's buffers could not be set up: %1.")
+                   .arg(QString::fromLocal8Bit(spa_strerror(ret))));
+    }
 }
 
 void PipeWireCapture::onRemoveBuffer(void* self, pw_buffer* buffer) {
@@ -456,7 +461,11 @@ void PipeWireCapture::limitRate(int fps) {
     uint8_t storage[4096];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     std::vector<const spa_pod*> offers = formatOffers(b, fps);
-    pw_stream_update_params(m_stream.get(), offers.data(), uint32_t(offers.size()));
+    // Refused, the compositor sends at its own rate: the source still makes
+    // only as many frames as asked, so nothing more is needed.
+    if (pw_stream_update_params(m_stream.get(), offers.data(), uint32_t(offers.size())) < 0) {
+        return;
+    }
 }
 
 bool PipeWireCapture::hasNewPicture() const {

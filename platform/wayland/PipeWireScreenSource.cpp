@@ -93,7 +93,14 @@ void PipeWireScreenSource::start(FrameHandler frames, FailureHandler failed) {
     // The compositor then sends no more pictures than frames are made.
     m_target.capture->limitRate(int(std::lround(1.0 / m_settings.frameInterval.seconds())));
     m_target.capture->setListener([this] { m_wake.signal(); });
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        // Whatever ends the capture thread reaches the stream's owner.
+        try {
+            run();
+        } catch (...) {
+            m_failed(Error::from(std::current_exception()));
+        }
+    });
 }
 
 void PipeWireScreenSource::stop() {

@@ -17,6 +17,8 @@ public:
     bool compositingManagerRunning() override { return true; }
     void keepOnAllDesktops(QWindow&) override {}
     void setClickThrough(QWindow& window, bool clickThrough) override;
+    // Other windows' places are the compositor's own: nothing to leave out.
+    void leaveOut(QWindow&, const QRegion&) override {}
     void takeKeyboard(QWindow& window) override;
     void returnKeyboard(QWindow&) override {}
     std::unique_ptr<KeyWatcher> watchKeys() override { return nullptr; }

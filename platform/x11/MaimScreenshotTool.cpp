@@ -1,7 +1,13 @@
 #include "MaimScreenshotTool.h"
 
+#include "AreaSelectionOverlay.h"
+#include "ScreenMapping.h"
+#include "X11Displays.h"
+#include "X11Windows.h"
+#include "base/Awaitables.h"
 #include "base/Continuation.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -99,7 +105,64 @@ ScreenshotToolResult MaimScreenshotTool::outcomeWithoutPicture(bool crashed, int
     return {ScreenshotToolResult::Kind::failed, {}, reason};
 }
 
+Task<ScreenshotToolResult> MaimScreenshotTool::selectArea() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        throw Error(QStringLiteral("Screenshot"), 2,
+                    QStringLiteral("There is no screen to capture."));
+    }
+    // What a click can take: the windows as the user sees them, frames
+    // included, in Qt's coordinates.
+    std::vector<QRect> windows;
+    try {
+        std::unique_ptr<X11Connection> x11 = X11Connection::open();
+        const ScreenMapping mapping = ScreenMapping::current(listDisplays(*x11));
+        for (const X11Window& window : stackedWindows(*x11)) {
+            if (auto frame = windowFrame(*x11, window.topLevel)) {
+                windows.push_back(mapping.toLogical(*frame).toAlignedRect());
+            }
+        }
+    } catch (const Error&) {
+        // Without the window list a click takes the whole screen.
+    }
+    QImage still = screen->grabWindow(0).toImage();
+    if (still.isNull()) {
+        throw Error(QStringLiteral("Screenshot"), 2,
+                    QStringLiteral("The screen could not be read for the selection."));
+    }
+
+    m_selection = std::make_unique<AreaSelectionOverlay>(screen, still, std::move(windows));
+    AreaSelectionOverlay* selection = m_selection.get();
+    std::optional<QString> failure;
+    QObject::connect(selection, &AreaSelectionOverlay::failed, selection,
+                     [selection, &failure](const QString& reason) {
+                         failure = reason;
+                         emit selection->finished(std::nullopt);
+                     });
+    selection->begin();
+    const std::optional<QRect> chosen =
+        co_await nextSignal(selection, &AreaSelectionOverlay::finished);
+    // Hidden now, deleted once its own event handler has returned.
+    m_selection.release()->deleteLater();
+    selection->hide();
+    if (failure) {
+        co_return ScreenshotToolResult{ScreenshotToolResult::Kind::failed, {}, *failure};
+    }
+    if (!chosen) {
+        co_return ScreenshotToolResult{ScreenshotToolResult::Kind::cancelled, {}, {}};
+    }
+    QImage picture = still.copy(*chosen);
+    picture.setDevicePixelRatio(1);
+    co_return ScreenshotToolResult{ScreenshotToolResult::Kind::picture, picture, {}};
+}
+
 Task<ScreenshotToolResult> MaimScreenshotTool::take(ScreenshotMode mode) {
+    if (mode == ScreenshotMode::area) {
+        co_return co_await selectArea();
+    }
     const QString temporaryFile = temporaryPictureFile();
     const Command run = command(mode, temporaryFile);
 
@@ -127,6 +190,8 @@ Task<ScreenshotToolResult> MaimScreenshotTool::take(ScreenshotMode mode) {
 }
 
 void MaimScreenshotTool::cancel() {
+    // The selection's take() ends with it.
+    m_selection.reset();
     // Ends the tool first, so that it cannot write the file after it is gone.
     m_process.reset();
     if (!m_temporaryFile.isEmpty()) {

@@ -9,11 +9,16 @@
 
 namespace quillet::x11 {
 
-// The screenshot tool of an X11 session: maim, whose interactive selection
-// is slop's (drag for an area, click for a window; Escape, any other key or
-// a right click cancels). maim writes a PNG file that is read back and
-// removed; a cancelled selection is told apart by its error text. The tool
-// runs on a thread of its own; everything else is on the main thread.
+class AreaSelectionOverlay;
+
+// The screenshot tool of an X11 session. An area is chosen on our own
+// selection over a still of the screen (AreaSelectionOverlay: dimmed outside
+// the selection, outlined, its size shown; drag for an area, click for a
+// window, Escape or a right click cancels) and cut from that still. A window
+// (slop's selection) and the whole screen are taken by maim, which writes a
+// PNG file that is read back and removed; a cancelled selection is told
+// apart by its error text. maim runs on a thread of its own; everything else
+// is on the main thread.
 class MaimScreenshotTool final : public ScreenshotTool {
 public:
     MaimScreenshotTool();
@@ -36,7 +41,10 @@ public:
                                                       const QString& errorText);
 
 private:
+    Task<ScreenshotToolResult> selectArea();
+
     std::unique_ptr<ToolProcess> m_process;
+    std::unique_ptr<AreaSelectionOverlay> m_selection;
     QString m_temporaryFile;
 };
 

@@ -12,6 +12,8 @@ namespace quillet::x11 {
 
 namespace {
 const QColor dimColor(0, 0, 0, 115);
+// Over the display a click records: dimmed enough for the label to read.
+const QColor lightDimColor(0, 0, 0, 60);
 const QColor accentColor(64, 140, 255);
 } // namespace
 
@@ -35,16 +37,18 @@ PickerOverlay::PickerOverlay(QScreen* screen, bool translucent)
     }
 }
 
-void PickerOverlay::setHighlight(const std::optional<QRectF>& rect, const QString& label) {
+void PickerOverlay::setHighlight(const std::optional<QRectF>& rect, const QString& label,
+                                 bool clear) {
     std::optional<QRectF> local;
     if (rect) {
         local = rect->translated(-QPointF(geometry().topLeft()));
     }
-    if (local == m_highlight && label == m_label) {
+    if (local == m_highlight && label == m_label && clear == m_clear) {
         return;
     }
     m_highlight = local;
     m_label = label;
+    m_clear = clear;
     update();
 }
 
@@ -55,7 +59,7 @@ void PickerOverlay::paintEvent(QPaintEvent*) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(all, dimColor);
         if (m_highlight) {
-            p.fillRect(*m_highlight, Qt::transparent);
+            p.fillRect(*m_highlight, m_clear ? QColor(Qt::transparent) : lightDimColor);
         }
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
@@ -64,6 +68,9 @@ void PickerOverlay::paintEvent(QPaintEvent*) {
             QRectF source(m_highlight->topLeft() * m_snapshot.devicePixelRatio(),
                           m_highlight->size() * m_snapshot.devicePixelRatio());
             p.drawImage(*m_highlight, m_snapshot, source);
+            if (!m_clear) {
+                p.fillRect(*m_highlight, lightDimColor);
+            }
         }
     }
     if (!m_highlight) {
@@ -75,20 +82,31 @@ void PickerOverlay::paintEvent(QPaintEvent*) {
     if (m_label.isEmpty()) {
         return;
     }
+    // The name in bold, what to do under it.
     QFont font = p.font();
     font.setPointSizeF(font.pointSizeF() * 1.2);
     font.setBold(true);
-    p.setFont(font);
+    QFont small = p.font();
     const QFontMetrics metrics(font);
-    const QString text =
-        metrics.elidedText(m_label, Qt::ElideMiddle, std::max(40, int(m_highlight->width()) - 40));
-    QRectF box(0, 0, metrics.horizontalAdvance(text) + 24, metrics.height() + 14);
+    const QFontMetrics smallMetrics(small);
+    const int room = std::max(40, int(m_highlight->width()) - 40);
+    const QString text = metrics.elidedText(m_label, Qt::ElideMiddle, room);
+    const QString hintText = smallMetrics.elidedText(hint(), Qt::ElideRight, room);
+    const qreal width =
+        std::max(metrics.horizontalAdvance(text), smallMetrics.horizontalAdvance(hintText)) + 28;
+    QRectF box(0, 0, width, metrics.height() + smallMetrics.height() + 20);
     box.moveCenter(m_highlight->center());
     QPainterPath path;
-    path.addRoundedRect(box, 8, 8);
-    p.fillPath(path, QColor(20, 20, 20, 220));
+    path.addRoundedRect(box, 10, 10);
+    p.fillPath(path, QColor(20, 20, 20, 225));
+    const QRectF title(box.x(), box.y() + 8, box.width(), metrics.height());
+    const QRectF under(box.x(), title.bottom() + 4, box.width(), smallMetrics.height());
     p.setPen(Qt::white);
-    p.drawText(box, Qt::AlignCenter, text);
+    p.setFont(font);
+    p.drawText(title, Qt::AlignCenter, text);
+    p.setPen(QColor(255, 255, 255, 200));
+    p.setFont(small);
+    p.drawText(under, Qt::AlignCenter, hintText);
 }
 
 void PickerOverlay::exposeEvent(QExposeEvent* event) {
@@ -121,6 +139,8 @@ void PickerOverlay::mouseReleaseEvent(QMouseEvent* event) {
 void PickerOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         emit escapePressed();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enterPressed();
     }
 }
 

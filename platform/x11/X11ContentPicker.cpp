@@ -33,7 +33,22 @@ struct X11ContentPicker::Presentation {
     uint64_t number = 0;
     std::optional<ContentFilter> highlight;
     std::optional<X11Window> highlightedWindow;
+    QString label;
+    // Each display's name for people, in the order of `displays`.
+    std::vector<QString> displayLabels;
 };
+
+QString X11ContentPicker::displayLabel(const QString& manufacturer, const QString& model,
+                                       int number) {
+    const QString maker = manufacturer.trimmed();
+    const QString name = model.trimmed();
+    if (name.isEmpty()) {
+        return QStringLiteral("Display %1").arg(number);
+    }
+    return maker.isEmpty() || name.contains(maker, Qt::CaseInsensitive)
+               ? name
+               : maker + QLatin1Char(' ') + name;
+}
 
 X11ContentPicker::X11ContentPicker(QObject* parent)
     : QObject(parent) {}
@@ -98,6 +113,18 @@ void X11ContentPicker::present(PickerMode style) {
     p->displays = listDisplays(*m_x11);
     p->mapping = ScreenMapping::current(p->displays);
     p->compositor = compositingManagerRunning(*m_x11);
+    // Qt reads each monitor's own name from its EDID.
+    for (std::size_t i = 0; i < p->displays.size(); ++i) {
+        QString manufacturer;
+        QString model;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name() == p->displays[i].name) {
+                manufacturer = screen->manufacturer();
+                model = screen->model();
+            }
+        }
+        p->displayLabels.push_back(displayLabel(manufacturer, model, int(i) + 1));
+    }
     // Taken before our overlays exist, so only what the user sees is offered.
     for (X11Window& w : stackedWindows(*m_x11)) {
         if (!isOurs(w)) {
@@ -112,6 +139,12 @@ void X11ContentPicker::present(PickerMode style) {
                 &X11ContentPicker::buttonReleased);
         connect(overlay.get(), &PickerOverlay::escapePressed, this,
                 [this] { end(Outcome::cancelled); });
+        // Enter picks what is under the pointer, as a click there would.
+        connect(overlay.get(), &PickerOverlay::enterPressed, this, [this] {
+            if (m_presentation && m_presentation->grabbed) {
+                pick(QCursor::pos());
+            }
+        });
         if (!p->grabber || screen->geometry().contains(pointer.toPoint())) {
             p->grabber = overlay.get();
         }
@@ -183,13 +216,11 @@ void X11ContentPicker::pointerMoved(QPointF globalPosition) {
     std::optional<X11Window> window;
     QString label;
     if (p->mode == PickerMode::singleDisplay) {
-        for (const X11Display& d : p->displays) {
+        for (std::size_t i = 0; i < p->displays.size(); ++i) {
+            const X11Display& d = p->displays[i];
             if (d.geometry.contains(device)) {
                 highlight = displayContentFilter(d, p->mapping);
-                label = QStringLiteral("%1  %2 × %3")
-                            .arg(d.name)
-                            .arg(d.geometry.width())
-                            .arg(d.geometry.height());
+                label = p->displayLabels[i];
                 break;
             }
         }
@@ -209,9 +240,12 @@ void X11ContentPicker::pointerMoved(QPointF globalPosition) {
         (window && p->highlightedWindow && window->client != p->highlightedWindow->client);
     p->highlight = highlight;
     p->highlightedWindow = window;
+    p->label = label;
+    const bool display = p->mode == PickerMode::singleDisplay;
     for (auto& overlay : p->overlays) {
-        overlay->setHighlight(
-            highlight ? std::optional<QRectF>(highlight->contentRect) : std::nullopt, label);
+        overlay->setHighlight(highlight ? std::optional<QRectF>(highlight->contentRect)
+                                        : std::nullopt,
+                              label, !display);
     }
     if (changed) {
         emit highlightChanged();
@@ -228,6 +262,14 @@ void X11ContentPicker::buttonReleased(Qt::MouseButton button, QPointF globalPosi
         return;
     }
     if (button != Qt::LeftButton) {
+        return;
+    }
+    pick(globalPosition);
+}
+
+void X11ContentPicker::pick(QPointF globalPosition) {
+    Presentation* p = m_presentation.get();
+    if (!p) {
         return;
     }
     pointerMoved(globalPosition);
@@ -251,6 +293,10 @@ void X11ContentPicker::buttonReleased(Qt::MouseButton button, QPointF globalPosi
 
 std::optional<ContentFilter> X11ContentPicker::highlighted() const {
     return m_presentation ? m_presentation->highlight : std::nullopt;
+}
+
+QString X11ContentPicker::highlightLabel() const {
+    return m_presentation ? m_presentation->label : QString();
 }
 
 void X11ContentPicker::end(Outcome outcome, const std::optional<ContentFilter>& filter,

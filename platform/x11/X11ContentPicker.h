@@ -17,9 +17,10 @@ namespace quillet::x11 {
 class PickerOverlay;
 
 // The content picker of an X11 session: every screen is dimmed, the display
-// or the application window under the pointer is highlighted, a click picks
-// it and Escape or a right click cancels. Quillet's own windows are never
-// offered. Main thread only; the answer is posted to the observers later,
+// (named as its monitor calls itself, else "Display 1", …) or the
+// application window under the pointer is highlighted, a click or Enter
+// picks it and Escape or a right click cancels. Quillet's own windows are
+// never offered. Main thread only; the answer is posted to the observers later,
 // never from inside present().
 class X11ContentPicker : public QObject, public ContentPicker {
     Q_OBJECT
@@ -35,8 +36,12 @@ public:
     void present(PickerMode style) override;
 
     bool isPresenting() const { return m_presentation != nullptr; }
-    // What a click would pick now.
+    // What a click would pick now, and the name it is shown with.
     std::optional<ContentFilter> highlighted() const;
+    QString highlightLabel() const;
+    // A display's name for people: its monitor's own, or "Display <n>"
+    // (counting from 1) where the monitor does not say.
+    static QString displayLabel(const QString& manufacturer, const QString& model, int number);
 
 signals:
     // The overlay is up and holds the pointer and the keyboard.
@@ -50,6 +55,7 @@ private:
     void beginGrab();
     void pointerMoved(QPointF globalPosition);
     void buttonReleased(Qt::MouseButton button, QPointF globalPosition);
+    void pick(QPointF globalPosition);
     void end(Outcome outcome, const std::optional<ContentFilter>& filter = {},
              const std::optional<Error>& error = {});
     void answerLater(Outcome outcome, std::optional<ContentFilter> filter,

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QScreen>
 #include <QWindow>
+#include <cmath>
+#include <vector>
 #include <xcb/shape.h>
 
 namespace quillet::x11 {
@@ -104,6 +106,36 @@ void X11DesktopShell::setClickThrough(QWindow& window, bool clickThrough) {
     } else {
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
     }
+    xcb_flush(c);
+}
+
+void X11DesktopShell::leaveOut(QWindow& window, const QRegion& area) {
+    xcb_connection_t* c = qtConnection();
+    if (!c) {
+        return;
+    }
+    const auto id = xcb_window_t(window.winId());
+    const QRect whole(QPoint(0, 0), window.size());
+    const QRegion out = area.translated(-window.geometry().topLeft()) & whole;
+    // The bounding shape: the server neither shows nor sends presses to what
+    // lies outside it, and the input shape (click-through) only narrows it.
+    if (out.isEmpty()) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_PIXMAP_NONE);
+        xcb_flush(c);
+        return;
+    }
+    const qreal ratio = window.devicePixelRatio();
+    std::vector<xcb_rectangle_t> kept;
+    for (const QRect& r : QRegion(whole) - out) {
+        const int left = int(std::floor(r.x() * ratio));
+        const int top = int(std::floor(r.y() * ratio));
+        const int right = int(std::ceil((r.x() + r.width()) * ratio));
+        const int bottom = int(std::ceil((r.y() + r.height()) * ratio));
+        kept.push_back(
+            {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, id,
+                         0, 0, uint32_t(kept.size()), kept.data());
     xcb_flush(c);
 }
 

@@ -8,7 +8,8 @@
 namespace quillet::x11 {
 
 // The desktop shell of an X11 session: EWMH hints for the window manager,
-// XShape input regions, the compositing manager's and the tray's selections.
+// XShape input and bounding regions, the compositing manager's and the tray's
+// selections.
 // Window changes go over Qt's own connection, in order with Qt's requests for
 // the same windows; queries use a connection of their own. Main thread only.
 class X11DesktopShell final : public DesktopShell {
@@ -19,6 +20,7 @@ public:
     bool compositingManagerRunning() override;
     void keepOnAllDesktops(QWindow& window) override;
     void setClickThrough(QWindow& window, bool clickThrough) override;
+    void leaveOut(QWindow& window, const QRegion& area) override;
     void takeKeyboard(QWindow& window) override;
     void returnKeyboard(QWindow& window) override;
     std::optional<QColor> trayForegroundColor() override;

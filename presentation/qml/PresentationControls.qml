@@ -12,14 +12,15 @@ VeskFloatingSurface {
 
     property var session
 
+    // Each tool's tip says what it does.
     readonly property var tools: [
-        { name: "interact", symbol: "cursorarrow" },
-        { name: "laser", symbol: "scope" },
-        { name: "pen", symbol: "pencil.tip" },
-        { name: "arrow", symbol: "arrow.up.right" },
-        { name: "rectangle", symbol: "rectangle" },
-        { name: "circle", symbol: "circle" },
-        { name: "hand", symbol: "hand.point.up.left" }
+        { name: "interact", symbol: "cursorarrow", action: "Interact: use your desktop as usual" },
+        { name: "laser", symbol: "scope", action: "Laser: a red dot with a trail follows the pointer" },
+        { name: "pen", symbol: "pencil.tip", action: "Pen: draw freehand" },
+        { name: "arrow", symbol: "arrow.up.right", action: "Arrow: drag to draw an arrow" },
+        { name: "rectangle", symbol: "rectangle", action: "Rectangle: drag to draw a box" },
+        { name: "circle", symbol: "circle", action: "Circle: drag to draw an ellipse" },
+        { name: "hand", symbol: "hand.point.up.left", action: "Hand: a pointing hand follows the pointer" }
     ]
     readonly property color secondary: VeskDesign.withAlpha(VeskDesign.primary, 0.68)
 
@@ -66,6 +67,7 @@ VeskFloatingSurface {
                     required property var modelData
                     objectName: "tool_" + modelData.name
                     title: controls.titled(modelData.name)
+                    actionText: modelData.action
                     symbol: modelData.symbol
                     selected: controls.session.tool === modelData.name
                     onClicked: controls.session.selectTool(modelData.name)
@@ -129,7 +131,7 @@ VeskFloatingSurface {
             }
             VeskText {
                 objectName: "hintText"
-                text: controls.session.toolDraws ? "esc  Interact   Ctrl+Z  Undo"
+                text: controls.session.toolDraws ? "Esc  Interact   Ctrl+Z  Undo"
                                                  : "Drag this bar to move"
                 textFormat: Text.PlainText
                 color: controls.secondary

@@ -250,6 +250,9 @@ TEST(AnnotationDocument, ReplacesTheFileWholeAndKeepsItWhenWritingFails) {
     AnnotationDocument::write(timeline, path);
     const QByteArray written = readFile(path);
     EXPECT_EQ(written, AnnotationDocument::encode(timeline));
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "private to the user, as its working folder";
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -286,5 +289,77 @@ TEST(AnnotationDocument, ReplacesTheFileWholeAndKeepsItWhenWritingFails) {
         ADD_FAILURE() << "written into a missing folder";
     } catch (const Error& e) {
         EXPECT_TRUE(e.description().contains(nowhere)) << e.what();
+    }
+}
+
+namespace {
+
+// A document of `points` pen points (in one mark or one mark each) and
+// `pointers` pointer samples.
+QByteArray documentOf(int points, bool marksOfOne, int pointers) {
+    QByteArray json = R"({"marks":[)";
+    const QByteArray id = R"("id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","tool":"pen")";
+    if (marksOfOne) {
+        for (int i = 0; i < points; ++i) {
+            json += (i ? "," : "") +
+                    ("{" + id + R"(,"points":[{"x":0,"y":0}],"began":0,"samples":[0]})");
+        }
+    } else if (points > 0) {
+        json += "{" + id + R"(,"points":[)";
+        for (int i = 0; i < points; ++i) {
+            json += i ? R"(,{"x":0,"y":0})" : R"({"x":0,"y":0})";
+        }
+        json += R"(],"began":0,"samples":[)";
+        for (int i = 0; i < points; ++i) {
+            json += i ? ",0" : "0";
+        }
+        json += "]}";
+    }
+    json += R"(],"pointers":[)";
+    for (int i = 0; i < pointers; ++i) {
+        json += (i ? "," : "") + QByteArray(R"({"time":0,"point":{"x":0,"y":0},"style":"laser"})");
+    }
+    return json + "]}";
+}
+
+} // namespace
+
+// A recording takes 100,000 samples: its marks have at most that many points
+// and its pointer samples at most twice as many (each may follow a tool
+// change). Anything beyond is refused whole, before its entries are made.
+TEST(AnnotationDocument, RefusesMoreThanARecordingCanDraw) {
+    const QString refused = QStringLiteral(
+        "The drawings hold more than a recording can draw (at most 100,000 samples), so they "
+        "were not read.");
+    struct Case {
+        const char* name;
+        QByteArray json;
+        bool accepted;
+    } cases[] = {
+        {"100,000 points in one mark", documentOf(100000, false, 0), true},
+        {"100,000 marks of a point each", documentOf(100000, true, 0), true},
+        {"and 200,000 pointer samples", documentOf(100000, true, 200000), true},
+        {"100,001 points", documentOf(100001, false, 0), false},
+        {"100,001 marks", documentOf(100001, true, 0), false},
+        {"200,001 pointer samples", documentOf(0, false, 200001), false},
+        // Few entries, but millions of values in them: refused before it is
+        // parsed at all.
+        {"millions of sample times",
+         R"({"marks":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","tool":"pen","points":[],"began":0,"samples":[)" +
+             QByteArray(4'000'000, ',') + R"(]}],"pointers":[]})",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.accepted) {
+            EXPECT_NO_THROW(AnnotationDocument::decode(c.json));
+        } else {
+            try {
+                AnnotationDocument::decode(c.json);
+                ADD_FAILURE() << "it was decoded";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.description(), refused);
+            }
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace quillet;
@@ -55,4 +57,25 @@ TEST(SerialQueue, DelayedJobsRunAfterImmediateOnesAndAreDroppedAtShutdown) {
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_FALSE(late);
+}
+
+// A job that throws neither ends the process nor the queue: its exception
+// goes to the owner's handler, and sync() hands it back to its caller.
+TEST(SerialQueue, AThrowingJobReachesTheFailureHandlerAndTheQueueGoesOn) {
+    std::vector<std::string> failures;
+    std::vector<int> ran;
+    SerialQueue queue("quillet.test");
+    queue.setFailureHandler([&](std::exception_ptr thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::exception& e) {
+            failures.emplace_back(e.what());
+        }
+    });
+    queue.post([] { throw std::runtime_error("the device list broke"); });
+    queue.post([&] { ran.push_back(1); });
+    EXPECT_THROW(queue.sync([] { throw std::logic_error("asked too much"); }), std::logic_error);
+    queue.sync([&] { ran.push_back(2); });
+    EXPECT_EQ(failures, std::vector<std::string>{"the device list broke"});
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }

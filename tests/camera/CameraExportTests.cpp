@@ -7,16 +7,19 @@
 #include "camera/CameraComposition.h"
 #include "camera/CameraExport.h"
 #include "platform/ffmpeg/FFmpegMediaServices.h"
+#include "support/AccessWatch.h"
 #include "support/RunTask.h"
 #include "writer/MovieProbe.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -310,6 +313,38 @@ TEST_F(CameraExportTest, AFailedOrStoppedExportLeavesNothingBehind) {
     EXPECT_EQ(stopped.description(), QStringLiteral("The export was cancelled."));
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_TRUE(QFile::exists(files().red));
+}
+
+// The movie is written under a new name of its own and renamed into place:
+// a link planted at "Recording.mp4" in a folder from elsewhere is replaced,
+// and what it points to is never opened.
+TEST_F(CameraExportTest, ALinkPlantedAtTheMoviesNameIsReplacedNotWrittenThrough) {
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile file(precious);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const QString out = destination(QStringLiteral("Recording.mp4"));
+    ASSERT_TRUE(QFile::link(precious, out));
+    AccessWatch watch({elsewhere.path(), precious});
+    ASSERT_TRUE(watch.ok());
+
+    exportTo(out, {{files().red, 0.2, 0.8}});
+
+    EXPECT_EQ(watch.events().join('\n').toStdString(), "") << "nothing outside is touched";
+    QFile kept(precious);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a working file is the user's alone";
+    EXPECT_FALSE(MovieProbe::videoFrames(out).empty());
+    EXPECT_EQ(QDir(m_out.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Recording.mp4")});
 }
 
 } // namespace

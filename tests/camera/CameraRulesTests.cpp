@@ -87,6 +87,45 @@ TEST(CameraPanelPlace, FirstOpensTwentyFourPixelsFromTheRightAndBottom) {
     EXPECT_EQ(CameraPanel::defaultFrame(QRect(1920, 30, 1280, 994)), QRect(2920, 840, 256, 160));
 }
 
+// What the bubble's own place must not cover moves it to the nearest free
+// corner: up the right edge before across the bottom on a wide screen.
+TEST(CameraPanelPlace, GivesWayToThePanelAndTheTrayAtTheNearestFreeCorner) {
+    const QRect bottomTray(0, 0, 1920, 1052);
+    const QRect topTray(0, 28, 1920, 1052);
+    const QRect bottomRight(1640, 868, 256, 160);
+    const QRect topRight(1640, 24, 256, 160);
+    struct Case {
+        const char* name;
+        QRect available;
+        std::vector<QRect> avoid;
+        QRect expected;
+    } cases[] = {
+        {"nothing in the way", bottomTray, {}, bottomRight},
+        {"the panel above a bottom tray", bottomTray, {QRect(1368, 956, 540, 88)}, topRight},
+        {"the tray's row without a strut",
+         QRect(0, 0, 1920, 1080),
+         {QRect(0, 1056, 1920, 20)},
+         QRect(1640, 896, 256, 160)},
+        {"a short panel under a top tray",
+         topTray,
+         {QRect(1368, 36, 540, 88)},
+         QRect(1640, 896, 256, 160)},
+        {"a tall panel under a top tray",
+         topTray,
+         {QRect(1368, 36, 540, 900)},
+         QRect(24, 896, 256, 160)},
+        {"the right half taken", bottomTray, {QRect(960, 0, 960, 1052)}, QRect(24, 868, 256, 160)},
+        {"every corner taken", bottomTray, {bottomTray}, bottomRight},
+        {"a tall narrow screen",
+         QRect(0, 0, 800, 2000),
+         {QRect(300, 1700, 500, 300)},
+         QRect(24, 1816, 256, 160)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CameraPanel::defaultFrame(c.available, c.avoid), c.expected) << c.name;
+    }
+}
+
 TEST(CameraModeChoice, TakesAFluidRateThenTheSizeNearestThenCompressed) {
     using v4l2::CameraMode;
     const uint32_t mjpeg = V4L2_PIX_FMT_MJPEG;

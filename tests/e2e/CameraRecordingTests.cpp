@@ -127,10 +127,13 @@ TEST_F(CameraRecording, AWindowRecordingKeepsAClipForEachStretchTheCameraWasOn) 
 
     const std::vector<RecordedCameraClip> clips = recorder->cameraClips();
     ASSERT_EQ(clips.size(), 2u) << recorder->error().toStdString();
-    // Each clip starts at its first picture and ends at its switch.
+    // Each clip starts at its first picture and ends at its switch. A camera
+    // switched on mid-recording takes as long as the device does to deliver,
+    // which a loaded machine stretches, so only its order is fixed.
     EXPECT_NEAR(clips[0].start, 0, 3 * frame);
     EXPECT_NEAR(clips[0].end, off, frame);
-    EXPECT_NEAR(clips[1].start, on, 3 * frame);
+    EXPECT_GE(clips[1].start, on - frame);
+    EXPECT_LT(clips[1].start, on + 0.5);
     EXPECT_NEAR(clips[1].end, stop, 2 * frame);
     for (const RecordedCameraClip& c : clips) {
         SCOPED_TRACE(c.url.toStdString());

@@ -13,11 +13,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace quillet::e2e {
@@ -290,6 +294,114 @@ TEST_F(DisplayRecording, AFullTargetKeepsTheRecording) {
     EXPECT_TRUE(QDir(tiny).entryList(QDir::Files | QDir::Hidden).isEmpty());
     // What was kept is a whole movie.
     EXPECT_EQ(firstStream(probe(screenMovie), "video")["codec_name"].toString(), "h264");
+}
+
+// A sound server of the test's own, with one null sink, so that stopping it
+// ends nothing but the recording that uses it.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer() {
+        m_socket = m_dir.filePath("native");
+        QFile config(m_dir.filePath("server.pa"));
+        if (!config.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        config.write("load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                     QFile::encodeName(m_socket) +
+                     "\nload-module module-null-sink sink_name=private_sink rate=48000 "
+                     "channels=2\nset-default-sink private_sink\n");
+        config.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PULSE_RUNTIME_PATH", m_dir.filePath("runtime"));
+        environment.insert("PULSE_STATE_PATH", m_dir.filePath("state"));
+        // Off the session bus, where the desktop's own server has the name.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        m_server.setProcessEnvironment(environment);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start("pulseaudio",
+                       {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1",
+                        "--disallow-exit", "--realtime=no", "--high-priority=no",
+                        "--log-target=stderr", "--log-level=error"});
+        m_ok = m_server.waitForStarted() &&
+               waitUntil(
+                   [&] {
+                       return run("pactl", {"-s", server(), "info"}).exitCode == 0;
+                   },
+                   10000);
+    }
+    ~PrivateSoundServer() {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+    bool ok() const { return m_ok; }
+    QString server() const { return "unix:" + m_socket; }
+    // Ends it at once, as a crash or a kill does.
+    void kill() {
+        ::kill(pid_t(m_server.processId()), SIGKILL);
+        m_server.waitForFinished();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QProcess m_server;
+    bool m_ok = false;
+};
+
+// The sound server killed two seconds in: the recording ends there and is
+// saved as if the user had stopped it, and the recorder says why.
+TEST_F(DisplayRecording, TheSoundServerStoppingEndsTheRecordingWhichIsSavedWithTheReason) {
+    PrivateSoundServer sound;
+    ASSERT_TRUE(sound.ok()) << "no sound server of our own";
+    const QByteArray shared = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", sound.server().toLocal8Bit());
+    ColourWindow window(QRect(200, 200, 400, 300), Qt::black);
+    ASSERT_TRUE(window.showAndWait());
+    recorder->setSystemAudio(true);
+
+    startRecording();
+    for (int i = 0; i < 22; ++i) {
+        window.paintNow(i % 2 ? Qt::white : Qt::black);
+        spin(100);
+    }
+    sound.kill();
+    qputenv("PULSE_SERVER", shared);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->recording(); }, 5000))
+        << "the recording ends with the sound server";
+    ASSERT_TRUE(answerSaveDialog("sound-server-stopped", 20000))
+        << "no save dialog; error: " << recorder->error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 30000));
+
+    const QString saved = movies() + "/sound-server-stopped.mp4";
+    EXPECT_EQ(recorder->lastSaved(), saved);
+    EXPECT_TRUE(
+        QRegularExpression("The sound server stopped, so the recording ended at 00:0[23]\\.")
+            .match(recorder->error())
+            .hasMatch())
+        << recorder->error().toStdString();
+    const double duration = probe(saved)["format"].toObject()["duration"].toString().toDouble();
+    EXPECT_GT(duration, 1.8);
+    EXPECT_LT(duration, 4.0);
+    std::printf("sound server killed: %s (movie %.2f s)\n", qPrintable(recorder->error()),
+                duration);
+}
+
+// The working folder removed while recording: noticed at once, the recording
+// stops, and no folder that is gone is named.
+TEST_F(DisplayRecording, AWorkingFolderRemovedWhileRecordingStopsIt) {
+    startRecording();
+    const QString folder = *recorder->directory();
+    spin(1000);
+    const double removedAt = HostClock::now();
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->recording(); }, 5000));
+    const double noticedAfter = HostClock::now() - removedAt;
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 10000)) << "no dialog is shown";
+    EXPECT_EQ(recorder->error(),
+              "The recording's folder was removed, so the recording could not be kept.");
+    EXPECT_EQ(recorder->lastSaved(), QString());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing makes it anew";
+    std::printf("folder removed: noticed after %.3f s\n", noticedAfter);
 }
 
 } // namespace

@@ -37,11 +37,15 @@ binary="$root/usr/bin/quillet"
 desktop="$root/usr/share/applications/quillet.desktop"
 icon="$root/usr/share/icons/hicolor/scalable/apps/quillet.svg"
 metainfo="$root/usr/share/metainfo/io.github.quillet.Quillet.metainfo.xml"
+manual="$root/usr/share/man/man1/quillet.1.gz"
+completion="$root/usr/share/bash-completion/completions/quillet"
 check "the program is in bin and runs" "$binary" --help
 check "the desktop entry is in applications" test -f "$desktop"
 check "the icon is in the hicolor theme as SVG" grep -q '<svg' "$icon"
 check "the metadata is in metainfo" test -f "$metainfo"
-check "nothing else was installed" test "$(find "$root" -type f | wc -l)" -eq 4
+check "the manual page is in man1, compressed" bash -c 'gzip -dc "$1" | grep -q "^\.TH QUILLET 1"' _ "$manual"
+check "the bash completion is where bash-completion looks" test -f "$completion"
+check "nothing else was installed" test "$(find "$root" -type f | wc -l)" -eq 6
 
 check "desktop-file-validate accepts the entry" desktop-file-validate "$desktop"
 check "appstreamcli validate accepts the metadata" appstreamcli validate --no-net "$metainfo"
@@ -56,6 +60,19 @@ check "every action's command is one quillet knows" bash -c '
     for command in $(sed -n "s/^Exec=quillet //p" "$1"); do
         "$2" --help | grep -q -- "^  $command " || exit 1
     done' _ "$desktop" "$binary"
+version=$("$binary" --version)
+check "the metadata's release is the program's version" \
+    grep -q "<release version=\"${version#Quillet }\"" "$metainfo"
+check "the manual page is of the same version" \
+    bash -c 'gzip -dc "$1" | grep -q "^\.TH QUILLET 1 \"[0-9-]*\" \"$2\""' _ "$manual" "$version"
+check "man formats the page without a warning" bash -c '
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$1" 2>&1 >/dev/null)
+    [ -z "$out" ] || { echo "$out"; false; }' _ "$manual"
+check "the completion completes the commands" bash -c '
+    source "$1"
+    COMP_WORDS=(quillet --screenshot-s) COMP_CWORD=1
+    _quillet
+    [ "${COMPREPLY[*]}" = --screenshot-screen ]' _ "$completion"
 check "the metadata launches the entry and provides the program" bash -c '
     grep -q "<launchable type=\"desktop-id\">quillet.desktop</launchable>" "$1" &&
     grep -q "<binary>quillet</binary>" "$1"' _ "$metainfo"

@@ -119,6 +119,50 @@ TEST_F(Picker, AClickInDisplayModePicksTheDisplay) {
     EXPECT_EQ(filter.contentRect, QRectF(0, 0, 1920, 1080));
 }
 
+// The display under the pointer, named for people, is picked with Enter as
+// with a click; a window too.
+TEST_F(Picker, EnterPicksWhatIsUnderThePointer) {
+    movePointer(QPoint(960, 540));
+    ASSERT_TRUE(present(PickerMode::singleDisplay));
+    ASSERT_TRUE(picker.highlighted().has_value());
+    EXPECT_EQ(picker.highlightLabel(), u"Display 1");
+    runTool(QStringLiteral("xdotool"), {"keydown", "Return", "sleep", "0.1", "keyup", "Return"});
+    waitForAnswer();
+    ASSERT_EQ(answers.picked.size(), 1u);
+    EXPECT_EQ(answers.picked.front().kind, ContentFilter::Kind::display);
+    EXPECT_EQ(answers.picked.front().contentRect, QRectF(0, 0, 1920, 1080));
+
+    answers = {};
+    TestWindow target(QRect(300, 250, 500, 350), 0x996633, QStringLiteral("Enter target"));
+    ASSERT_TRUE(target.waitViewable());
+    movePointer(QPoint(500, 400));
+    ASSERT_TRUE(present(PickerMode::singleWindow));
+    EXPECT_EQ(picker.highlightLabel(), u"Enter target");
+    runTool(QStringLiteral("xdotool"),
+            {"keydown", "KP_Enter", "sleep", "0.1", "keyup", "KP_Enter"});
+    waitForAnswer();
+    ASSERT_EQ(answers.picked.size(), 1u);
+    EXPECT_EQ(answers.picked.front().includedWindows.front().id.value, target.id());
+}
+
+TEST(PickerLabels, AMonitorIsNamedAsItNamesItself) {
+    const struct {
+        const char* manufacturer;
+        const char* model;
+        int number;
+        const char* label;
+    } cases[] = {
+        {"", "", 1, "Display 1"},
+        {"Dell Inc.", "", 2, "Display 2"},
+        {"Dell Inc.", "DELL U2415", 1, "Dell Inc. DELL U2415"},
+        {"DEL", "DEL U2415", 1, "DEL U2415"},
+        {"", "  LG HDR 4K ", 3, "LG HDR 4K"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x11::X11ContentPicker::displayLabel(c.manufacturer, c.model, c.number), c.label);
+    }
+}
+
 TEST_F(Picker, EscapeOrARightClickCancels) {
     const std::vector<QStringList> cancels = {{"key", "Escape"}, {"click", "3"}};
     for (const QStringList& cancel : cancels) {

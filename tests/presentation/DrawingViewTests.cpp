@@ -189,6 +189,20 @@ TEST_F(DrawingViewTest, IdleMomentsPaintNothing) {
     }
 }
 
+// A frame that comes after the stop handed the timeline over finds an empty
+// list: it clears what was drawn instead of reading the marks it remembers.
+TEST_F(DrawingViewTest, AFrameAfterTheFinishClearsThePicture) {
+    session.select(PresentationTool::pen);
+    drag({0.1, 0.1}, {0.4, 0.2}, 20);
+    session.select(PresentationTool::rectangle);
+    drag({0.5, 0.5}, {0.7, 0.8}, 10);
+    screen->update();
+    ASSERT_EQ(session.finish().marks.size(), 2u);
+    EXPECT_FALSE(screen->update().isEmpty());
+    EXPECT_EQ(differing(screen->image, expected()), 0);
+    EXPECT_TRUE(screen->update().isEmpty());
+}
+
 // The laser and a growing stroke repaint a small part of the frame.
 TEST_F(DrawingViewTest, MovingThingsRepaintOnlyAroundThemselves) {
     const int64_t whole = int64_t(frame.width()) * frame.height();

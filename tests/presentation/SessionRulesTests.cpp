@@ -1,12 +1,14 @@
 // The drawing session's rules on a scripted clock: sampling, the sample
 // limit, the recovery copy's cadence, mark times and the editing commands.
 #include "SessionFixture.h"
+#include "capture/InertDesktopShell.h"
 #include "presentation/DrawingPanel.h"
 #include "presentation/PresentationToolbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QWindow>
 #include <functional>
 
 namespace quillet::test {
@@ -464,6 +466,44 @@ TEST_F(SessionRules, TheStopButtonAsksTheRecorderLater) {
     EXPECT_EQ(asked, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
+}
+
+// Quillet's own windows and the tray icon are left out of the overlay, so
+// that their presses are theirs; the region follows them.
+class LeavingOutShell : public InertDesktopShell {
+public:
+    void leaveOut(QWindow&, const QRegion& area) override { leftOut = area; }
+    std::optional<QRegion> leftOut;
+};
+
+TEST_F(SessionRules, OurOwnWindowsAndTheTrayIconAreLeftOutOfTheOverlay) {
+    LeavingOutShell shell;
+    session.setDesktopShell(&shell);
+    session.setControlAreas([] { return std::vector<QRect>{QRect(600, 460, 20, 20)}; });
+    QWindow indicator;
+    indicator.setGeometry(200, 0, 204, 28);
+    indicator.show();
+    start(QRectF(0, 0, 640, 480));
+    const auto settles = [&](const std::function<bool(const QRegion&)>& holds) {
+        for (int i = 0; i < 100; ++i) {
+            QCoreApplication::processEvents();
+            if (shell.leftOut && holds(*shell.leftOut)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(settles([](const QRegion& r) {
+        return r.contains(QRect(200, 0, 204, 28)) && r.contains(QRect(600, 460, 20, 20)) &&
+               !r.contains(QPoint(320, 240));
+    }));
+    indicator.setGeometry(400, 100, 204, 28);
+    EXPECT_TRUE(settles([](const QRegion& r) {
+        return r.contains(QRect(400, 100, 204, 28)) && !r.contains(QPoint(210, 10));
+    })) << "the region follows a window that moved";
+    indicator.hide();
+    EXPECT_TRUE(settles([](const QRegion& r) { return !r.contains(QPoint(410, 110)); }))
+        << "a hidden window is drawn over again";
 }
 
 } // namespace

@@ -96,6 +96,9 @@ TEST_F(Toolbar, EveryControlAnswersThePressAction) {
               "Return to interacting with your desktop");
     EXPECT_EQ(accessibleDescription(child(root, "tool_interact")), "Selected");
     EXPECT_EQ(accessibleDescription(child(root, "tool_pen")), "");
+    // A tool's tip says what it does, not only its name.
+    EXPECT_EQ(child(root, "tool_hand")->property("toolTipText").toString(),
+              u"Hand: a pointing hand follows the pointer");
 }
 
 TEST_F(Toolbar, TheStatusLineFollowsTheSession) {
@@ -107,9 +110,9 @@ TEST_F(Toolbar, TheStatusLineFollowsTheSession) {
     const Case cases[] = {
         {[](PresentationSession&) {}, "Drawing · Interact", "Drag this bar to move"},
         {[](PresentationSession& s) { s.select(PresentationTool::pen); }, "Drawing · Pen",
-         "esc  Interact   Ctrl+Z  Undo"},
+         "Esc  Interact   Ctrl+Z  Undo"},
         {[](PresentationSession& s) { s.select(PresentationTool::rectangle); },
-         "Drawing · Rectangle", "esc  Interact   Ctrl+Z  Undo"},
+         "Drawing · Rectangle", "Esc  Interact   Ctrl+Z  Undo"},
         {[](PresentationSession& s) { s.select(PresentationTool::laser); }, "Drawing · Laser",
          "Drag this bar to move"},
         {[](PresentationSession& s) { s.escape(); }, "Drawing · Interact", "Drag this bar to move"},

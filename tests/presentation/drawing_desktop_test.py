@@ -10,9 +10,14 @@ the private desktop:
 The panel and the drawing toolbar are pressed through the accessibility
 tree; the drawing is real pointer input with held buttons (xdotool); the
 saved movie is decoded with ffmpeg and the recovery copy read with the
-sidecar document's own decoder. Without a compositing manager it checks
-that switching the drawing tools on is refused with the gate's words while
-the recording goes on. Exits non-zero when a check fails.
+sidecar document's own decoder. A second recording keeps the Pen selected
+while the triple-Alt area selection is cancelled, the tray icon and the
+indicator's stop button are clicked with the real pointer: none of those
+is a mark, and what is drawn after the selection is on screen and in the
+movie. Without a compositing manager it checks that switching the drawing
+tools on is refused with the gate's words while the recording goes on. Runs
+with the tray at the top or the bottom (QUILLET_DESKTOP_TRAY_EDGE). Exits
+non-zero when a check fails.
 """
 
 import glob
@@ -29,6 +34,11 @@ import atspi_interface_test as ui  # noqa: E402  (the shared accessibility helpe
 check, wait, press, xdotool, click = ui.check, ui.wait, ui.press, ui.xdotool, ui.click
 
 SCREEN_W, SCREEN_H = 1920, 1080
+# The tray's bar takes 28 pixels at its edge; the toolbar sits 24 above the
+# bottom of what is left.
+TRAY_EDGE = os.environ.get("QUILLET_DESKTOP_TRAY_EDGE", "top")
+USABLE_BOTTOM = SCREEN_H - (28 if TRAY_EDGE == "bottom" else 0)
+TOOLBAR = (715, USABLE_BOTTOM - 24 - 78, 490, 78)
 # The mark colour, RGB (1.0, 0.25, 0.2).
 PEN = (255, 64, 51)
 FRAMES = "/tmp/quillet-drawing-frames"
@@ -140,6 +150,12 @@ def is_pen(frame, x, y):
     return best < 90
 
 
+def drawing_on(app):
+    """Whether the Drawing tools toggle reads on: its checked state."""
+    switch = app.control("Drawing tools")
+    return None if switch is None else switch.getState().contains(ui.pyatspi.STATE_CHECKED)
+
+
 def status(app):
     found = app.all(lambda n: (n.name or "").startswith("Drawing ·") or
                     (n.name or "").startswith("Annotation limit"))
@@ -149,16 +165,16 @@ def status(app):
 def start_recording(app, tray):
     """Record pressed in the panel, the picker answered by a click."""
     press(app.control("Record"))
-    wait(lambda: app.window("VESK") is None)
+    wait(lambda: app.window("Quillet") is None)
     time.sleep(0.5)  # the picker grabs the pointer once it is up
     click(SCREEN_W // 2, SCREEN_H // 2)
-    return wait(lambda: app.window("VESK recording"), 10) is not None
+    return wait(lambda: app.window("Quillet recording"), 10) is not None
 
 
 def open_panel(app, tray):
     ix, iy, iw, ih = ui.geometry(tray)
     click(ix + iw // 2, iy + ih // 2)
-    return wait(lambda: app.window("VESK"), 5)
+    return wait(lambda: app.window("Quillet"), 5)
 
 
 def stop_and_save(app, name):
@@ -166,8 +182,13 @@ def stop_and_save(app, name):
     if not check(stop is not None, "'Stop recording and save' is there"):
         return None
     press(stop)
+    return save_as(app, name)
+
+
+def save_as(app, name):
+    """Names the movie in the save dialog once it is up; its path, or None."""
     dialog = wait(lambda: [c for c in app.node if c is not None and ui.showing(c)
-                           and not (c.name or "").startswith("VESK")], 20)
+                           and not (c.name or "").startswith("Quillet")], 20)
     if not check(bool(dialog), "the save dialog opens"):
         return None
     time.sleep(0.5)
@@ -182,8 +203,8 @@ def stop_and_save(app, name):
 
 
 def drawing(app, probe):
-    tray = wait(lambda: ui.window_named("^VESK capture controls$"), 10)
-    if not check(tray is not None and wait(lambda: app.window("VESK"), 10) is not None,
+    tray = wait(lambda: ui.window_named("^Quillet capture controls$"), 10)
+    if not check(tray is not None and wait(lambda: app.window("Quillet"), 10) is not None,
                  "the panel and the tray icon are up"):
         return
     # A window that reports the clicks it gets.
@@ -194,20 +215,20 @@ def drawing(app, probe):
                                      if l.startswith("ButtonPress")], daemon=True).start()
     time.sleep(0.5)
     # Start with the panel in front again (xev took the focus).
-    if app.window("VESK") is None:
+    if app.window("Quillet") is None:
         open_panel(app, tray)
 
     switch = wait(lambda: app.control("Drawing tools"))
     press(switch)
-    check(wait(lambda: ui.description(app, "Drawing tools") == "On"), "'Drawing tools' turns on")
+    check(wait(lambda: drawing_on(app) is True), "'Drawing tools' turns on")
     if not check(start_recording(app, tray), "the recording starts"):
         return
-    toolbar = wait(lambda: app.window("VESK drawing tools"), 10)
+    toolbar = wait(lambda: app.window("Quillet drawing tools"), 10)
     if not check(toolbar is not None, "the drawing toolbar appears"):
         return
-    check(ui.extents(toolbar) == (715, 978, 490, 78),
+    check(ui.extents(toolbar) == TOOLBAR,
           f"the toolbar is 490 x 78, centred 24 above the bottom: {ui.extents(toolbar)}")
-    viewable, unmanaged, geometry = window_state("VESK drawing")
+    viewable, unmanaged, geometry = window_state("Quillet drawing")
     check(viewable and unmanaged and geometry == (0, 0, SCREEN_W, SCREEN_H),
           f"the overlay lies unmanaged over the whole display: {viewable} {unmanaged} {geometry}")
     folder = working_folder()
@@ -223,8 +244,8 @@ def drawing(app, probe):
     # The pen: a line across the screen.
     press(app.control("Pen"))
     check(wait(lambda: status(app) == "Drawing · Pen"), f"'Pen' is chosen: {status(app)}")
-    check(app.all(lambda n: n.name == "esc  Interact   Ctrl+Z  Undo") != [],
-          "the hint reads 'esc  Interact   Ctrl+Z  Undo'")
+    check(app.all(lambda n: n.name == "Esc  Interact   Ctrl+Z  Undo") != [],
+          "the hint reads 'Esc  Interact   Ctrl+Z  Undo'")
     time.sleep(0.3)
     pen_from, pen_to = (200, 400), (1000, 400)
     drag(line(pen_from, pen_to, 40))
@@ -283,9 +304,10 @@ def drawing(app, probe):
     check(app.all(lambda n: n.name == "Drag this bar to move") != [],
           "the hint reads 'Drag this bar to move'")
     # Dragged by its background (beside the hint), the bar moves.
-    drag(line((715 + 300, 978 + 62), (715 + 200, 978 - 138), 10))
-    bar = app.window("VESK drawing tools")
-    check(bar is not None and ui.extents(bar)[:2] == (615, 778),
+    bx, by = TOOLBAR[:2]
+    drag(line((bx + 300, by + 62), (bx + 200, by - 138), 10))
+    bar = app.window("Quillet drawing tools")
+    check(bar is not None and ui.extents(bar)[:2] == (bx - 100, by - 200),
           f"dragging the bar moves it: {ui.extents(bar) if bar else None}")
     document = sidecar.read() or {"marks": [], "pointers": []}
     check([m["tool"] for m in document["marks"]] == ["pen", "pen", "arrow", "rectangle", "circle"],
@@ -299,22 +321,27 @@ def drawing(app, probe):
     # recording goes on.
     if check(open_panel(app, tray) is not None, "the panel opens during the recording"):
         press(wait(lambda: app.control("Drawing tools")))
-        check(wait(lambda: app.window("VESK drawing tools") is None, 5), "the toolbar goes")
-        check(wait(lambda: not window_state("VESK drawing")[0], 5), "the overlay goes")
-        check(wait(lambda: ui.description(app, "Drawing tools") == "Off"), "'Drawing tools' reads Off")
+        check(wait(lambda: app.window("Quillet drawing tools") is None, 5), "the toolbar goes")
+        check(wait(lambda: not window_state("Quillet drawing")[0], 5), "the overlay goes")
+        check(wait(lambda: drawing_on(app) is False), "'Drawing tools' reads Off")
         xdotool("key", "Escape")
     def duration():
         found = app.all(lambda n: (n.name or "").startswith("Recording duration"))
         return found[0].name if found else None
     before = duration()
     check(wait(lambda: duration() not in (None, before), 5) and
-          app.window("VESK recording") is not None,
+          app.window("Quillet recording") is not None,
           f"the recording goes on: {before} -> {duration()}")
 
     movie = stop_and_save(app, "drawing")
     xev.terminate()
     if not movie:
         return
+    check_drawing_movie(movie, pen, undone, document)
+    pen_keeps_our_controls_in_reach(app, probe, tray)
+
+
+def check_drawing_movie(movie, pen, undone, document):
     # The movie shows the pen line from the moment it was drawn until the undo.
     times = frame_times(movie)
     began, drawn = pen["samples"][0], pen["samples"][-1]
@@ -348,27 +375,133 @@ def drawing(app, probe):
         save_png(movie, times, hand[len(hand) // 2], "hand.png")
 
 
+def in_window(app, window, name):
+    """The showing control with this name inside our window with this name."""
+    top = app.window(window)
+    if top is None:
+        return None
+    found = []
+
+    def walk(node):
+        try:
+            if node.name == name and ui.showing(node):
+                found.append(node)
+            for i in range(node.childCount):
+                walk(node.getChildAtIndex(i))
+        except Exception:
+            pass
+    walk(top)
+    return found[0] if found else None
+
+
+def marks_in(sidecar):
+    document = sidecar.read()
+    return len(document["marks"]) if document else 0
+
+
+def selecting_area():
+    """Whether Quillet's own area selection is up."""
+    return window_state("Quillet area selection")[0]
+
+
+def pen_on_screen(x, y):
+    """Whether the screen shows the pen colour within 2 pixels of a point."""
+    out = subprocess.run(["import", "-window", "root", "-crop", f"5x5+{x - 2}+{y - 2}", "-depth",
+                          "8", "rgb:-"], capture_output=True).stdout
+    pixels = [out[i:i + 3] for i in range(0, len(out) - 2, 3)]
+    return any(abs(p[0] - PEN[0]) + abs(p[1] - PEN[1]) + abs(p[2] - PEN[2]) < 90 for p in pixels)
+
+
+def pen_keeps_our_controls_in_reach(app, probe, tray):
+    """With the Pen selected: a cancelled triple-Alt selection leaves the
+    overlay drawing; the tray icon and the indicator's stop take their real
+    clicks and neither is a mark."""
+    if app.window("Quillet") is None:
+        open_panel(app, tray)
+    press(wait(lambda: app.control("Drawing tools")))
+    check(wait(lambda: drawing_on(app) is True), "'Drawing tools' turns on again")
+    if not check(start_recording(app, tray), "a second recording starts"):
+        return
+    if not check(wait(lambda: app.control("Pen"), 10) is not None, "the toolbar is back"):
+        return
+    sidecar = Sidecar(probe, working_folder())
+    press(app.control("Pen"))
+    check(wait(lambda: status(app) == "Drawing · Pen"), f"'Pen' is chosen: {status(app)}")
+    time.sleep(0.5)
+
+    # Three Alt taps while the overlay has the keyboard; the area is cancelled.
+    for _ in range(3):
+        xdotool("keydown", "alt", "sleep", "0.1", "keyup", "alt", "sleep", "0.15")
+    check(wait(lambda: selecting_area(), 5), "three Alt taps with the Pen start the area selection")
+    time.sleep(0.5)  # the selection grabs the keyboard once it is up
+    xdotool("keydown", "Escape", "sleep", "0.1", "keyup", "Escape")
+    check(wait(lambda: not selecting_area(), 5), "Escape cancels it")
+    time.sleep(0.5)
+    check(window_state("Quillet drawing")[0] and app.window("Quillet drawing tools") is not None,
+          "the overlay and the toolbar are still up")
+    check(status(app) == "Drawing · Pen", f"and the Pen is still chosen: {status(app)}")
+
+    # Drawn after the selection: on screen at once.
+    y = 620
+    drag(line((300, y), (900, y), 30))
+    check(wait(lambda: marks_in(sidecar) == 1, 5), "the line after the selection is a mark")
+    drawn = sidecar.read()["marks"][0]["samples"][-1] if marks_in(sidecar) else None
+    check(wait(lambda: pen_on_screen(600, y), 3), "and it is on screen")
+    subprocess.run(["import", "-window", "root", os.path.join(FRAMES, f"pen-after-alt-{TRAY_EDGE}.png")])
+
+    # The tray icon takes its clicks: the panel opens and closes, no mark.
+    ix, iy, iw, ih = ui.geometry(tray)
+    click(ix + iw // 2, iy + ih // 2)
+    check(wait(lambda: app.window("Quillet"), 5) is not None,
+          "with the Pen, a click on the tray icon opens the panel")
+    click(ix + iw // 2, iy + ih // 2)
+    check(wait(lambda: app.window("Quillet") is None, 5), "and another one closes it")
+    check(marks_in(sidecar) == 1, f"neither click is a mark: {marks_in(sidecar)} marks")
+
+    # The indicator's stop, found in the accessibility tree, clicked for real.
+    stop = wait(lambda: in_window(app, "Quillet recording", "Stop recording and save"), 5)
+    if not check(stop is not None, "the indicator has its stop button"):
+        return
+    x, w = ui.extents(stop)[0], ui.extents(stop)[2]
+    y0, h = ui.extents(stop)[1], ui.extents(stop)[3]
+    check(status(app) == "Drawing · Pen", "the Pen is chosen when the stop is clicked")
+    click(x + w // 2, y0 + h // 2)
+    check(wait(lambda: app.window("Quillet recording") is None, 5),
+          "a real click on the indicator's stop with the Pen stops the recording")
+    # The stop writes the drawings one last time, before the folder goes.
+    check(marks_in(sidecar) == 1, f"and adds no mark: {marks_in(sidecar)} marks")
+    movie = save_as(app, f"pen-{TRAY_EDGE}")
+    if not movie or drawn is None:
+        return
+    times = frame_times(movie)
+    frame = frame_at(movie, times, drawn + 0.3)
+    if check(frame is not None, "a frame decodes after the line"):
+        check(all(is_pen(frame, x, y) for x in (400, 600, 800)),
+              "the line drawn after the selection is in the movie")
+    save_png(movie, times, drawn + 0.3, f"pen-after-alt-movie-{TRAY_EDGE}.png")
+
+
 def without_compositing(app, probe):
-    tray = wait(lambda: ui.window_named("^VESK capture controls$"), 10)
-    if not check(tray is not None and wait(lambda: app.window("VESK"), 10) is not None,
+    tray = wait(lambda: ui.window_named("^Quillet capture controls$"), 10)
+    if not check(tray is not None and wait(lambda: app.window("Quillet"), 10) is not None,
                  "the panel and the tray icon are up"):
         return
     # Switched on before Record, the capture set-up refuses to start.
     press(wait(lambda: app.control("Drawing tools")))
-    check(wait(lambda: ui.description(app, "Drawing tools") == "On"), "'Drawing tools' turns on")
+    check(wait(lambda: drawing_on(app) is True), "'Drawing tools' turns on")
     press(app.control("Record"))
-    wait(lambda: app.window("VESK") is None)
+    wait(lambda: app.window("Quillet") is None)
     time.sleep(0.5)
     click(SCREEN_W // 2, SCREEN_H // 2)
     refusal = ("Presentation tools require a compositing window manager. "
                "Turn off Drawing tools to record normally.")
-    if app.window("VESK") is None:
+    if app.window("Quillet") is None:
         open_panel(app, tray)
     check(wait(lambda: app.all(lambda n: n.name == refusal), 10),
           "Record with the drawing tools on says to turn them off")
-    check(app.window("VESK recording") is None, "and records nothing")
+    check(app.window("Quillet recording") is None, "and records nothing")
     press(wait(lambda: app.control("Drawing tools")))
-    check(wait(lambda: ui.description(app, "Drawing tools") == "Off"), "'Drawing tools' turns off")
+    check(wait(lambda: drawing_on(app) is False), "'Drawing tools' turns off")
 
     if not check(start_recording(app, tray), "a recording without drawing tools starts"):
         return
@@ -377,12 +510,12 @@ def without_compositing(app, probe):
         gate = "Presentation tools require a compositing window manager."
         check(wait(lambda: app.control(gate) or app.all(lambda n: n.name == gate), 5),
               "switching the drawing tools on says they need a compositing window manager")
-        check(ui.description(app, "Drawing tools") == "Off", "'Drawing tools' stays Off")
-        check(app.window("VESK drawing tools") is None and window_state("VESK drawing")[1] is False,
+        check(drawing_on(app) is False, "'Drawing tools' stays Off")
+        check(app.window("Quillet drawing tools") is None and window_state("Quillet drawing")[1] is False,
               "no toolbar and no overlay")
         xdotool("key", "Escape")
     time.sleep(1.5)
-    check(app.window("VESK recording") is not None, "the recording goes on")
+    check(app.window("Quillet recording") is not None, "the recording goes on")
     stop_and_save(app, "no-compositor")
 
 

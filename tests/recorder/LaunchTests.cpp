@@ -8,8 +8,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace quillet {
 namespace {
@@ -66,6 +71,9 @@ TEST(Launch, TheCommandLineTakesOneCommandTheHelpAndTheSelfChecks) {
         {{"quillet", "--verify-anything-at-all"}, Action::launch, std::nullopt},
         {{"quillet", "--help"}, Action::help, std::nullopt},
         {{"quillet", "-h", "--bogus"}, Action::help, std::nullopt},
+        {{"quillet", "--version"}, Action::version, std::nullopt},
+        {{"quillet", "--stop", "--version"}, Action::version, std::nullopt},
+        {{"quillet", "--bogus", "--version"}, Action::usageError, std::nullopt},
         {{"quillet", "--bogus", "--help"}, Action::usageError, std::nullopt},
         {{"quillet", "--stop", "--record-window"}, Action::usageError, std::nullopt},
         {{"quillet", "stop"}, Action::usageError, std::nullopt},
@@ -88,8 +96,9 @@ TEST(Launch, TheCommandLineTakesOneCommandTheHelpAndTheSelfChecks) {
     EXPECT_EQ(plan.selfChecks, std::vector<SelfCheck>{SelfCheck::interface});
 
     const QString help = commandLineHelp();
-    for (const char* option : {"--record-display", "--record-window", "--stop", "--screenshot-area",
-                               "--screenshot-window", "--screenshot-screen", "--show", "--help"}) {
+    for (const char* option :
+         {"--record-display", "--record-window", "--stop", "--screenshot-area",
+          "--screenshot-window", "--screenshot-screen", "--show", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     }
     for (LaunchCommand command : {show, recordDisplay, recordWindow, stop, screenshotArea,
@@ -211,6 +220,140 @@ TEST(Launch, ALaterLaunchHandsItsCommandToTheRunningInstance) {
     leftover.close();
     SingleInstance third(name);
     EXPECT_EQ(third.claim("show"), std::nullopt);
+}
+
+// An asker on a plain socket of its own, as any program of the user's may
+// connect; never blocks, so the instance answers on this same thread.
+class RawAsker {
+public:
+    explicit RawAsker(const QString& name)
+        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        m_connected =
+            ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawAsker() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+
+    // Sends what the socket takes now; false once the other side is gone.
+    bool send(QByteArray& data) {
+        while (!data.isEmpty()) {
+            const ssize_t sent = ::send(m_fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+            if (sent < 0) {
+                return errno == EAGAIN;
+            }
+            data.remove(0, sent);
+        }
+        return true;
+    }
+    // Reads what arrived; true once the instance has closed the connection.
+    bool closed() {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                received.append(buffer, got);
+                continue;
+            }
+            return got == 0 || errno == ECONNRESET;
+        }
+    }
+    // The instance closed the connection, told without reading anything.
+    bool hungUp() const {
+        pollfd watch{m_fd, POLLRDHUP, 0};
+        return ::poll(&watch, 1, 0) == 1 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
+    QByteArray received;
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+// Whoever connects is outside input: a request is one whole line of bounded
+// length, answers left unread are bounded, and so are the connections and
+// how long they may stay silent.
+TEST(Launch, TheCommandChannelBoundsWhatAnAskerCanMakeItDo) {
+    QTemporaryDir folder;
+    const QString name = folder.path() + "/quillet-test.socket";
+    SingleInstance instance(name);
+    ASSERT_EQ(instance.claim("show"), std::nullopt);
+    instance.setIdleTimeout(std::chrono::milliseconds(1500));
+    QStringList heard;
+    instance.setHandler([&heard](const QString& command) {
+        heard << command;
+        return InstanceAnswer{};
+    });
+    const QByteArray show = "{\"command\":\"show\"}\n";
+
+    // A line as long as a request may be is carried out; one byte more and
+    // none of it is, not even what follows the first 4,095 bytes.
+    {
+        RawAsker longest(name);
+        ASSERT_TRUE(longest.connected());
+        const QByteArray start = "{\"command\":\"show\",\"pad\":\"";
+        QByteArray line = start + QByteArray(4095 - start.size() - 2, 'x') + "\"}";
+        ASSERT_EQ(line.size(), 4095);
+        line += '\n';
+        ASSERT_TRUE(longest.send(line));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 5000));
+        EXPECT_EQ(heard.value(0), "show");
+
+        RawAsker tooLong(name);
+        QByteArray crafted = QByteArray(4095, 'x') + show;
+        ASSERT_TRUE(tooLong.send(crafted));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tooLong.closed(); }, 5000))
+            << "the connection is closed";
+        EXPECT_EQ(tooLong.received, QByteArray()) << "and nothing of it answered";
+        EXPECT_EQ(heard.size(), 1) << "or carried out";
+    }
+
+    // Answers the asker never reads: the connection goes, and with it what
+    // it asked for.
+    {
+        heard.clear();
+        RawAsker deaf(name);
+        const int lines = 400000;
+        QByteArray flood(lines, '\n');
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                deaf.send(flood);
+                return deaf.hungUp();
+            },
+            20000))
+            << "closed once too much is unread";
+        EXPECT_LT(heard.size(), lines / 2);
+    }
+
+    // At most sixteen at once; a seventeenth is closed at once, and a
+    // silent one once its time is up.
+    {
+        std::vector<std::unique_ptr<RawAsker>> served;
+        for (int i = 0; i < 16; ++i) {
+            served.push_back(std::make_unique<RawAsker>(name));
+            ASSERT_TRUE(served.back()->connected());
+            QTest::qWait(20);
+        }
+        RawAsker extra(name);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return extra.closed(); }, 5000));
+        EXPECT_FALSE(served.front()->closed()) << "the first ones are still served";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::all_of(served.begin(), served.end(),
+                                   [](const auto& asker) { return asker->closed(); });
+            },
+            10000))
+            << "silent connections are closed";
+        RawAsker later(name);
+        heard.clear();
+        QByteArray line = show;
+        ASSERT_TRUE(later.send(line));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 5000))
+            << "and their places are free again";
+    }
 }
 
 // One instance per user and display, however the display is spelled.

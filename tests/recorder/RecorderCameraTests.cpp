@@ -6,6 +6,9 @@
 #include "camera/CameraPanel.h"
 #include "capture/CameraError.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace quillet::test {
 namespace {
 
@@ -54,6 +57,7 @@ TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
         std::function<void(ScriptedCapturePlatform&, Recorder&)> script;
         QString openedID; // empty: none opened
         QString error;    // null: no error
+        // A camera that cannot be had goes off again, with the error.
         bool cameraOn;
     } cases[] = {
         {"the chosen one", [](auto&, Recorder& r) { r.setCameraID(desk.uniqueID); }, desk.uniqueID,
@@ -65,21 +69,21 @@ TEST_F(RecorderCamera, ChoosesTheCameraAndSaysWhyWhenItCannot) {
          [](ScriptedCapturePlatform& p, Recorder&) { p.setCameras({}); },
          {},
          QStringLiteral("No camera is connected."),
-         true},
+         false},
         {"gone before it opened",
          [](ScriptedCapturePlatform& p, Recorder&) {
              p.cameraSessionError = cameraError(CameraErrorCode::notConnected);
          },
          {},
          QStringLiteral("No camera is connected."),
-         true},
+         false},
         {"busy elsewhere",
          [](ScriptedCapturePlatform& p, Recorder&) {
              p.cameraStartError = cameraError(CameraErrorCode::unavailable);
          },
          {},
          QStringLiteral("Camera is unavailable."),
-         true},
+         false},
         {"access refused",
          [](ScriptedCapturePlatform& p, Recorder&) { p.access[MediaType::video] = false; },
          {},
@@ -234,19 +238,117 @@ TEST_F(RecorderCamera, OneClipFileWakesEveryoneWaitingForIt) {
     EXPECT_EQ(recorder->cameraClips().size(), 1u);
 }
 
-TEST_F(RecorderCamera, AClipFileThatNeverCompletesDoesNotHoldTheStopForEver) {
+// A clip whose file never completes (its writer is stuck) is left out after
+// the bound: the finish goes on and the movie is made, the user is told, and
+// the stuck writer is let go on a thread of its own, never waited for on the
+// main thread.
+TEST_F(RecorderCamera, AClipThatDoesNotFinishInTimeIsLeftOutAndTheMovieIsMade) {
     recorder->setCameraFileTimeout(std::chrono::milliseconds(50));
+    platform.holdClipOutputs();
     recordWindowWithCamera(HostClock::now());
     const QString folder = *recorder->directory();
-    recorder->stopTask();
-    ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 10000));
+    const QString named = movies() + "/Named.mp4";
+    answer = [&](const SaveLocationRequest&) { return std::optional<QString>(named); };
+    runTask(recorder->stop());
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(recorder->lastSaved(), named);
+    EXPECT_TRUE(contents(named).endsWith("complete\n"));
     EXPECT_TRUE(recorder->cameraClips().empty());
-    // The clip counts as failed: nothing is composited, everything is kept.
-    EXPECT_EQ(recorder->error(), QStringLiteral("The camera clip did not finish in time, so it was "
-                                                "left out. Original files are kept in ") +
-                                     folder + ".");
-    EXPECT_TRUE(QFileInfo::exists(folder + "/Screen.mp4"));
-    EXPECT_TRUE(QFileInfo::exists(platform.clipOutput() ? platform.clipOutput()->path() : folder));
+    EXPECT_FALSE(recorder->busy());
+    EXPECT_EQ(recorder->error(), "The camera clip did not finish in time, so it was left out.");
+    // The main thread finished all that while the writer was still stuck.
+    EXPECT_EQ(platform.clipOutputsGone(), 0);
+    const std::vector<std::thread::id> destroyers = platform.clipOutputDestroyers();
+    ASSERT_EQ(destroyers.size(), 1u);
+    EXPECT_NE(destroyers[0], std::this_thread::get_id());
+    platform.releaseClipOutputs();
+    EXPECT_TRUE(waitUntil([this] { return platform.clipOutputsGone() == 1; }));
+}
+
+// Switched off during the recording, a clip that does not finish is left
+// out once; the recording goes on, and the stop does not wait for it again.
+TEST_F(RecorderCamera, ACameraSwitchedOffIsNotWaitedForAgain) {
+    recorder->setCameraFileTimeout(std::chrono::milliseconds(300));
+    platform.holdClipOutputs();
+    recordWindowWithCamera(HostClock::now());
+    toggleCamera();
+    ASSERT_TRUE(waitUntil([this] { return platform.clipOutput()->stopRequests() == 1; }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(recorder->recording());
+    EXPECT_FALSE(recorder->camera());
+    EXPECT_EQ(recorder->error(), "The camera clip did not finish in time, so it was left out.");
+
+    // A second wait would now last a minute.
+    recorder->setCameraFileTimeout(std::chrono::minutes(1));
+    recorder->stopTask();
+    ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }, 10000))
+        << "the stop waits for the clip again";
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(recorder->notice().startsWith(
+        "Recording kept in Videos/Quillet/Unfinished. Use Finish… to name and save it. "
+        "The camera clip did not finish in time, so it was left out."))
+        << recorder->notice().toStdString();
+    EXPECT_EQ(platform.clipOutputsGone(), 0);
+    platform.releaseClipOutputs();
+    EXPECT_TRUE(waitUntil([this] { return platform.clipOutputsGone() == 1; }));
+}
+
+// The bound belongs to the clip it waited for: a clip that finished in time
+// leaves nothing behind that could end the next one.
+TEST_F(RecorderCamera, TheBoundOfAFinishedClipNeverEndsTheNextOne) {
+    recorder->setCameraFileTimeout(std::chrono::milliseconds(200));
+    recordWindowWithCamera(HostClock::now());
+    toggleCamera();
+    ASSERT_TRUE(waitUntil([this] { return platform.clipOutput()->stopRequests() == 1; }));
+    platform.clipOutput()->reportFinished();
+    ASSERT_TRUE(settled());
+    toggleCamera();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(recorder->camera());
+    platform.clipOutput()->reportBegan(HostClock::now());
+    EXPECT_FALSE(waitUntil([this] { return !recorder->camera(); }, 500));
+    EXPECT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+    EXPECT_EQ(platform.clipOutput()->stopRequests(), 0);
+    platform.finishClipsWhenStopped = true;
+    runTask(recorder->stop());
+    EXPECT_EQ(recorder->cameraClips().size(), 2u);
+}
+
+// The bubble's own place gives way to what it must not cover (the shown
+// panel, the tray's row) and is not remembered; a place the user chose is
+// kept, and remembered for the next bubble.
+TEST_F(RecorderCamera, TheBubblesOwnPlaceGivesWayAndAUsersPlaceStays) {
+    std::vector<QRect> obstacles;
+    recorder->setBubbleObstacles([&] { return obstacles; });
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    previewOn();
+    CameraPanel* bubble = recorder->cameraPanel();
+    ASSERT_NE(bubble, nullptr);
+    const QRect home = CameraPanel::defaultFrame(available);
+    EXPECT_EQ(bubble->frame(), home);
+
+    obstacles = {home.adjusted(-100, -50, 0, 0)};
+    recorder->moveBubbleOffObstacles();
+    const QRect clear = CameraPanel::defaultFrame(available, obstacles);
+    ASSERT_NE(clear, home);
+    EXPECT_TRUE(waitUntil([&] { return bubble->frame() == clear; }));
+    obstacles.clear();
+    recorder->moveBubbleOffObstacles();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bubble->frame(), clear) << "it does not jump back when the way is free";
+    EXPECT_FALSE(rememberedCameraFrame()) << "its own place is chosen anew each time";
+
+    bubble->move(QPoint(40, 50));
+    ASSERT_TRUE(waitUntil([] { return rememberedCameraFrame().has_value(); }));
+    obstacles = {QRect(0, 0, 400, 300)};
+    recorder->moveBubbleOffObstacles();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bubble->frame().topLeft(), QPoint(40, 50));
+    recorder->setCamera(false);
+    runTask(recorder->updatePreview());
+    previewOn();
+    ASSERT_NE(recorder->cameraPanel(), nullptr);
+    EXPECT_EQ(recorder->cameraPanel()->frame().topLeft(), QPoint(40, 50));
 }
 
 // Placements: one per move during a recording, none while idle; the frame

@@ -24,6 +24,8 @@ struct FinishCase {
     Saved lastSaved = Saved::nothing;
     bool folderKept = true;
     bool saved = false;
+    // The neutral notice, with the kept working folder: null for none.
+    QString notice;
 };
 
 const auto noScript = [](ScriptedCapturePlatform&, Recorder&) {};
@@ -63,9 +65,9 @@ const FinishCase finishCases[] = {
     {"DurationNotANumber", [](ScriptedCapturePlatform& p, Recorder&) { p.duration = std::nan(""); },
      false, cancel, "The recording did not contain any video frames.<suffix>", false,
      Saved::workingFolder},
-    {"DialogCancelled", noScript, false, cancel,
-     "Recording kept in Videos/Quillet/Unfinished. Use Show in Folder to rename it later.", true,
-     Saved::screenMovie},
+    // The user's own choice: no error, a notice whose Finish… takes it up.
+    {"DialogCancelled", noScript, false, cancel, QString(), true, Saved::screenMovie, true, false,
+     "Recording kept in Videos/Quillet/Unfinished. Use Finish… to name and save it."},
     {"CopyFails", noScript, false, missingFolder, "Could not save the recording to “*", true,
      Saved::workingFolder},
     {"SavedOutside", noScript, false, into("/Named.mp4", false), QString(), true, Saved::target,
@@ -94,6 +96,7 @@ class FinishFlow : public RecorderFixture, public ::testing::WithParamInterface<
 TEST_P(FinishFlow, EndsIdleWithTheRecordingSafe) {
     const FinishCase& c = GetParam();
     c.script(platform, *recorder);
+    recorder->setCursor(false);
     startWith(displayFilterFor(QRectF(0, 0, 1280, 720)));
     ASSERT_TRUE(recorder->recording()) << recorder->error().toStdString();
     if (!c.noFrames) {
@@ -151,7 +154,9 @@ TEST_P(FinishFlow, EndsIdleWithTheRecordingSafe) {
     EXPECT_EQ(platform.liveStreams(), 0);
     EXPECT_EQ(indicators, 0);
     // Only a save resets the switches.
-    EXPECT_EQ(recorder->systemAudio(), !c.saved);
+    EXPECT_EQ(recorder->cursor(), c.saved);
+    EXPECT_EQ(recorder->notice(), c.notice);
+    EXPECT_EQ(recorder->keptFolder(), c.notice.isNull() ? QString() : folder);
 
     // Nothing recorded is lost: either the working folder still holds the
     // movie, or the saved copy does.
@@ -186,10 +191,29 @@ TEST_F(Finishing, TheDialogAsksForAnMpeg4MovieInTheMoviesFolder) {
     EXPECT_EQ(r.message, "Choose a name and location for your video.");
     EXPECT_EQ(r.folder, movies());
     EXPECT_EQ(r.nameFilter, "MPEG-4 movie (*.mp4)");
-    EXPECT_TRUE(QRegularExpression(R"(^Recording \d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}Z \.mp4$)")
+    // The recording's own start, in local time, not the moment of the stop.
+    EXPECT_TRUE(QRegularExpression(R"(^Recording \d{4}-\d{2}-\d{2} at \d{2}\.\d{2}\.\d{2}\.mp4$)")
                     .match(r.proposedName)
                     .hasMatch())
         << r.proposedName.toStdString();
+    EXPECT_EQ(r.proposedName, Recorder::proposedName(recorder->currentRecording()->startedAt));
+}
+
+TEST_F(Finishing, TheProposedNameIsTheLocalTimeWithoutStraySpaces) {
+    const QDateTime local(QDate(2026, 12, 30), QTime(20, 32, 3), Qt::LocalTime);
+    const struct {
+        QDateTime started;
+        const char* expected;
+    } cases[] = {
+        {local, "Recording 2026-12-30 at 20.32.03.mp4"},
+        {local.toUTC(), "Recording 2026-12-30 at 20.32.03.mp4"},
+        {QDateTime(QDate(2027, 1, 2), QTime(7, 5, 9), Qt::LocalTime),
+         "Recording 2027-01-02 at 07.05.09.mp4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Recorder::proposedName(c.started), c.expected)
+            << c.started.toString().toStdString();
+    }
 }
 
 TEST_F(Finishing, AFrameThatCannotBeWrittenStopsTheRecording) {
@@ -230,7 +254,27 @@ TEST_F(Finishing, ASecondFinishWhileOneRunsDoesNothing) {
     pending->resume(std::nullopt);
     ASSERT_TRUE(waitUntil([this] { return !recorder->busy(); }));
     EXPECT_EQ(prompts.size(), 1u);
-    EXPECT_TRUE(recorder->error().startsWith("Recording kept in "));
+    // The stream's failure stands; the cancel adds its notice.
+    EXPECT_EQ(recorder->error(), "The X server went away.");
+    EXPECT_TRUE(recorder->notice().startsWith("Recording kept in "));
+}
+
+// The details a later finish from the folder needs could not be written:
+// the recording is still finished and kept, and the user is told.
+TEST_F(Finishing, DetailsThatCannotBeWrittenAreToldAndTheRecordingIsKept) {
+    startRecording();
+    const QString folder = *recorder->directory();
+    // Where the details go is taken by a folder: writing them fails.
+    QFile::remove(folder + "/Recording.json");
+    ASSERT_TRUE(QDir().mkpath(folder + "/Recording.json/taken"));
+    runTask(recorder->stop());
+    ASSERT_EQ(prompts.size(), 1u) << "the finish goes on to the dialog";
+    EXPECT_TRUE(recorder->notice().startsWith(
+        "Recording kept in Videos/Quillet/Unfinished. Use Finish… to name and save it. "
+        "The recording's details were not kept: Could not write “" +
+        folder + "/Recording.json”"))
+        << recorder->notice().toStdString();
+    EXPECT_TRUE(QFileInfo(screenMovie()).size() > 0);
 }
 
 TEST_F(Finishing, ANewRecordingAfterASaveStartsClean) {
@@ -245,8 +289,10 @@ TEST_F(Finishing, ANewRecordingAfterASaveStartsClean) {
     startRecording();
     EXPECT_NE(*recorder->directory(), first);
     EXPECT_FALSE(recorder->finishing());
-    EXPECT_FALSE(recorder->systemAudio());
-    EXPECT_FALSE(platform.stream()->configuration().capturesAudio);
+    // The inputs are as at launch again: sound and cursor on.
+    EXPECT_TRUE(recorder->systemAudio());
+    EXPECT_TRUE(platform.stream()->configuration().capturesAudio);
+    EXPECT_TRUE(platform.stream()->configuration().showsCursor);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <sys/stat.h>
 #include <thread>
 
 namespace quillet::test {
@@ -17,7 +18,8 @@ struct SetUpCase {
     // Null: no error expected. Compared as a prefix when `prefixOnly`.
     QString error;
     bool prefixOnly = false;
-    // Whether the set-up got as far as creating the working folder.
+    // Whether the set-up got as far as creating the working folder (which
+    // it then removes, as nothing was recorded into it).
     bool folderMade = false;
 };
 
@@ -101,8 +103,8 @@ const SetUpCase setUpCases[] = {
 class SetUpFailure : public RecorderFixture, public ::testing::WithParamInterface<SetUpCase> {};
 
 // Every way the set-up can end before recording returns to Idle with the
-// error, releases every capture object and keeps the working folder.
-TEST_P(SetUpFailure, ReturnsToIdleKeepingTheFolder) {
+// error, releases every capture object and leaves no working folder.
+TEST_P(SetUpFailure, ReturnsToIdleLeavingNoFolder) {
     const SetUpCase& c = GetParam();
     c.script(platform, *recorder, movies());
     startWith(c.answer);
@@ -126,13 +128,15 @@ TEST_P(SetUpFailure, ReturnsToIdleKeepingTheFolder) {
     EXPECT_TRUE(waitUntil([this] { return platform.liveFileWriters() == 0; }));
     EXPECT_EQ(platform.liveStreams(), 0);
     EXPECT_EQ(indicators, 0);
+    EXPECT_FALSE(recorder->directory());
     if (c.folderMade) {
-        ASSERT_TRUE(recorder->directory());
-        EXPECT_TRUE(QFileInfo(*recorder->directory()).isDir());
-        EXPECT_TRUE(recorder->directory()->startsWith(unfinished() + "/"));
-    } else {
-        EXPECT_FALSE(QFileInfo::exists(unfinished()));
+        EXPECT_TRUE(QFileInfo(unfinished()).isDir());
     }
+    EXPECT_TRUE(QDir(unfinished()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(unfinished())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+               .join(' ')
+               .toStdString();
 
     // Idle means a new start works.
     platform.failStreamAt.reset();
@@ -147,6 +151,75 @@ TEST_P(SetUpFailure, ReturnsToIdleKeepingTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Recorder, SetUpFailure, ::testing::ValuesIn(setUpCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using MissingDevices = RecorderFixture;
+
+// An input whose device is known to be missing is said before the picker
+// opens, with what to do about it; nothing is created.
+TEST_F(MissingDevices, AreSaidBeforeThePicker) {
+    const CaptureDevice camera{QStringLiteral("usb-cam"), QStringLiteral("Desk camera")};
+    struct Case {
+        const char* name;
+        bool systemAudio, microphone, camera;
+        // What goes missing once the inputs are on.
+        bool soundServer, cameraConnected;
+        QString error;
+    } cases[] = {
+        {"system sound without a sound server", true, false, false, false, true,
+         "No sound server is running, so there is no system sound to record. Turn System sound "
+         "off to record without it."},
+        {"the microphone without a sound server", false, true, false, false, true,
+         "No sound server is running, so there is no microphone to record. Turn Microphone off "
+         "to record without it."},
+        {"both without a sound server", true, true, false, false, true,
+         "No sound server is running, so there is no system sound or microphone to record. Turn "
+         "System sound and Microphone off to record without them."},
+        {"a camera unplugged", false, false, true, true, false,
+         "No camera is connected. Turn Camera off to record without it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.setSoundServer(true);
+        platform.setCameras({camera});
+        ASSERT_TRUE(waitUntil([&] {
+            return recorder->systemAudioUnavailable().isEmpty() &&
+                   recorder->cameraUnavailable().isEmpty();
+        }));
+        recorder->setSystemAudio(c.systemAudio);
+        recorder->setMicrophone(c.microphone);
+        recorder->setCamera(c.camera);
+        platform.setSoundServer(c.soundServer);
+        platform.setCameras(c.cameraConnected ? std::vector{camera} : std::vector<CaptureDevice>{});
+        ASSERT_TRUE(waitUntil([&] { return !recorder->missingInputs().isEmpty(); }));
+        const int presented = platform.scriptedPicker().presentations();
+        runTask(recorder->start());
+        EXPECT_EQ(recorder->error(), c.error);
+        EXPECT_FALSE(recorder->busy());
+        EXPECT_EQ(platform.scriptedPicker().presentations(), presented);
+        EXPECT_FALSE(QFileInfo::exists(unfinished()));
+        // The switches stay as the user set them: the user decides.
+        EXPECT_EQ(recorder->systemAudio(), c.systemAudio);
+        EXPECT_EQ(recorder->microphone(), c.microphone);
+        EXPECT_EQ(recorder->camera(), c.camera);
+    }
+}
+
+// A device input switched on while its device is known to be missing goes
+// off again at once, saying why; at launch an input that is on stays as it
+// is and only shows why it cannot be had.
+TEST_F(MissingDevices, SwitchedOnGoOffAgainSayingWhy) {
+    platform.setSoundServer(false);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->systemAudioUnavailable().isEmpty(); }));
+    EXPECT_TRUE(recorder->systemAudio());
+    EXPECT_EQ(recorder->systemAudioUnavailable(), u"No sound server is running.");
+    EXPECT_TRUE(recorder->error().isNull());
+    recorder->setMicrophone(true);
+    EXPECT_FALSE(recorder->microphone());
+    EXPECT_EQ(recorder->error(), u"No sound server is running.");
+    recorder->setCamera(true);
+    EXPECT_FALSE(recorder->camera());
+    EXPECT_EQ(recorder->error(), u"No camera is connected.");
+}
 
 using RecorderState = RecorderFixture;
 
@@ -329,6 +402,25 @@ TEST_F(RecorderState, StopBeforeAnyFrameHasNoMediaTime) {
     EXPECT_FALSE(recorder->busy());
 }
 
+// What a recording keeps while it waits to be saved is the user's alone,
+// whatever their umask lets others read.
+TEST_F(RecorderState, TheWorkingFolderAndItsFilesArePrivate) {
+    const mode_t before = ::umask(022);
+    startRecording();
+    ::umask(before);
+    const QString folder = *recorder->directory();
+    auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777
+                                                                        : 01000u;
+    };
+    EXPECT_EQ(mode(movies() + "/Quillet"), 0700u);
+    EXPECT_EQ(mode(unfinished()), 0700u);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(folder + "/Recording.json"), 0600u);
+    runTask(recorder->stop());
+}
+
 TEST_F(RecorderState, AStreamThatStopsByItselfIsFinished) {
     startRecording();
     platform.stream()->stopWithError(
@@ -355,8 +447,10 @@ TEST_F(RecorderState, FailureIsTheRecordersOwnError) {
     EXPECT_EQ(e.description(), "Anything at all.");
 }
 
-TEST_F(RecorderState, ResetAfterSaveTurnsInputsOff) {
+TEST_F(RecorderState, ResetAfterSaveReturnsToTheLaunchValues) {
     recorder->setPresentation(true);
+    recorder->setSystemAudio(false);
+    recorder->setCursor(false);
     recorder->setMicrophone(true);
     recorder->setCamera(true);
     recorder->setMicID("mic");
@@ -368,8 +462,11 @@ TEST_F(RecorderState, ResetAfterSaveTurnsInputsOff) {
     EXPECT_FALSE(recorder->presentation());
     EXPECT_FALSE(recorder->camera());
     EXPECT_FALSE(recorder->microphone());
-    EXPECT_FALSE(recorder->systemAudio());
-    EXPECT_FALSE(recorder->cursor());
+    const Recorder launched(platform);
+    EXPECT_EQ(recorder->systemAudio(), launched.systemAudio());
+    EXPECT_TRUE(recorder->systemAudio());
+    EXPECT_EQ(recorder->cursor(), launched.cursor());
+    EXPECT_TRUE(recorder->cursor());
     EXPECT_TRUE(recorder->micID().isEmpty());
     EXPECT_TRUE(recorder->cameraID().isEmpty());
     EXPECT_EQ(recorder->fps(), 30);
@@ -380,6 +477,13 @@ TEST_F(RecorderState, ResetAfterSaveTurnsInputsOff) {
 TEST_F(RecorderState, OpenPrivacyAndDeviceLists) {
     recorder->openPrivacy(QStringLiteral("Camera"));
     EXPECT_EQ(platform.privacyPanes(), QStringList{"Camera"});
+    EXPECT_TRUE(recorder->notice().isEmpty());
+    // Where the desktop has no such settings, the press is not lost in silence.
+    platform.privacySettings = false;
+    recorder->openPrivacy(QStringLiteral("Microphone"));
+    EXPECT_EQ(recorder->notice(), u"This desktop has no microphone permission to grant: Quillet "
+                                  u"can use any microphone the sound server offers.");
+    EXPECT_TRUE(recorder->error().isNull());
     // The lists are read off the main thread and follow devices that come
     // and go.
     QSignalSpy changed(recorder.get(), &Recorder::devicesChanged);
@@ -396,6 +500,20 @@ TEST_F(RecorderState, OpenPrivacyAndDeviceLists) {
     for (std::thread::id reader : platform.deviceReaders()) {
         EXPECT_NE(reader, std::this_thread::get_id());
     }
+}
+
+// A device list that throws something other than our own Error reaches the
+// recorder's error with its text; the next change of devices reads again.
+TEST_F(RecorderState, ADeviceListThatThrowsIsToldAndReadAgainLater) {
+    platform.deviceListFault = "the sound server hung up";
+    platform.setMicrophones({{"alsa_input.a", "Headset"}});
+    ASSERT_TRUE(waitUntil([&] { return !recorder->error().isEmpty(); }));
+    EXPECT_EQ(recorder->error(),
+              "Could not read the list of microphones and cameras: the sound server hung up");
+    EXPECT_TRUE(recorder->mics().isEmpty());
+    platform.deviceListFault.reset();
+    platform.setMicrophones({{"alsa_input.a", "Headset"}, {"alsa_input.b", "Desk"}});
+    EXPECT_TRUE(waitUntil([&] { return recorder->mics().size() == 2; }));
 }
 
 TEST_F(RecorderState, FrameRatesBelowOneAreIgnored) {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ios>
+#include <sys/stat.h>
 
 namespace quillet {
 namespace {
@@ -87,6 +89,24 @@ TEST_P(RecordingFileSaveTable, CopiesWholeOrNotAtAll) {
 
 INSTANTIATE_TEST_SUITE_P(Camera, RecordingFileSaveTable, ::testing::ValuesIn(saveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The saved movie is the user's own file, made as their others are: the
+// umask, whatever it is, decides who may read it.
+TEST(RecordingFileSave, TheSavedMovieFollowsTheUmask) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("Screen.mp4");
+    write(source, "movie");
+    const mode_t before = ::umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(002)}) {
+        ::umask(mask);
+        const QString saved = dir.filePath(QStringLiteral("Saved-%1.mp4").arg(mask, 3, 8));
+        RecordingFileSave::save(source, saved);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+    ::umask(before);
+}
 
 } // namespace
 } // namespace quillet

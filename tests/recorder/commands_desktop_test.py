@@ -161,7 +161,7 @@ def run(path, first, notes):
     check(len(files) == 1 and shot and shot["body"].split("\n")[0] == files[0],
           f"the notification names the file in Pictures/Quillet: {shot and shot['body']!r}")
     check(shot and shot.get("image") == [256, 144], f"with the picture, scaled: {shot and shot.get('image')}")
-    check(first.poll() is None and not visible("^VESK$"), "Quillet keeps running, the panel closed")
+    check(first.poll() is None and not visible("^Quillet$"), "Quillet keeps running, the panel closed")
     if shot:
         notes.invoke(shot, "show-in-folder")
         check(wait(lambda: notes.reveals()) == [["file://" + os.path.join(HOME, "Pictures", "Quillet", files[0])]],
@@ -169,17 +169,16 @@ def run(path, first, notes):
 
     # Idle.
     command(path, ["--show"], 0)
-    check(wait(lambda: visible("^VESK$")), "--show opens the panel")
+    check(wait(lambda: visible("^Quillet$")), "--show opens the panel")
     command(path, ["--stop"], 1, r"quillet: Quillet is not recording\.")
     command(path, ["--screenshot-screen"], 0)
     check(bool(notes.next(2)) and notes.notes()[1]["summary"] == "Screenshot saved"
           and len(screenshots()) == 2, "--screenshot-screen takes another")
-    check(not visible("^VESK$"), "the screenshot took the panel away")
+    check(not visible("^Quillet$"), "the screenshot took the panel away")
 
     # A screenshot under way: the selection waits for the user.
     command(path, ["--screenshot-area"], 0)
-    check(wait(lambda: subprocess.run(["pgrep", "-x", "maim"], capture_output=True).returncode == 0),
-          "--screenshot-area starts the selection")
+    check(wait(lambda: visible("^Quillet area selection$")), "--screenshot-area starts the selection")
     for args in (["--screenshot-screen"], ["--record-display"], ["--stop"], ["--screenshot-window"]):
         command(path, args, 1, r"quillet: A screenshot is being taken\.")
     time.sleep(0.5)  # the selection grabs the keyboard once it is up
@@ -191,7 +190,7 @@ def run(path, first, notes):
     # through the server's raw keys and start the same selection.
     for _ in range(3):
         key("Alt_L")
-    check(wait(lambda: subprocess.run(["pgrep", "-x", "maim"], capture_output=True).returncode == 0),
+    check(wait(lambda: visible("^Quillet area selection$")),
           "three taps of Alt start the area selection")
     time.sleep(0.5)
     key("Escape")
@@ -216,13 +215,13 @@ def run(path, first, notes):
     command(path, ["--record-display"], 0)
     check(wait(lambda: visible("^Quillet picker$")), "--record-display opens the picker")
     click(SCREEN_W // 2, SCREEN_H // 2)
-    check(wait(lambda: visible("^VESK recording$")), "a click on the display starts the recording")
+    check(wait(lambda: visible("^Quillet recording$")), "a click on the display starts the recording")
     time.sleep(2)  # a recording of some length
     already = r"quillet: Quillet is already recording \(00:0\d\)\."
     for args in (["--record-window"], ["--record-display"], ["--screenshot-screen"]):
         command(path, args, 1, already)
     command(path, ["--stop"], 0)
-    check(wait(lambda: not visible("^VESK recording$")), "--stop stops the recording")
+    check(wait(lambda: not visible("^Quillet recording$")), "--stop stops the recording")
     if check(wait(lambda: visible("^Name your recording$"), 20), "and asks for the movie's name"):
         time.sleep(0.3)
         xdotool("key", "--clearmodifiers", "ctrl+a")

@@ -1,5 +1,6 @@
 #include "QtPrinting.h"
 #include "ScreenshotFolders.h"
+#include "platform/x11/AreaSelectionOverlay.h"
 #include "platform/x11/MaimScreenshotTool.h"
 #include "screenshots/ScreenshotService.h"
 
@@ -132,8 +133,7 @@ protected:
         }
     }
 
-    // A window of one colour at a known place. Unfocusable ones stay on screen
-    // while the service hides the focused window.
+    // A window of one colour at a known place, with the keyboard or not.
     std::unique_ptr<QWidget> showWindow(QColor colour, QRect geometry, bool focusable) {
         auto window = std::make_unique<QWidget>();
         window->setWindowTitle(focusable ? QStringLiteral("panel") : QStringLiteral("known"));
@@ -195,18 +195,30 @@ protected:
     OtherClient m_other;
 };
 
+// The panel is hidden by whoever shows it (the tray controller) when the
+// capture begins; the service itself hides nothing, not even a window of ours
+// that has the keyboard, such as the drawing overlay while a tool draws.
 TEST_F(ScreenshotDesktop, ScreenCaptureShowsTheScreenWithoutThePanel) {
     const auto known = showWindow(windowColour, QRect(200, 150, 320, 240), false);
-    const auto panel = showWindow(panelColour, QRect(700, 300, 200, 150), true);
-    ASSERT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
+    const auto focused = showWindow(panelColour, QRect(700, 300, 200, 150), true);
+    ASSERT_EQ(QGuiApplication::focusWindow(), focused->windowHandle());
+    const QColor panelBlue(0x30, 0x40, 0xE0);
+    const auto panel = showWindow(panelBlue, QRect(1100, 300, 200, 150), false);
+    ASSERT_EQ(QGuiApplication::focusWindow(), focused->windowHandle());
 
     x11::MaimScreenshotTool tool;
 
     ScreenshotService service(tool);
+    QObject::connect(&service, &ScreenshotService::capturingChanged, panel.get(), [&] {
+        if (service.capturing()) {
+            panel->hide();
+        }
+    });
     service.setMode(ScreenshotMode::screen);
     service.capture();
     EXPECT_EQ(service.message(), "Drag to select. Click selects a window. Escape cancels.");
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(focused->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.capturing(); }, captureTimeoutMs));
 
     const QImage picture = savedPicture(service);
@@ -214,7 +226,8 @@ TEST_F(ScreenshotDesktop, ScreenCaptureShowsTheScreenWithoutThePanel) {
     EXPECT_EQ(picture.size(), screen->geometry().size() * screen->devicePixelRatio());
     EXPECT_EQ(pixelAt(picture, known->geometry().center()), windowColour);
     EXPECT_EQ(pixelAt(picture, known->geometry().topLeft() + QPoint(2, 2)), windowColour);
-    EXPECT_NE(pixelAt(picture, panel->geometry().center()), panelColour);
+    EXPECT_EQ(pixelAt(picture, focused->geometry().center()), panelColour);
+    EXPECT_NE(pixelAt(picture, panel->geometry().center()), panelBlue);
 
     // Another X client reads the same picture from the clipboard.
     const QImage pasted = QImage::fromData(
@@ -260,6 +273,59 @@ TEST_F(ScreenshotDesktop, SelectionsTakeTheDraggedAreaOrTheClickedWindow) {
         }
         QFile::remove(service.lastURL());
     }
+}
+
+// While the user drags, what will be taken shows through undimmed, outlined
+// in black and white, with its size in pixels beside it; the rest is dimmed.
+TEST_F(ScreenshotDesktop, TheAreaSelectionShowsWhatItWillTake) {
+    const auto known = showWindow(windowColour, QRect(200, 150, 600, 400), false);
+    x11::MaimScreenshotTool tool;
+    ScreenshotService service(tool);
+    service.setMode(ScreenshotMode::area);
+    service.capture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_other.inputIsGrabbed(); }, 10000));
+    const QPoint from(300, 250), to(500, 400);
+    QProcess press;
+    press.start(QStringLiteral("xdotool"),
+                {"mousemove", "300", "250", "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
+                 "mousemove", "400", "320", "sleep", "0.1", "mousemove", "500", "400"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return press.state() == QProcess::NotRunning; }, 10000));
+    x11::AreaSelectionOverlay* overlay = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (w->title() == u"Quillet area selection" && w->isVisible()) {
+            overlay = static_cast<x11::AreaSelectionOverlay*>(w);
+        }
+    }
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->pixelSelection() == QRect(from, to); }, 5000))
+        << overlay->pixelSelection().width();
+    EXPECT_EQ(x11::AreaSelectionOverlay::sizeText(overlay->pixelSelection().size()), u"201 × 151");
+    // What the screen shows now, as another program would read it.
+    QImage shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return pixelAt(shown, QPoint(400, 320)) == windowColour &&
+                   pixelAt(shown, to - QPoint(3, 3)) == windowColour &&
+                   pixelAt(shown, QPoint(700, 500)) != windowColour;
+        },
+        5000));
+    if (const QByteArray keep = qgetenv("QUILLET_TEST_SCREENSHOTS"); !keep.isEmpty()) {
+        shown.save(QString::fromLocal8Bit(keep) + "/area-selection.png");
+    }
+    // Inside, the window as it is; outside, the same window darker.
+    const QColor dimmed = pixelAt(shown, QPoint(700, 500));
+    EXPECT_LT(dimmed.value(), windowColour.value() * 0.7) << dimmed.name().toStdString();
+    // The outline just outside the selection: white, then black beyond it.
+    EXPECT_EQ(pixelAt(shown, QPoint(from.x() - 1, 320)), QColor(Qt::white));
+    EXPECT_LT(pixelAt(shown, QPoint(from.x() - 2, 320)).value(), 60);
+    QProcess::execute(QStringLiteral("xdotool"), {"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.capturing(); }, captureTimeoutMs));
+    const QImage picture = savedPicture(service);
+    EXPECT_EQ(picture.size(), QSize(201, 151));
+    // The picture is the screen as it was, never the dimming or the outline.
+    EXPECT_EQ(pixelAt(picture, QPoint(0, 0)), windowColour);
+    EXPECT_EQ(pixelAt(picture, QPoint(200, 150)), windowColour);
 }
 
 TEST_F(ScreenshotDesktop, CancelledSelectionLeavesNoFile) {

@@ -35,7 +35,10 @@ namespace {
 constexpr int captureTimeoutMs = 20000;
 
 // Runs one capture to its end, spinning the event loop.
+// The tool here is a script standing in for maim, which takes the window
+// selection (an area is selected on Quillet's own overlay instead).
 void captureAndWait(ScreenshotService& service) {
+    service.setMode(ScreenshotMode::window);
     service.capture();
     ASSERT_TRUE(service.capturing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.capturing(); }, captureTimeoutMs));
@@ -294,6 +297,7 @@ TEST(ScreenshotService, GoingAwayEndsARunningToolAndItsFile) {
                             "'\nexec sleep 60");
     x11::MaimScreenshotTool maim;
     auto service = std::make_unique<ScreenshotService>(maim);
+    service->setMode(ScreenshotMode::window);
     service->capture();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; },
                                 captureTimeoutMs));

@@ -235,7 +235,8 @@ TEST_F(ShortcutDesktop, TripleAltInQuilletsOwnWindowFiresOnce) {
     xdotool(taps(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.capturing(); }, waitMs));
     EXPECT_EQ(service.mode(), ScreenshotMode::area);
-    EXPECT_FALSE(window.isVisible()) << "the window was left in the picture";
+    // The window with the keyboard may be the drawing overlay: it stays.
+    EXPECT_TRUE(window.isVisible()) << "the capture hid a window of ours";
     cancelSelection(service);
     EXPECT_EQ(capturing.count(), 2);
 

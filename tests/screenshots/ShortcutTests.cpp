@@ -5,6 +5,7 @@
 #include "screenshots/ScreenshotService.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(Shortcut, WithoutASystemWideKeySourceTapsInQuilletsWindowsStillWork) {
         EXPECT_EQ(service.message(), "Optional: triple Alt needs an X11 session. The screenshot "
                                      "button works without it.");
         service.setMode(ScreenshotMode::window);
-        // A capture hides the window with the focus.
+        QSignalSpy capturing(&service, &ScreenshotService::capturingChanged);
         window.show();
 
         for (const KeyStep& s : c.steps) {
@@ -112,13 +113,12 @@ TEST(Shortcut, WithoutASystemWideKeySourceTapsInQuilletsWindowsStillWork) {
             continue;
         }
         EXPECT_EQ(service.mode(), ScreenshotMode::area);
+        // One selection, of an area: Quillet's own, which cannot hold the
+        // keyboard here without a display, so it ends at once; maim (the
+        // window selection) is never started.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !service.capturing(); }, 20000));
-        EXPECT_EQ(service.message(), "Screenshot canceled");
-        // One selection, of an area.
-        const QStringList starts = lines(log);
-        ASSERT_EQ(starts.size(), 1);
-        EXPECT_TRUE(starts.first().startsWith(QStringLiteral("-s -u ")))
-            << starts.first().toStdString();
+        EXPECT_EQ(capturing.count(), 2);
+        EXPECT_TRUE(lines(log).isEmpty()) << lines(log).join(' ').toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 namespace quillet::test {
@@ -297,9 +298,14 @@ ScriptedClipOutput::ScriptedClipOutput(ScriptedCapturePlatform& platform)
 }
 
 ScriptedClipOutput::~ScriptedClipOutput() {
-    if (m_platform.m_clipOutput == this) {
-        m_platform.m_clipOutput = nullptr;
+    {
+        std::unique_lock lock(m_platform.m_clipMutex);
+        m_platform.m_clipDestroyers.push_back(std::this_thread::get_id());
+        m_platform.m_clipReleased.wait(lock, [this] { return !m_platform.m_holdClipOutputs; });
     }
+    ScriptedClipOutput* self = this;
+    m_platform.m_clipOutput.compare_exchange_strong(self, nullptr);
+    ++m_platform.m_clipOutputsGone;
 }
 
 void ScriptedClipOutput::startRecording(const QString& path,
@@ -417,6 +423,24 @@ void ScriptedCameraSession::disconnect() {
 ScriptedCapturePlatform::ScriptedCapturePlatform() = default;
 ScriptedCapturePlatform::~ScriptedCapturePlatform() = default;
 
+void ScriptedCapturePlatform::holdClipOutputs() {
+    std::lock_guard lock(m_clipMutex);
+    m_holdClipOutputs = true;
+}
+
+void ScriptedCapturePlatform::releaseClipOutputs() {
+    {
+        std::lock_guard lock(m_clipMutex);
+        m_holdClipOutputs = false;
+    }
+    m_clipReleased.notify_all();
+}
+
+std::vector<std::thread::id> ScriptedCapturePlatform::clipOutputDestroyers() const {
+    std::lock_guard lock(m_clipMutex);
+    return m_clipDestroyers;
+}
+
 void ScriptedCapturePlatform::answerAccess(bool granted) {
     auto pending = std::move(m_pendingAccess);
     m_pendingAccess.clear();
@@ -532,6 +556,9 @@ Task<bool> ScriptedCapturePlatform::requestAccess(MediaType type) {
 std::vector<CaptureDevice> ScriptedCapturePlatform::microphones() {
     std::lock_guard lock(m_devicesMutex);
     m_deviceReaders.push_back(std::this_thread::get_id());
+    if (deviceListFault) {
+        throw std::runtime_error(*deviceListFault);
+    }
     return m_microphones;
 }
 
@@ -551,6 +578,18 @@ void ScriptedCapturePlatform::setMicrophones(std::vector<CaptureDevice> list) {
     {
         std::lock_guard lock(m_devicesMutex);
         m_microphones = std::move(list);
+        changed = m_devicesChanged;
+    }
+    if (changed) {
+        changed();
+    }
+}
+
+void ScriptedCapturePlatform::setSoundServer(bool running) {
+    soundServer = running;
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(m_devicesMutex);
         changed = m_devicesChanged;
     }
     if (changed) {

@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -236,6 +237,15 @@ public:
     // The newest camera session and clip output while they exist.
     ScriptedCameraSession* cameraSession() const { return m_cameraSession; }
     ScriptedClipOutput* clipOutput() const { return m_clipOutput; }
+    // While held, a clip output being destroyed waits (as one whose writer
+    // never finishes waits for it) until released. Release before the
+    // platform goes.
+    void holdClipOutputs();
+    void releaseClipOutputs();
+    // The threads clip outputs were destroyed on, each once its destruction
+    // began; and how many have gone.
+    std::vector<std::thread::id> clipOutputDestroyers() const;
+    int clipOutputsGone() const { return m_clipOutputsGone; }
     int cameraSessionsMade() const { return m_cameraSessionsMade; }
     int liveCameraSessions() const { return m_liveCameraSessions; }
     int clipOutputsMade() const { return m_clipOutputsMade; }
@@ -249,6 +259,9 @@ public:
     std::vector<std::thread::id> deviceReaders() const;
     // requestAccess() fails with this instead of answering.
     std::optional<Error> accessError;
+    // Reading a device list throws this (as a plain std::runtime_error, not
+    // an Error: a library's own failure) while set.
+    std::optional<std::string> deviceListFault;
 
     void answerAccess(bool granted);
     void releaseUpdates();
@@ -270,11 +283,20 @@ public:
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
     std::vector<CaptureDevice> cameras() override;
+    bool soundServerRunning() override { return soundServer; }
+    // Whether a sound server answers; a change is told as devices are.
+    std::atomic<bool> soundServer = true;
+    void setSoundServer(bool running);
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
     std::optional<CaptureDevice> defaultCamera() override;
     std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice& device) override;
     bool supportsDrawingTools() override { return drawingTools; }
-    void openPrivacyPane(const QString& anchor) override { m_privacyPanes.append(anchor); }
+    bool openPrivacyPane(const QString& anchor) override {
+        m_privacyPanes.append(anchor);
+        return privacySettings;
+    }
+    // Whether the desktop has privacy settings to open.
+    bool privacySettings = true;
 
 private:
     friend class ScriptedStream;
@@ -288,7 +310,12 @@ private:
     std::atomic<int> m_liveFileWriters = 0;
     int m_streamsMade = 0;
     ScriptedCameraSession* m_cameraSession = nullptr;
-    ScriptedClipOutput* m_clipOutput = nullptr;
+    std::atomic<ScriptedClipOutput*> m_clipOutput = nullptr;
+    mutable std::mutex m_clipMutex;
+    std::condition_variable m_clipReleased;
+    bool m_holdClipOutputs = false;
+    std::vector<std::thread::id> m_clipDestroyers;
+    std::atomic<int> m_clipOutputsGone = 0;
     int m_cameraSessionsMade = 0;
     int m_liveCameraSessions = 0;
     int m_clipOutputsMade = 0;

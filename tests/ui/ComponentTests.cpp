@@ -47,6 +47,8 @@ struct ToolCase {
     double expectedFill;
     double expectedOpacity;
     enum { primary68, primary, red } foreground;
+    // A selected choice is outlined in the control colour.
+    bool outlined = false;
 };
 
 } // namespace
@@ -54,11 +56,11 @@ struct ToolCase {
 TEST(VeskControlStyle, ColoursFillAndOpacityFollowTheButtonsState) {
     const ToolCase cases[] = {
         {"plain", false, false, true, false, 0.0, 1.0, ToolCase::primary68},
-        {"hovered", false, false, true, true, 0.07, 1.0, ToolCase::primary68},
-        {"selected", true, false, true, false, 0.11, 1.0, ToolCase::primary},
-        {"selected wins over hover", true, false, true, true, 0.11, 1.0, ToolCase::primary},
+        {"hovered", false, false, true, true, 0.08, 1.0, ToolCase::primary68},
+        {"selected", true, false, true, false, 0.14, 1.0, ToolCase::primary, true},
+        {"selected wins over hover", true, false, true, true, 0.14, 1.0, ToolCase::primary, true},
         {"destructive", false, true, true, false, 0.0, 1.0, ToolCase::red},
-        {"destructive and selected", true, true, true, false, 0.11, 1.0, ToolCase::red},
+        {"destructive and selected", true, true, true, false, 0.14, 1.0, ToolCase::red, true},
         {"disabled shows no hover", false, false, false, true, 0.0, 0.4, ToolCase::primary68},
     };
     for (const ToolCase& c : cases) {
@@ -85,9 +87,48 @@ TEST(VeskControlStyle, ColoursFillAndOpacityFollowTheButtonsState) {
         QQuickItem* background = child(button, "controlBackground");
         EXPECT_NEAR(colorOf(background, "color").alphaF(), c.expectedFill, 0.01) << c.name;
         EXPECT_DOUBLE_EQ(button->opacity(), c.expectedOpacity) << c.name;
-        EXPECT_EQ(background->property("border").value<QObject*>()->property("width").toReal(), 0.0)
-            << c.name;
+        QObject* border = background->property("border").value<QObject*>();
+        EXPECT_EQ(border->property("width").toReal(), c.outlined ? 1.0 : 0.0) << c.name;
     }
+}
+
+// An input that is on is filled with the accent, its symbol in the colour
+// that reads on it; under the pointer the fill changes visibly, on or off.
+TEST(VeskControlStyle, AToggleThatIsOnIsFilledAndHoverStandsOut) {
+    struct Case {
+        const char* name;
+        bool on;
+        bool hovered;
+    } cases[] = {{"off", false, false},
+                 {"off hovered", false, true},
+                 {"on", true, false},
+                 {"on hovered", true, true}};
+    QColor fills[4];
+    int i = 0;
+    for (const Case& c : cases) {
+        QmlHarness qml({.reduceMotion = true});
+        VeskDesign* design = qml.engine().singletonInstance<VeskDesign*>(
+            qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+        QQuickItem* button =
+            qml.create(QStringLiteral("VeskToolButton { x: 20; y: 20; title: \"Camera\"; symbol: "
+                                      "\"video.fill\"; toggle: true; selected: %1 }")
+                           .arg(qmlBool(c.on)));
+        qml.render();
+        if (c.hovered) {
+            QTest::mouseMove(&qml.window(), QPoint(10, 10));
+            QTest::mouseMove(&qml.window(), QPoint(36, 36));
+        }
+        const QColor fill = colorOf(child(button, "controlBackground"), "color");
+        fills[i++] = fill;
+        if (c.on && !c.hovered) {
+            expectColor(fill, design->onFill(), c.name);
+            expectColor(iconColor(child(button, "symbol")), design->onSymbol(), c.name);
+        }
+        EXPECT_EQ(bool(accessibleState(button).checked), c.on) << c.name;
+        EXPECT_TRUE(accessibleState(button).checkable) << c.name;
+    }
+    EXPECT_NE(fills[0], fills[1]) << "hover shows on an input that is off";
+    EXPECT_NE(fills[2].rgb(), fills[3].rgb()) << "and on one that is on";
 }
 
 TEST(VeskControlStyle, PressingShrinksUnlessMotionIsReduced) {
@@ -101,7 +142,7 @@ TEST(VeskControlStyle, PressingShrinksUnlessMotionIsReduced) {
         if (reduceMotion) {
             EXPECT_DOUBLE_EQ(button->scale(), 1.0); // and nothing animates
         }
-        EXPECT_NEAR(button->property("fillOpacity").toReal(), 0.18, 0.01);
+        EXPECT_NEAR(button->property("fillOpacity").toReal(), 0.2, 0.01);
         QTest::mouseRelease(&qml.window(), Qt::LeftButton, {}, QPoint(40, 35));
         EXPECT_DOUBLE_EQ(button->property("targetScale").toReal(), 1.0);
     }
@@ -129,7 +170,7 @@ TEST(VeskToolButton, ToolTipAndAccessibleValueComeFromStateAndSelection) {
         const char* toolTip;
         const char* value;
     } cases[] = {
-        {"System sound", "On", true, "System sound: On", "On"},
+        {"Drawing tools", "Needs X11", false, "Drawing tools: Needs X11", "Needs X11"},
         {"Capture options", "Collapsed", false, "Capture options: Collapsed", "Collapsed"},
         {"Screenshot", "", true, "Screenshot", "Selected"},
         {"Screenshot", "", false, "Screenshot", ""},
@@ -338,6 +379,57 @@ TEST(VeskButtons, EnterAndSpacePressTheFocusedButton) {
             QTest::keyClick(&qml.window(), key);
         }
         EXPECT_EQ(clicks.size(), 3);
+    }
+}
+
+// Secondary text reads at 4.5:1, tracks, outlines and the "on" fill stand
+// out 3:1 from the panel, and the symbol on that fill 3:1 from it, whatever
+// shows through the translucent surface, in light and dark.
+TEST(VeskDesign, SecondaryTextAndControlsMeetTheirContrast) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness qml({.dark = dark});
+        VeskDesign* design = qml.engine().singletonInstance<VeskDesign*>(
+            qmlTypeId("Quillet.Ui", 1, 0, "VeskDesign"));
+        ASSERT_TRUE(design);
+        const struct {
+            const char* name;
+            QColor colour;
+            double ratio;
+        } cases[] = {{"secondary text", design->secondaryText(), 4.5},
+                     {"control track", design->controlTrack(), 3.0},
+                     {"on fill", design->onFill(), 3.0}};
+        for (const auto& c : cases) {
+            for (const QColor& background :
+                 VeskDesign::surfaceBackgrounds(design->windowBackground())) {
+                EXPECT_GE(VeskDesign::contrast(c.colour, background), c.ratio)
+                    << c.name << ": " << c.colour.name().toStdString() << " on "
+                    << background.name().toStdString();
+            }
+        }
+        EXPECT_GE(VeskDesign::contrast(design->onSymbol(), design->onFill()), 3.0);
+        // Still fainter than the primary text it stands beside.
+        EXPECT_LT(VeskDesign::contrast(design->secondaryText(), design->windowBackground()),
+                  VeskDesign::contrast(design->primary(), design->windowBackground()));
+    }
+}
+
+// The tool tip goes above what it names, clear of the row below it; below
+// only where the screen ends above.
+TEST(VeskDesign, ToolTipsGoAboveTheirItemInsideTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize tip(120, 22);
+    const struct {
+        QRect item;
+        QRect expected;
+    } cases[] = {
+        {QRect(1500, 500, 32, 32), QRect(1456, 472, 120, 22)},
+        {QRect(1500, 10, 32, 32), QRect(1456, 48, 120, 22)},
+        {QRect(1900, 500, 32, 32), QRect(1800, 472, 120, 22)},
+        {QRect(-10, 500, 32, 32), QRect(0, 472, 120, 22)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VeskDesign::toolTipFrame(c.item, tip, screen), c.expected) << c.item.y();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ScriptedCapturePlatform.h"
 #include "app/Recorder.h"
 #include "base/HostClock.h"
+#include "capture/StreamStop.h"
 #include "platform/x11/MaimScreenshotTool.h"
 #include "screenshots/QtPrinting.h"
 #include "screenshots/ScreenshotFolders.h"
@@ -17,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTest>
@@ -252,15 +254,15 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
         QStringList actions;
     };
     const Case cases[] = {
+        // The user's own choice: told as a kept recording, not a failure.
         {"a cancelled save dialog",
          false,
          [&] {
              saveAs.reset();
              record();
          },
-         "Recording not saved",
-         [&] { return recorder->error(); },
-         // The message tells the user to rename the kept movie in the folder.
+         "Recording kept",
+         [&] { return recorder->notice(); },
          {"default", "Show in Folder", "open", "Open", "show-in-folder", "Show in Folder"}},
         {"a movie writer that fails while recording",
          false,
@@ -299,9 +301,10 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
          "Screenshot failed",
          [] { return QStringLiteral("Capture failed: maim: X connection broke"); },
          {}},
+        // (The window selection is maim's; the area one is Quillet's own.)
         {"a cancelled screenshot",
          false,
-         [&] { screenshot(ScreenshotMode::area); },
+         [&] { screenshot(ScreenshotMode::window); },
          QString(),
          {},
          {}},
@@ -346,6 +349,24 @@ TEST_F(Notifications, FailuresAreToldOnlyWhileThePanelIsHidden) {
     EXPECT_TRUE(kept.body.startsWith("Recording kept in ")) << kept.body.toStdString();
 }
 
+// A recording finished later from its folder is told as saved too.
+TEST_F(Notifications, ASaveThroughFinishIsToldAsEverySaveIs) {
+    startServer();
+    saveAs.reset();
+    record();
+    ASSERT_FALSE(recorder->keptFolder().isEmpty());
+    ASSERT_TRUE(received(1));
+    EXPECT_EQ(last().summary, "Recording kept");
+
+    saveAs = folders.root() + "/Finished later.mp4";
+    test::runTask(recorder->finishUnfinished(recorder->keptFolder()));
+    ASSERT_EQ(recorder->lastSaved(), *saveAs) << recorder->error().toStdString();
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(last().summary, "Recording saved");
+    EXPECT_TRUE(last().body.startsWith("Finished later.mp4\n")) << last().body.toStdString();
+    EXPECT_EQ(last().actions, fileActions());
+}
+
 TEST_F(Notifications, AFailureDuringARecordingIsToldAndTheRecordingGoesOn) {
     startServer();
     platform.access[MediaType::audio] = false;
@@ -361,6 +382,38 @@ TEST_F(Notifications, AFailureDuringARecordingIsToldAndTheRecordingGoesOn) {
     stopRecording();
     ASSERT_TRUE(received(2));
     EXPECT_EQ(last().summary, "Recording saved");
+}
+
+// Nothing on screen shows the sound server going: the saved recording's
+// notification says why it ended, and so do the recorder's messages, and a
+// folder that went away is told as such, with nothing to open.
+TEST_F(Notifications, ARecordingThatEndedByItselfSaysWhy) {
+    startServer();
+    platform.duration = 2;
+    saveAs = folders.root() + "/Cut short.mp4";
+    startRecording();
+    platform.stream()->stopWithError(streamStop(StreamStopCode::soundServerStopped));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->busy(); }, waitMs));
+    ASSERT_EQ(recorder->lastSaved(), *saveAs);
+    ASSERT_TRUE(received(1));
+    const QString why =
+        QStringLiteral("The sound server stopped, so the recording ended at 00:00.");
+    EXPECT_EQ(last().summary, "Recording saved");
+    EXPECT_EQ(last().body, "Cut short.mp4\n00:02 · " +
+                               QLocale().formattedDataSize(QFileInfo(*saveAs).size(), 1,
+                                                           QLocale::DataSizeSIFormat) +
+                               "\n" + why);
+    EXPECT_EQ(last().actions, fileActions());
+    EXPECT_EQ(recorder->error(), why);
+
+    startRecording();
+    QDir(*recorder->directory()).removeRecursively();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->busy(); }, waitMs));
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(last().summary, "Recording not saved");
+    EXPECT_EQ(last().body,
+              "The recording's folder was removed, so the recording could not be kept.");
+    EXPECT_EQ(last().actions, QStringList());
 }
 
 TEST_F(Notifications, WithoutAServerNothingFailsAndALaterServerIsUsed) {

@@ -11,9 +11,11 @@
 #include "ui/RecordingNotch.h"
 #include "ui/TrayIcon.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -21,8 +23,9 @@
 using namespace quillet;
 using namespace quillet::test;
 
-TEST(PanelPlacement, HangsUnderTheIconInsideTheScreen) {
-    const QRect screen(0, 28, 1920, 1052); // available area under a 28-point panel
+TEST(PanelPlacement, HangsBesideTheIconInsideTheScreen) {
+    const QRect screen(0, 28, 1920, 1052);  // available area under a 28-point panel
+    const QRect overTray(0, 0, 1920, 1052); // available area over a bottom one
     const QSize panel(540, 120);
     struct Case {
         const char* name;
@@ -30,6 +33,17 @@ TEST(PanelPlacement, HangsUnderTheIconInsideTheScreen) {
         QRect available;
         QPoint expected;
     } cases[] = {
+        // A bottom tray: the panel's bottom edge 8 inside the area, which
+        // ends where the tray begins.
+        {"bottom tray, far right", QRect(1890, 1055, 22, 22), overTray,
+         QPoint(1920 - 12 - 540, 1052 - 8 - 120)},
+        {"bottom tray, middle", QRect(900, 1055, 22, 22), overTray,
+         QPoint(911 - 270, 1052 - 8 - 120)},
+        // A tray that leaves no strut: 8 above the icon itself.
+        {"bottom tray without a strut", QRect(900, 1055, 22, 22), QRect(0, 0, 1920, 1080),
+         QPoint(641, 1055 - 8 - 120)},
+        {"bottom tray, short screen: the top stays inside", QRect(900, 75, 22, 22),
+         QRect(0, 0, 1920, 100), QPoint(641, 8)},
         {"middle", QRect(900, 3, 22, 22), screen, QPoint(911 - 270, 33)},
         {"far right stops 12 inside", QRect(1890, 3, 22, 22), screen, QPoint(1920 - 12 - 540, 33)},
         {"far left stops 12 inside", QRect(4, 3, 22, 22), screen, QPoint(12, 33)},
@@ -43,6 +57,11 @@ TEST(PanelPlacement, HangsUnderTheIconInsideTheScreen) {
     for (const Case& c : cases) {
         EXPECT_EQ(panelPlacement::position(c.icon, c.available, panel), c.expected) << c.name;
     }
+    EXPECT_EQ(panelPlacement::anchoredEdge(QRect(1890, 3, 22, 22), screen),
+              panelPlacement::Edge::top);
+    EXPECT_EQ(panelPlacement::anchoredEdge(QRect(1890, 1055, 22, 22), overTray),
+              panelPlacement::Edge::bottom);
+    EXPECT_EQ(panelPlacement::anchoredEdge(QRect(), screen), panelPlacement::Edge::top);
 }
 
 TEST(PanelPlacement, HeightFollowsContentAboveTheMinimumBeyondHalfAPoint) {
@@ -60,9 +79,19 @@ TEST(PanelPlacement, HeightFollowsContentAboveTheMinimumBeyondHalfAPoint) {
     }
 }
 
-TEST(RecordingNotch, TouchesTheTopEdgeCentredWithoutAHousing) {
-    EXPECT_EQ(RecordingNotch::frameOn(QRect(0, 0, 1920, 1080)), QRect(858, 0, 204, 28));
-    EXPECT_EQ(RecordingNotch::frameOn(QRect(1920, 0, 1280, 1024)), QRect(1920 + 538, 0, 204, 28));
+TEST(RecordingNotch, CentredAtTheTopOfTheAvailableArea) {
+    const struct {
+        QRect screen, available, expected;
+    } cases[] = {
+        {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1052), QRect(858, 0, 204, 34)},
+        // A bar along the top: the indicator hangs under it, not over it.
+        {QRect(0, 0, 1920, 1080), QRect(0, 28, 1920, 1052), QRect(858, 28, 204, 34)},
+        {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024), QRect(1920 + 538, 0, 204, 34)},
+        {QRect(0, 0, 1920, 1080), QRect(), QRect(858, 0, 204, 34)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordingNotch::frameOn(c.screen, c.available), c.expected) << c.available.y();
+    }
 }
 
 namespace {
@@ -86,7 +115,8 @@ TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
     notch->orderFrontRegardless();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry(),
-              RecordingNotch::frameOn(QGuiApplication::primaryScreen()->geometry()));
+              RecordingNotch::frameOn(QGuiApplication::primaryScreen()->geometry(),
+                                      QGuiApplication::primaryScreen()->availableGeometry()));
 
     QQuickItem* root = window->rootObject();
     EXPECT_EQ(accessibleName(root), u"Screen recording controls");
@@ -94,6 +124,8 @@ TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
     EXPECT_EQ(accessibleName(child(root, "elapsed")), u"Recording duration 01:05");
     QQuickItem* stop = child(root, "stopButton");
     EXPECT_EQ(accessibleName(stop), u"Stop recording and save");
+    EXPECT_GE(stop->width(), 28);
+    EXPECT_GE(stop->height(), 28);
     accessiblePress(stop);
     EXPECT_EQ(recorder.stops, 1);
     click(stop);
@@ -104,6 +136,26 @@ TEST_F(NotchTest, ShowsTheTimeAndStopsTheRecordingWithoutTakingFocus) {
 }
 
 namespace {
+// A home of the test's own: what other tests left unfinished is not offered.
+class PrivateHome {
+public:
+    PrivateHome()
+        : m_home(qgetenv("HOME"))
+        , m_config(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + "/.config"));
+    }
+    ~PrivateHome() {
+        qputenv("HOME", m_home);
+        qputenv("XDG_CONFIG_HOME", m_config);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_home;
+    QByteArray m_config;
+};
+
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,9 +165,34 @@ protected:
         qputenv("QUILLET_COLOR_SCHEME", "light");
         controller =
             std::make_unique<CaptureStatusController>(recorder, screenshots, shell, host());
+        // The panel opens once the tray has said where its icon is.
+        if (controller->trayIcon()) {
+            ASSERT_TRUE(waitUntil([&] { return controller->trayIcon()->placed(); }));
+        }
     }
     virtual PanelHost host() const { return PanelHost::tray; }
 
+    // The edge of the screen the test desktop's tray is on.
+    static panelPlacement::Edge trayEdge() {
+        return qgetenv("QUILLET_DESKTOP_TRAY_EDGE") == "bottom" ? panelPlacement::Edge::bottom
+                                                                : panelPlacement::Edge::top;
+    }
+    // Where the edge nearest the tray must be: 8 beside the icon, inside
+    // the screen's available area.
+    int anchoredEdgeY() const {
+        const QRect icon = controller->trayIcon()->geometry();
+        const QRect available = QGuiApplication::screenAt(icon.center())->availableGeometry();
+        if (trayEdge() == panelPlacement::Edge::top) {
+            return icon.y() + icon.height() + 8;
+        }
+        return std::min(icon.y() - 8, available.y() + available.height() - 8);
+    }
+    int panelEdgeY() const {
+        const CapturePanel* panel = controller->panel();
+        return trayEdge() == panelPlacement::Edge::top ? panel->y() : panel->y() + panel->height();
+    }
+
+    PrivateHome home;
     QuietPlatform platform;
     DrivenRecorder recorder{platform};
     x11::X11DesktopShell shell;
@@ -127,19 +204,19 @@ protected:
 
 TEST_F(ControllerTest, TheTrayMirrorsTheRecording) {
     TrayIcon* tray = controller->trayIcon();
-    EXPECT_EQ(tray->toolTip(), u"VESK — capture controls");
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK capture controls");
+    EXPECT_EQ(tray->toolTip(), u"Quillet — capture controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet capture controls");
     recorder.setRecording(true);
     recorder.setElapsed(QStringLiteral("00:07"));
     EXPECT_TRUE(tray->recording());
-    EXPECT_EQ(tray->toolTip(), u"VESK, recording 00:07. Open controls");
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK, recording 00:07. Open controls");
+    EXPECT_EQ(tray->toolTip(), u"Quillet, recording 00:07. Open controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet, recording 00:07. Open controls");
     recorder.setElapsed(QStringLiteral("00:08"));
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK, recording 00:08. Open controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet, recording 00:08. Open controls");
     recorder.setRecording(false);
     EXPECT_FALSE(tray->recording());
-    EXPECT_EQ(tray->toolTip(), u"VESK — capture controls");
-    EXPECT_EQ(tray->accessibleLabel(), u"VESK capture controls");
+    EXPECT_EQ(tray->toolTip(), u"Quillet — capture controls");
+    EXPECT_EQ(tray->accessibleLabel(), u"Quillet capture controls");
 }
 
 TEST_F(ControllerTest, ShowToggleAndEscape) {
@@ -161,20 +238,78 @@ TEST_F(ControllerTest, ShowToggleAndEscape) {
     EXPECT_FALSE(panel->isVisible());
 }
 
-TEST_F(ControllerTest, TheTopEdgeStaysWhileTheContentGrowsAndShrinks) {
+// Under a top tray the top edge stays 8 below the icon, over a bottom tray
+// the bottom edge 8 above it, whatever the height does: the options, a
+// banner, the unfinished row.
+TEST_F(ControllerTest, TheEdgeNearestTheTrayStaysWhileTheHeightChanges) {
     CapturePanel* panel = controller->panel();
     controller->show();
     QQuickItem* content = panel->rootObject();
     ASSERT_TRUE(waitUntil([&] { return panel->isExposed() && content->implicitHeight() > 0; }));
     const int collapsed = std::max(88, int(std::ceil(content->implicitHeight())));
     ASSERT_TRUE(waitUntil([&] { return panel->height() == collapsed; })) << panel->height();
-    const int top = panel->y();
-    controller->menuState()->setSettings(true);
-    EXPECT_TRUE(waitUntil([&] { return panel->height() > collapsed + 100; })) << panel->height();
-    EXPECT_EQ(panel->y(), top);
-    controller->menuState()->setSettings(false);
-    EXPECT_TRUE(waitUntil([&] { return panel->height() == collapsed; })) << panel->height();
-    EXPECT_EQ(panel->y(), top);
+    const QRect icon = controller->trayIcon()->geometry();
+    EXPECT_EQ(panelPlacement::anchoredEdge(icon, panel->screen()->availableGeometry()), trayEdge());
+    EXPECT_EQ(panelEdgeY(), anchoredEdgeY());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool taller;
+    } changes[] = {
+        {"options open", [&] { controller->menuState()->setSettings(true); }, true},
+        {"options closed", [&] { controller->menuState()->setSettings(false); }, false},
+        {"an error", [&] { recorder.setError(QStringLiteral("The picker broke.")); }, true},
+        {"no error", [&] { recorder.setError(QString()); }, false},
+        {"an unfinished recording",
+         [&] {
+             recorder.setUnfinished({QVariantMap{
+                 {"folder", "/v/Unfinished/A"}, {"date", "20/12/2026"}, {"length", "00:05"}}});
+         },
+         true},
+        {"saved", [&] { recorder.setUnfinished({}); }, false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_TRUE(waitUntil([&] {
+            return c.taller ? panel->height() > collapsed : panel->height() == collapsed;
+        })) << panel->height();
+        EXPECT_TRUE(waitUntil([&] { return panelEdgeY() == anchoredEdgeY(); }))
+            << panelEdgeY() << " against " << anchoredEdgeY();
+    }
+}
+
+// Asked to open before the tray has placed its icon (as at launch), the
+// panel is first shown where it then stays: no flash elsewhere.
+TEST(ControllerLaunch, ThePanelIsFirstShownAtItsTray) {
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    PrivateHome home;
+    QuietPlatform platform;
+    DrivenRecorder recorder{platform};
+    x11::X11DesktopShell shell;
+    x11::MaimScreenshotTool tool;
+    ScreenshotService screenshots{tool};
+    CaptureStatusController controller(recorder, screenshots, shell, PanelHost::tray);
+    CapturePanel* panel = controller.panel();
+    std::optional<QRect> firstShown;
+    QObject::connect(panel, &QWindow::visibleChanged, [&](bool visible) {
+        if (visible && !firstShown) {
+            firstShown = panel->geometry();
+        }
+    });
+    controller.show();
+    ASSERT_TRUE(waitUntil([&] { return panel->isExposed(); }));
+    ASSERT_TRUE(firstShown);
+    ASSERT_TRUE(controller.trayIcon()->placed());
+    // Settled: the height its content asks for, beside the icon.
+    QTest::qWait(300);
+    EXPECT_EQ(*firstShown, panel->geometry());
+    const QRect icon = controller.trayIcon()->geometry();
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_EQ(panel->position(),
+              panelPlacement::position(icon, panel->screen()->availableGeometry(), panel->size()));
 }
 
 TEST_F(ControllerTest, ANewRecordingHidesThePanel) {
@@ -213,6 +348,54 @@ TEST_F(ControllerTest, AFailureBringsThePanelBackWithItsMessage) {
     EXPECT_EQ(controller->menuState()->tab(), 1);
     EXPECT_TRUE(screenshots.message().startsWith(u"Screenshot failed: "));
     EXPECT_TRUE(screenshots.message().contains(u"maim"));
+}
+
+// A screenshot takes the panel out of the picture, and only the panel: the
+// window with the keyboard may be the drawing overlay, which stays.
+TEST_F(ControllerTest, AScreenshotHidesOnlyThePanel) {
+    QWindow overlay;
+    overlay.setGeometry(100, 400, 300, 200);
+    overlay.show();
+    controller->show();
+    // The panel may take the focus back while it settles: ask until the
+    // overlay holds it.
+    ASSERT_TRUE(waitUntil([&] {
+        overlay.requestActivate();
+        return QTest::qWaitForWindowActive(&overlay, 200);
+    }));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    // maim's window selection, which fails at once without maim.
+    screenshots.setMode(ScreenshotMode::window);
+    screenshots.capture();
+    EXPECT_FALSE(controller->panel()->isVisible());
+    EXPECT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !screenshots.capturing(); }));
+    qputenv("PATH", path);
+    EXPECT_TRUE(overlay.isVisible());
+}
+
+// Where nothing on the desktop can show a file, the panel says where it is
+// and copies the path; the next opening starts clean.
+TEST_F(ControllerTest, AFileNothingCanShowIsGivenWithItsPathToCopy) {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent"); // no xdg-open, and no file manager on the bus
+    const QString movie = QStringLiteral("/home/me/Videos/Talk.mp4");
+    recorder.setLastSaved(movie);
+    controller->show();
+    QQuickItem* view = controller->panel()->recorderView();
+    ASSERT_TRUE(view);
+    accessiblePress(child(view, "lastVideoButton"));
+    EXPECT_TRUE(waitUntil([&] { return shown(child(view, "unopenedBanner")); }));
+    qputenv("PATH", path);
+    EXPECT_EQ(child(view, "unopenedText")->property("text").toString(),
+              u"No file manager could show it. It is at /home/me/Videos/Talk.mp4");
+    accessiblePress(child(view, "copyPathButton"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), movie);
+    EXPECT_EQ(accessibleName(child(view, "copyPathButton")), u"Copied");
+    controller->panel()->hide();
+    controller->show();
+    EXPECT_FALSE(shown(child(view, "unopenedBanner")));
 }
 
 TEST_F(ControllerTest, CloseRemovesEverything) {

@@ -141,6 +141,11 @@ QString accessibleDescription(QQuickItem* item) {
     return iface ? iface->text(QAccessible::Description) : QString();
 }
 
+QAccessible::State accessibleState(QQuickItem* item) {
+    QAccessibleInterface* iface = accessibleOf(item);
+    return iface ? iface->state() : QAccessible::State();
+}
+
 void accessiblePress(QQuickItem* item) {
     QAccessibleInterface* iface = accessibleOf(item);
     ASSERT_TRUE(iface && iface->actionInterface());

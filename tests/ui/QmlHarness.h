@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,6 +59,7 @@ void click(QQuickItem* item);
 // What a screen reader sees of an item.
 QString accessibleName(QQuickItem* item);
 QString accessibleDescription(QQuickItem* item);
+QAccessible::State accessibleState(QQuickItem* item);
 // Invokes the accessibility press action, as AT-SPI's doAction does.
 void accessiblePress(QQuickItem* item);
 

@@ -162,16 +162,25 @@ TEST_F(RecorderViewTest, InputButtonsFlipTheFlagWhenIdleAndSwitchLiveWhileRecord
         const char* button;
         const char* property;
         CaptureInput input;
-    } inputs[] = {{"inputSystemAudio", "systemAudio", CaptureInput::systemAudio},
-                  {"inputMicrophone", "microphone", CaptureInput::microphone},
-                  {"inputCamera", "camera", CaptureInput::camera},
-                  {"inputPresentation", "presentation", CaptureInput::presentation}};
+        const char* name; // as the tool tip's action says it
+    } inputs[] = {
+        {"inputSystemAudio", "systemAudio", CaptureInput::systemAudio, "system sound"},
+        {"inputMicrophone", "microphone", CaptureInput::microphone, "microphone"},
+        {"inputCamera", "camera", CaptureInput::camera, "camera"},
+        {"inputPresentation", "presentation", CaptureInput::presentation, "drawing tools"}};
     for (const Input& in : inputs) {
         enter("idle");
         const bool before = recorder.property(in.property).toBool();
-        EXPECT_EQ(accessibleDescription(item(in.button)), before ? u"On" : u"Off");
+        // A toggle with its checked state, its tip what a press does.
+        const QAccessible::State state = accessibleState(item(in.button));
+        EXPECT_TRUE(state.checkable) << in.button;
+        EXPECT_EQ(bool(state.checked), before) << in.button;
+        EXPECT_EQ(accessibleDescription(item(in.button)), u"");
+        EXPECT_EQ(item(in.button)->property("toolTipText").toString(),
+                  QStringLiteral("Turn %1 %2").arg(in.name, before ? "off" : "on"));
         accessiblePress(item(in.button));
         EXPECT_EQ(recorder.property(in.property).toBool(), !before) << in.button;
+        EXPECT_EQ(bool(accessibleState(item(in.button)).checked), !before) << in.button;
         EXPECT_TRUE(recorder.toggles.isEmpty());
 
         enter("recording");
@@ -224,12 +233,12 @@ TEST_F(RecorderViewTest, AWindowsHiddenPlaceIsSaidWhereTheCameraNeedsIt) {
     ASSERT_TRUE(other);
     QQuickItem* context = child(other, "contextText");
     recorder.setCaptureDisplay(false);
-    EXPECT_EQ(context->property("text").toString(), u"Selected window only · 30 fps");
+    EXPECT_EQ(context->property("text").toString(), u"Selected window · sound · 30 fps");
     recorder.setCamera(true);
     EXPECT_EQ(context->property("text").toString(),
               u"Selected window only · the window's place is private");
     recorder.setCaptureDisplay(true);
-    EXPECT_EQ(context->property("text").toString(), u"Display + visible controls · 30 fps");
+    EXPECT_EQ(context->property("text").toString(), u"Whole display · sound · camera · 30 fps");
 }
 
 TEST_F(RecorderViewTest, ARecordingStartShowsTheRecordTabCollapsed) {
@@ -259,16 +268,54 @@ TEST_F(RecorderViewTest, TheContextLineSaysWhatWillBeCaptured) {
         bool display;
         int fps;
         bool capturing;
+        // The inputs: system sound, microphone, camera, drawing tools.
+        bool sound, mic, camera, drawing;
+        // What cannot be had: the sound server, a camera.
+        bool noSoundServer, noCamera;
         const char* text;
     } cases[] = {
-        {"idle", 0, true, 30, false, "Display + visible controls · 30 fps"},
-        {"idle", 0, false, 60, false, "Selected window only · 60 fps"},
-        {"busy", 0, true, 30, false, "Capture in progress"},
-        {"recording", 0, true, 30, false, "Display + visible controls · 30 fps"},
-        {"idle", 1, true, 30, false, "PNG · Auto-save + clipboard"},
-        {"idle", 1, true, 30, true, "Choose what to capture…"},
+        {"idle", 0, true, 30, false, true, false, false, false, false, false,
+         "Whole display · sound · 30 fps"},
+        {"idle", 0, true, 60, false, true, true, false, true, false, false,
+         "Whole display · sound + mic · drawing · 60 fps"},
+        {"idle", 0, false, 60, false, false, true, true, false, false, false,
+         "Selected window · mic · camera · 60 fps"},
+        {"idle", 0, false, 30, false, false, false, false, false, false, false,
+         "Selected window · no sound · 30 fps"},
+        {"idle", 0, true, 30, false, true, true, false, false, true, false,
+         "Whole display · sound + mic unavailable · 30 fps"},
+        {"idle", 0, true, 30, false, true, false, true, false, false, true,
+         "Whole display · sound · camera unavailable · 30 fps"},
+        {"busy", 0, true, 30, false, true, false, false, false, false, false,
+         "Capture in progress"},
+        {"recording", 0, true, 30, false, true, true, false, false, false, false,
+         "Whole display · sound + mic · 30 fps"},
+        {"idle", 1, true, 30, false, true, false, false, false, false, false,
+         "PNG · Auto-save + clipboard"},
+        {"idle", 1, true, 30, true, true, false, false, false, false, false,
+         "Choose what to capture…"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        enter("idle");
+        platform.setSoundServer(true);
+        platform.setCameras({{QStringLiteral("usb-desk"), QStringLiteral("Desk camera")}});
+        ASSERT_TRUE(waitUntil([&] {
+            return recorder.systemAudioUnavailable().isEmpty() &&
+                   recorder.cameraUnavailable().isEmpty();
+        }));
+        recorder.setSystemAudio(c.sound);
+        recorder.setMicrophone(c.mic);
+        recorder.setCamera(c.camera);
+        recorder.setPresentation(c.drawing);
+        platform.setSoundServer(!c.noSoundServer);
+        if (c.noCamera) {
+            platform.setCameras({});
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return recorder.systemAudioUnavailable().isEmpty() != c.noSoundServer &&
+                   recorder.cameraUnavailable().isEmpty() != c.noCamera;
+        }));
         enter(c.state);
         menu.setTab(c.tab);
         recorder.setCaptureDisplay(c.display);
@@ -360,17 +407,76 @@ TEST_F(RecorderViewTest, OneFeedbackAtATimeFirstMatchWins) {
     EXPECT_EQ(reveal.at(0).at(0).toString(), u"/p/Shot.png");
 }
 
-TEST_F(RecorderViewTest, TheKeptRecordingsBannerRevealsTheMovie) {
-    const QString kept = QStringLiteral("/home/u/Videos/Quillet/Unfinished/A1/Screen.mp4");
-    recorder.setError(QStringLiteral(
-        "Recording kept in Videos/Quillet/Unfinished. Use Show in Folder to rename it later."));
+TEST_F(RecorderViewTest, AFailedRecordingsBannerRevealsItsFolder) {
+    const QString folder = QStringLiteral("/home/u/Videos/Quillet/Unfinished/A1");
+    recorder.setError(QStringLiteral("No space left on device. Original files are kept in ") +
+                      folder + ".");
     EXPECT_FALSE(shown(item("bannerShowInFolderButton")));
-    recorder.setLastSaved(kept);
+    recorder.setLastSaved(folder);
     ASSERT_TRUE(shown(item("bannerShowInFolderButton")));
     QSignalSpy reveal(view, SIGNAL(revealRequested(QString)));
     accessiblePress(item("bannerShowInFolderButton"));
     ASSERT_EQ(reveal.size(), 1);
-    EXPECT_EQ(reveal.at(0).at(0).toString(), kept);
+    EXPECT_EQ(reveal.at(0).at(0).toString(), folder);
+}
+
+// A cancelled save is no failure: said plainly, with Finish… for the kept
+// recording, which the unfinished list then does not offer a second time.
+TEST_F(RecorderViewTest, AKeptRecordingIsANoticeWithFinishAndListedOnce) {
+    const QString folder = QStringLiteral("/home/u/Videos/Quillet/Unfinished/A1");
+    const QVariantMap kept{{"folder", folder}, {"date", "20/12/2026 09:30"}, {"length", "00:05"}};
+    const QVariantMap older{
+        {"folder", "/home/u/Videos/Quillet/Unfinished/B2"}, {"date", "19/12"}, {"length", ""}};
+    recorder.setUnfinished({kept, older});
+    recorder.setLastSaved(folder + "/Screen.mp4");
+    recorder.setNotice(
+        QStringLiteral("Recording kept in Videos/Quillet/Unfinished. Use Finish… to name and save "
+                       "it."),
+        folder);
+    EXPECT_FALSE(shown(item("errorBanner")));
+    ASSERT_TRUE(shown(item("noticeBanner")));
+    EXPECT_EQ(text("noticeText"),
+              u"Recording kept in Videos/Quillet/Unfinished. Use Finish… to name and save it.");
+    ASSERT_TRUE(shown(item("unfinishedRow")));
+    EXPECT_EQ(text("unfinishedTitle"), u"1 unfinished recording");
+    EXPECT_EQ(accessibleName(item("finishUnfinished0")), u"Finish…");
+    accessiblePress(item("finishUnfinished0"));
+    EXPECT_EQ(recorder.finishes, QStringList{"/home/u/Videos/Quillet/Unfinished/B2"});
+    accessiblePress(item("noticeFinishButton"));
+    EXPECT_EQ(recorder.finishes.last(), folder);
+    QSignalSpy reveal(view, SIGNAL(revealRequested(QString)));
+    accessiblePress(item("noticeShowInFolderButton"));
+    ASSERT_EQ(reveal.size(), 1);
+    EXPECT_EQ(reveal.at(0).at(0).toString(), folder + "/Screen.mp4");
+
+    // Once the notice goes, the recording is offered in the list again.
+    recorder.setNotice({});
+    EXPECT_FALSE(shown(item("noticeBanner")));
+    EXPECT_EQ(text("unfinishedTitle"), u"2 unfinished recordings");
+    // An error wins over a notice.
+    recorder.setNotice(QStringLiteral("Kept."), folder);
+    recorder.setError(QStringLiteral("The capture stream failed."));
+    EXPECT_TRUE(shown(item("errorBanner")));
+    EXPECT_FALSE(shown(item("noticeBanner")));
+}
+
+// An input that is on but cannot be had says so where it is pressed.
+TEST_F(RecorderViewTest, AnUnavailableInputShowsItsReason) {
+    ASSERT_TRUE(waitUntil([&] { return recorder.cameras().size() == 1; }));
+    EXPECT_FALSE(shown(child(item("inputSystemAudio"), "warningDot")));
+    platform.setSoundServer(false);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.systemAudioUnavailable().isEmpty(); }));
+    QQuickItem* sound = item("inputSystemAudio");
+    EXPECT_TRUE(recorder.systemAudio());
+    EXPECT_TRUE(shown(child(sound, "warningDot")));
+    EXPECT_EQ(accessibleDescription(sound), u"Unavailable: No sound server is running.");
+    EXPECT_EQ(sound->property("toolTipText").toString(),
+              u"System sound is unavailable: No sound server is running.");
+    EXPECT_EQ(child(sound, "symbol")->property("symbol").toString(), u"speaker.slash");
+    // Off, it has nothing to warn of; the reason stays for a screen reader.
+    accessiblePress(sound);
+    EXPECT_FALSE(recorder.systemAudio());
+    EXPECT_FALSE(shown(child(sound, "warningDot")));
 }
 
 TEST_F(RecorderViewTest, CompositingShowsItsProgress) {
@@ -426,13 +532,22 @@ TEST_F(RecorderViewTest, TheSourceMenuAndScreenshotModesWriteTheirChoice) {
 TEST_F(RecorderViewTest, TheOptionsButtonExpandsTheOptions) {
     QQuickItem* button = item("optionsButton");
     EXPECT_EQ(accessibleDescription(button), u"Collapsed");
+    // Its tip is what a press does.
+    EXPECT_EQ(button->property("toolTipText").toString(), u"Show options");
     EXPECT_FALSE(shown(item("options")));
     qml.render(); // lays the column out
     const qreal collapsed = view->implicitHeight();
+    EXPECT_EQ(collapsed, 88);
+    // The screenshot tab's taller shortcut button does not make it jump.
+    menu.setTab(1);
+    qml.render();
+    EXPECT_EQ(view->implicitHeight(), collapsed);
+    menu.setTab(0);
     accessiblePress(button);
     EXPECT_TRUE(menu.settings());
     EXPECT_TRUE(shown(item("options")));
     EXPECT_EQ(accessibleDescription(button), u"Expanded");
+    EXPECT_EQ(button->property("toolTipText").toString(), u"Hide options");
     qml.render();
     EXPECT_GT(view->implicitHeight(), collapsed + 100);
     accessiblePress(button);

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -44,6 +45,22 @@ public:
             m_changed();
         }
     }
+    // One camera unless set otherwise.
+    void setCameras(std::vector<CaptureDevice> list) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cameras = std::move(list);
+        }
+        if (m_changed) {
+            m_changed();
+        }
+    }
+    void setSoundServer(bool running) {
+        m_soundServer = running;
+        if (m_changed) {
+            m_changed();
+        }
+    }
 
     ContentPicker& picker() override { return m_picker; }
     ContentFilter displayFilter(const CaptureDisplay&) override { return {}; }
@@ -62,24 +79,37 @@ public:
         std::lock_guard lock(m_mutex);
         return m_microphones;
     }
-    std::vector<CaptureDevice> cameras() override { return {}; }
+    std::vector<CaptureDevice> cameras() override {
+        std::lock_guard lock(m_mutex);
+        return m_cameras;
+    }
+    bool soundServerRunning() override { return m_soundServer; }
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override {
         m_changed = std::move(changed);
         return std::make_unique<DeviceWatch>();
     }
-    std::optional<CaptureDevice> defaultCamera() override { return std::nullopt; }
+    std::optional<CaptureDevice> defaultCamera() override {
+        std::lock_guard lock(m_mutex);
+        return m_cameras.empty() ? std::nullopt : std::optional(m_cameras.front());
+    }
     std::unique_ptr<CameraSession> makeCameraSession(const CaptureDevice&) override {
         throw Recorder::failure(QStringLiteral("No capture in interface tests."));
     }
     bool supportsDrawingTools() override { return drawingToolsReason.isEmpty(); }
     QString drawingToolsUnavailableReason() override { return drawingToolsReason; }
     QString windowRecordingLimit() override { return windowLimit; }
-    void openPrivacyPane(const QString& anchor) override { privacyPanes.append(anchor); }
+    bool openPrivacyPane(const QString& anchor) override {
+        privacyPanes.append(anchor);
+        return false;
+    }
 
 private:
     QuietPicker m_picker;
     std::mutex m_mutex;
     std::vector<CaptureDevice> m_microphones;
+    std::vector<CaptureDevice> m_cameras{
+        {QStringLiteral("usb-desk"), QStringLiteral("Desk camera")}};
+    std::atomic<bool> m_soundServer = true;
     std::function<void()> m_changed;
 };
 
@@ -96,6 +126,7 @@ public:
     using Recorder::setElapsed;
     using Recorder::setError;
     using Recorder::setLastSaved;
+    using Recorder::setNotice;
     using Recorder::setProgress;
     using Recorder::setRecording;
     using Recorder::setStatus;

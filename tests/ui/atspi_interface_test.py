@@ -61,7 +61,10 @@ def click(x, y, button=1):
 
 
 def window_named(pattern):
-    ids = xdotool("search", "--name", pattern).split()
+    """A window whose name matches: a shown one first (Qt's hidden leader
+    window carries the application's name too)."""
+    ids = xdotool("search", "--onlyvisible", "--name", pattern).split() or \
+        xdotool("search", "--name", pattern).split()
     return ids[0] if ids else None
 
 
@@ -156,38 +159,51 @@ def main(path):
     app = App(path)
     if not check(app.node is not None, "Quillet is on the accessibility bus"):
         return
-    panel = wait(lambda: app.window("VESK"), 10)
+    panel = wait(lambda: app.window("Quillet"), 10)
     check(panel is not None, "a normal launch opens the panel")
 
-    # The panel hangs under the tray icon.
-    tray = wait(lambda: window_named("^VESK capture controls$"), 10)
-    if check(tray is not None, "the tray icon is named 'VESK capture controls'"):
+    # The panel hangs under a tray icon at the top, and stands just above
+    # one at the bottom.
+    tray = wait(lambda: window_named("^Quillet capture controls$"), 10)
+    if check(tray is not None, "the tray icon is named 'Quillet capture controls'"):
         ix, iy, iw, ih = geometry(tray)
         expected_x = min(max(ix + iw // 2 - 270, 12), SCREEN_W - 12 - 540)
-        placed = wait(lambda: extents(panel)[:2] == (expected_x, iy + ih + 8), 5)
-        check(placed, f"the panel is 8 below the icon and inside the screen: {extents(panel)}")
+
+        def at_the_icon(box):
+            x, y, w, h = box
+            if os.environ.get("QUILLET_DESKTOP_TRAY_EDGE") == "bottom":
+                return x == expected_x and iy - 16 <= y + h <= iy
+            return (x, y) == (expected_x, iy + ih + 8)
+        placed = wait(lambda: at_the_icon(extents(panel)), 5)
+        check(placed, f"the panel is beside the icon and inside the screen: {extents(panel)}")
         click(ix + iw // 2, iy + ih // 2)
-        check(wait(lambda: app.window("VESK") is None), "a click on the tray icon hides the panel")
+        check(wait(lambda: app.window("Quillet") is None), "a click on the tray icon hides the panel")
         click(ix + iw // 2, iy + ih // 2)
-        panel = wait(lambda: app.window("VESK"))
-        check(panel is not None and extents(panel)[:2] == (expected_x, iy + ih + 8),
-              "another click opens it under the icon again")
+        panel = wait(lambda: app.window("Quillet"))
+        check(panel is not None and at_the_icon(extents(panel)),
+              "another click opens it at the icon again")
 
     # Every control answers its accessibility action as a click would.
     height = extents(panel)[3]
     press(app.control("Capture options"))
     check(wait(lambda: both(description(app, "Capture options") == "Expanded",
                             app.control("Recording options"))), "'Capture options' expands the options")
-    check(wait(lambda: extents(app.window("VESK"))[3] > height + 100),
+    check(wait(lambda: extents(app.window("Quillet"))[3] > height + 100),
           "the panel grows downwards with the options")
+    version = subprocess.run([path, "--version"], capture_output=True, text=True).stdout.strip()
+    check(re.fullmatch(r"Quillet \d+\.\d+\.\d+", version) and app.control(version) is not None,
+          f"the options' About row reads '{version}', as --version does")
     press(app.control("60 fps"))
     check(wait(lambda: both(description(app, "60 fps") == "Selected",
-                            app.control("Display + visible controls · 60 fps"))),
+                            app.control("Whole display · sound · 60 fps"))),
           "'60 fps' sets the frame rate")
     press(app.control("30 fps"))
-    press(app.control("System sound"))
-    check(wait(lambda: description(app, "System sound") == "Off"), "'System sound' switches the input off")
-    press(app.control("System sound"))
+    sound = app.control("System sound")
+    press(sound)
+    check(wait(lambda: not sound.getState().contains(pyatspi.STATE_CHECKED)),
+          "'System sound' switches the input off")
+    press(sound)
+    check(wait(lambda: sound.getState().contains(pyatspi.STATE_CHECKED)), "and on")
     cursor = app.control("Show cursor", "check box") or app.all(
         lambda n: n.name == "Show cursor" and n.getRoleName() != "label" and showing(n))[0]
     press(cursor)
@@ -224,34 +240,36 @@ def main(path):
     # tray and it takes the keyboard.
     if tray:
         click(ix + iw // 2, iy + ih // 2)
-        wait(lambda: app.window("VESK") is None)
+        wait(lambda: app.window("Quillet") is None)
         click(ix + iw // 2, iy + ih // 2)
-        wait(lambda: app.window("VESK"))
+        wait(lambda: app.window("Quillet"))
     xdotool("key", "Escape")
-    check(wait(lambda: app.window("VESK") is None), "Escape hides the panel")
+    check(wait(lambda: app.window("Quillet") is None), "Escape hides the panel")
     if tray:
         click(ix + iw // 2, iy + ih // 2)
-        check(wait(lambda: app.window("VESK")) is not None, "the tray icon brings it back")
+        check(wait(lambda: app.window("Quillet")) is not None, "the tray icon brings it back")
     click(400, 700)
-    check(wait(lambda: app.window("VESK") is None), "a click on the desktop hides the panel")
+    check(wait(lambda: app.window("Quillet") is None), "a click on the desktop hides the panel")
 
     # A recording: Record opens the picker, a click on the screen starts it.
     click(ix + iw // 2, iy + ih // 2)
-    wait(lambda: app.window("VESK"))
+    wait(lambda: app.window("Quillet"))
     press(app.control("Record"))
-    check(wait(lambda: app.window("VESK") is None), "'Record' takes the panel away for the picker")
+    check(wait(lambda: app.window("Quillet") is None), "'Record' takes the panel away for the picker")
     time.sleep(0.5)  # the picker grabs the pointer once it is up
     click(SCREEN_W // 2, SCREEN_H // 2)
-    notch = wait(lambda: app.window("VESK recording"), 10)
+    notch = wait(lambda: app.window("Quillet recording"), 10)
     check(notch is not None, "a click on the screen starts the recording and its indicator")
     duration = wait(lambda: app.all(lambda n: re.fullmatch(r"Recording duration 00:0[2-9]", n.name or "")), 8)
     check(bool(duration), "the indicator reads the elapsed time")
     if notch:
         x, y, w, h = extents(notch)
-        check((w, h, y) == (204, 28, 0) and x == (SCREEN_W - 204) // 2,
-              f"the indicator is 204 x 28 at the top centre: {(x, y, w, h)}")
-    check(wait(lambda: window_named(r"^VESK, recording 00:0[0-9]\. Open controls$")),
-          "the tray icon says 'VESK, recording <time>. Open controls'")
+        top = int(subprocess.run(["xprop", "-root", "_NET_WORKAREA"], capture_output=True,
+                                 text=True).stdout.split("=")[1].split(",")[1])
+        check((w, h, y) == (204, 34, top) and x == (SCREEN_W - 204) // 2,
+              f"the indicator is 204 x 34 at the top centre, under any bar there: {(x, y, w, h)}")
+    check(wait(lambda: window_named(r"^Quillet, recording 00:0[0-9]\. Open controls$")),
+          "the tray icon says 'Quillet, recording <time>. Open controls'")
     click(ix + iw // 2, iy + ih // 2)
     check(wait(lambda: app.control("Stop") is not None and app.all(
         lambda n: re.fullmatch(r"Recording, 00:\d\d", n.name or "") and showing(n))),
@@ -261,25 +279,27 @@ def main(path):
     stop = app.control("Stop recording and save")
     if check(stop is not None, "the indicator has 'Stop recording and save'"):
         press(stop)
-        check(wait(lambda: app.window("VESK recording") is None, 5), "stopping closes the indicator")
+        check(wait(lambda: app.window("Quillet recording") is None, 5), "stopping closes the indicator")
         dialog = wait(lambda: [c for c in app.node if c is not None and showing(c)
-                               and c.name not in ("VESK", "VESK recording")], 15)
+                               and c.name not in ("Quillet", "Quillet recording")], 15)
         check(bool(dialog), "the save dialog opens: " + (dialog[0].name if dialog else "none"))
         xdotool("key", "Escape")
-    check(wait(lambda: window_named("^VESK capture controls$"), 15),
-          "after the recording the tray icon reads 'VESK capture controls' again")
+    check(wait(lambda: window_named("^Quillet capture controls$"), 15),
+          "after the recording the tray icon reads 'Quillet capture controls' again")
     if not check(app.process.poll() is None, f"Quillet still runs (exit {app.process.poll()})"):
         return
 
     # The cancelled save is told in the panel, which comes back for it.
-    check(wait(lambda: both(app.window("VESK"), app.control("Show in Folder")), 10),
+    check(wait(lambda: both(app.window("Quillet"), app.control("Show in Folder")), 10),
           "a cancelled save brings the panel back with the kept recording's 'Show in Folder'")
 
     # Three Alt taps start an area selection whatever is in front; Escape
     # ends it.
     def selecting():
-        return subprocess.run(["pgrep", "-P", str(app.process.pid), "-x", "maim"],
-                              capture_output=True).returncode == 0
+        return window_named("^Quillet area selection$") is not None \
+            and "IsViewable" in subprocess.run(
+                ["xwininfo", "-id", window_named("^Quillet area selection$")],
+                capture_output=True, text=True).stdout
     for _ in range(3):
         xdotool("keydown", "alt", "sleep", "0.1", "keyup", "alt", "sleep", "0.15")
     check(wait(selecting), "three Alt taps start the area selection")
@@ -288,19 +308,19 @@ def main(path):
     check(wait(lambda: not selecting()), "Escape ends it")
 
     # Quit.
-    if app.window("VESK") is None:
+    if app.window("Quillet") is None:
         click(ix + iw // 2, iy + ih // 2)
-    wait(lambda: app.window("VESK"))
+    wait(lambda: app.window("Quillet"))
     press(app.control("Capture options"))
-    quit_button = wait(lambda: app.control("Quit VESK"))
+    quit_button = wait(lambda: app.control("Quit Quillet"))
     if check(quit_button is not None and quit_button.getState().contains(pyatspi.STATE_ENABLED),
-             "'Quit VESK' is usable when idle"):
+             "'Quit Quillet' is usable when idle"):
         press(quit_button)
         try:
             code = app.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             code = None
-        check(code == 0, "'Quit VESK' ends Quillet")
+        check(code == 0, "'Quit Quillet' ends Quillet")
     if app.process.poll() is None:
         app.process.terminate()
         app.process.wait(timeout=10)

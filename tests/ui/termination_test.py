@@ -27,7 +27,7 @@ def record_then(app, signal_number):
     press(app.control("Record"))
     time.sleep(1.5)
     click(960, 540)
-    check(wait(lambda: app.window("VESK recording"), 10) is not None, "the recording runs")
+    check(wait(lambda: app.window("Quillet recording"), 10) is not None, "the recording runs")
     time.sleep(2)
     app.process.send_signal(signal_number)
     try:
@@ -39,7 +39,7 @@ def record_then(app, signal_number):
 def killed_recording_is_finished_later(path):
     before = kept_movies()
     app = App(path)
-    if not check(wait(lambda: app.window("VESK"), 10) is not None, "the panel opens"):
+    if not check(wait(lambda: app.window("Quillet"), 10) is not None, "the panel opens"):
         return
     record_then(app, signal.SIGKILL)
     killed = sorted(kept_movies() - before)
@@ -79,7 +79,7 @@ def main(path):
     # Other tests of the same desktop may have left recordings behind.
     before = kept_movies()
     app = App(path)
-    if not check(wait(lambda: app.window("VESK"), 10) is not None, "the panel opens"):
+    if not check(wait(lambda: app.window("Quillet"), 10) is not None, "the panel opens"):
         return
     # The same display spelled otherwise, and no XDG_RUNTIME_DIR: still the
     # one instance, which is asked to show itself.

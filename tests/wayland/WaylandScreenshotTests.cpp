@@ -71,12 +71,18 @@ TEST_F(WaylandScreenshot, TheScreenIsSavedAndCopiedWithoutAsking) {
 
 TEST_F(WaylandScreenshot, AnAreaIsDraggedOverAStillOfTheScreen) {
     // Another application's window fills the screen; ours (the panel, here a
-    // stand-in with the focus) is hidden before the still is taken.
+    // stand-in with the focus) is hidden by its owner, as the tray controller
+    // does, before the still is taken.
     FlatWindow other(QColor(0x20, 0xA0, 0x60), QStringLiteral("Some other window"));
     ASSERT_TRUE(other.showAndWait(true));
     FlatWindow panel(Qt::magenta, QStringLiteral("Stand-in panel"));
     panel.resize(300, 100);
     ASSERT_TRUE(panel.showAndWait(false));
+    QObject::connect(service.get(), &ScreenshotService::capturingChanged, &panel, [&] {
+        if (service->capturing()) {
+            panel.hide();
+        }
+    });
     service->setMode(ScreenshotMode::area);
     service->capture();
     // Our selection shows the still full screen, then takes the drag.

@@ -33,7 +33,7 @@ bool trayHostRuns() {
 
 QWindow* panelWindow() {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
-        if (w->title() == u"VESK") {
+        if (w->title() == u"Quillet") {
             return w;
         }
     }

@@ -1,3 +1,4 @@
+#include "base/Error.h"
 #include "capture/AudioBuffer.h"
 #include "platform/ffmpeg/AudioTimeline.h"
 
@@ -106,6 +107,26 @@ TEST(AudioTimeline, FillsGapsAndDropsOverlaps) {
     EXPECT_NEAR(static_cast<double>(sink.markers[0]), 24000, 20);
     EXPECT_NEAR(static_cast<double>(sink.markers[1]), 3.5 * 48000, 20);
     EXPECT_EQ(sink.written, static_cast<int64_t>(3.5 * 48000) + 480);
+}
+
+// Sound the resampler refuses is an error that names it, never a track that
+// quietly stays silent.
+TEST(AudioTimeline, SoundItCannotConvertIsAnError) {
+    AudioTimeline timeline(48000, 2);
+    MarkerSink sink;
+    AudioBuffer odd;
+    odd.sampleRate = 48000;
+    odd.channels = 65;
+    odd.samples.assign(65 * 480, 0.1f);
+    try {
+        timeline.append(0.0, odd, sink);
+        FAIL() << "converted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral(
+            "Could not convert the sound (48000 Hz, 65 channels) for the recording")))
+            << e.description().toStdString();
+    }
+    EXPECT_EQ(sink.written, 0);
 }
 
 } // namespace

@@ -305,6 +305,24 @@ TEST_F(Recording, GapsStaySilentAndBothInputsAreHeardInTheDefaultTrack) {
     EXPECT_NEAR(toneLevel(mix, rate, 5.1, 6.9, 880), 0.3, 0.03);
 }
 
+// A sound input whose sound cannot be converted fails the recording with
+// that reason instead of writing a silent track.
+TEST_F(Recording, SoundThatCannotBeConvertedFailsTheRecordingWithItsReason) {
+    start();
+    feed(screenFrame(100.0, Qt::red));
+    feedWhenReady(tone(StreamOutputType::microphone, 100.0, 480, 440, 0.3f, 65));
+    for (int i = 1; i <= 100 && failures.empty(); ++i) {
+        clock = 100.0 + i * 0.05;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        feed(screenFrame(clock, Qt::red));
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].description().startsWith(
+        QStringLiteral("Could not convert the sound (48000 Hz, 65 channels) for the recording")))
+        << failures[0].description().toStdString();
+    EXPECT_THROW(runTask(writer->finish(clock + 1)), Error);
+}
+
 TEST_F(Recording, MovieDurationFailsClearlyOnAMissingFile) {
     try {
         ffmpeg::movieDuration(dir.filePath(QStringLiteral("missing.mp4")));

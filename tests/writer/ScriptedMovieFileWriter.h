@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,8 @@ struct ScriptedMovieFileWriter : MovieFileWriter {
         // answers true; negative means never ready.
         int notReadyFor = 0;
         bool failAppend = false;
+        // Thrown by append as a library's own exception (not an Error).
+        std::optional<std::string> throwOnAppend;
         std::vector<SampleBuffer> appended;
 
         Input(ScriptedMovieFileWriter& o, bool video)
@@ -40,6 +45,9 @@ struct ScriptedMovieFileWriter : MovieFileWriter {
             return !finished;
         }
         bool append(const SampleBuffer& s) override {
+            if (throwOnAppend) {
+                throw std::runtime_error(*throwOnAppend);
+            }
             if (failAppend) {
                 if (owner.appendError) {
                     owner.currentError = owner.appendError;

@@ -303,6 +303,24 @@ TEST_F(WriterFixture, AnAppendFailureIsReportedOnceAndFinishThrowsIt) {
     }
 }
 
+// Whatever a job on the writer's queue throws (here a file writer's own
+// exception, as the stream's deliveries run there) fails the recording with
+// its text, once, and the finish with it.
+TEST_F(WriterFixture, AnExceptionOnTheQueueFailsTheRecordingWithItsText) {
+    start();
+    feed(screenFrame(1.0, Qt::red));
+    file->video().throwOnAppend = "no buffer for the frame";
+    writer->queue().post(
+        [this] { writer->consume(screenFrame(1.1, Qt::red), StreamOutputType::screen); });
+    writer->queue().sync([] {});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].description(), "no buffer for the frame");
+    file->video().throwOnAppend.reset();
+    feed(screenFrame(1.2, Qt::red));
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(finishFailure(2.0).description(), "no buffer for the frame");
+}
+
 // The file fails between appends (a fragment found the disk full): its
 // inputs only stop being ready. The next sample of any kind reports it.
 TEST_F(WriterFixture, AFileThatFailsBetweenAppendsIsReportedAtTheNextSample) {

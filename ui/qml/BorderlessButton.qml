@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Quillet.Ui
 
 // A text button without chrome, optionally with a symbol: "Show in Folder",
-// "Last video", "Quit VESK", the menus' buttons. It takes the colour of the
+// "Last video", "Quit Quillet", the menus' buttons. It takes the colour of the
 // row it sits in.
 T.AbstractButton {
     id: control

@@ -58,6 +58,23 @@ T.AbstractButton {
         z: -1
     }
 
+    HoverHandler {
+        onHoveredChanged: {
+            if (hovered)
+                toolTipTimer.restart()
+            else {
+                toolTipTimer.stop()
+                VeskDesign.hideToolTip(control)
+            }
+        }
+    }
+    Timer {
+        id: toolTipTimer
+        interval: 700
+        onTriggered: VeskDesign.showToolTip(control, control.toolTipText)
+    }
+    onPressedChanged: if (pressed) { toolTipTimer.stop(); VeskDesign.hideToolTip(control) }
+
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: toolTipText

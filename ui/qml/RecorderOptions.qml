@@ -93,7 +93,7 @@ ColumnLayout {
         VeskSwitch {
             objectName: "cursorSwitch"
             title: "Show cursor"
-            checked: options.recorder.cursor
+            value: options.recorder.cursor
             enabled: !options.recorder.changingControls
                      && !(options.recorder.busy && !options.recorder.recording)
             onToggleRequested: (value) => options.view.liveWrite("cursor", 3, value)
@@ -102,10 +102,10 @@ ColumnLayout {
     RowLayout {
         visible: !options.screenshotTab
         Layout.fillWidth: true
-        VeskText {
+        // Every row's label starts after a symbol, so the texts line up.
+        SymbolLabel {
+            symbol: "timer"
             text: "Frame rate"
-            color: VeskDesign.primary
-            font.pixelSize: 12
         }
         Item { Layout.fillWidth: true }
         Row {
@@ -129,10 +129,9 @@ ColumnLayout {
     RowLayout {
         visible: !options.screenshotTab && options.recorder.microphone
         Layout.fillWidth: true
-        Text {
+        SymbolLabel {
+            symbol: "mic.fill"
             text: "Microphone"
-            color: VeskDesign.primary
-            font.pixelSize: 12
             Accessible.ignored: true
         }
         Item { Layout.fillWidth: true }
@@ -160,10 +159,9 @@ ColumnLayout {
     RowLayout {
         visible: !options.screenshotTab && options.recorder.camera
         Layout.fillWidth: true
-        Text {
+        SymbolLabel {
+            symbol: "video.fill"
             text: "Camera"
-            color: VeskDesign.primary
-            font.pixelSize: 12
             Accessible.ignored: true
         }
         Item { Layout.fillWidth: true }
@@ -210,7 +208,7 @@ ColumnLayout {
         VeskSwitch {
             objectName: "startAtLoginSwitch"
             title: "Start Quillet when you log in"
-            checked: loginStart.enabled
+            value: loginStart.enabled
             onToggleRequested: (value) => loginStart.enabled = value
         }
     }
@@ -228,6 +226,23 @@ ColumnLayout {
         id: loginStart
     }
     onVisibleChanged: if (visible) loginStart.refresh()
+
+    // Both tabs: which Quillet this is.
+    RowLayout {
+        Layout.fillWidth: true
+        VeskText {
+            text: "About"
+            color: VeskDesign.primary
+            font.pixelSize: 12
+        }
+        Item { Layout.fillWidth: true }
+        VeskText {
+            objectName: "aboutVersion"
+            text: "Quillet " + Qt.application.version
+            color: options.secondary
+            font.pixelSize: 11
+        }
+    }
 
     Rectangle {
         Layout.fillWidth: true
@@ -264,7 +279,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         BorderlessButton {
             objectName: "quitButton"
-            text: "Quit VESK"
+            text: "Quit Quillet"
             color: options.secondary
             enabled: !options.recorder.busy && !options.screenshots.capturing
             onClicked: options.view.quitRequested()

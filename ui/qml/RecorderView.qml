@@ -14,6 +14,12 @@ Item {
 
     signal revealRequested(string path)
     signal quitRequested()
+    signal copyRequested(string text)
+
+    // A file nothing on this desktop could show: said with its path to copy.
+    property string unopenedPath
+    property bool unopenedCopied: false
+    onUnopenedPathChanged: unopenedCopied = false
 
     // Which part fills the middle of the control row, first match wins.
     readonly property string middle: recorder.recording ? "recording"
@@ -30,19 +36,42 @@ Item {
         // Where the desktop hides a window's place, the camera cannot follow it.
         if (!recorder.captureDisplay && recorder.camera && recorder.windowRecordingLimit !== "")
             return "Selected window only · " + recorder.windowRecordingLimit
-        return (recorder.captureDisplay ? "Display + visible controls" : "Selected window only")
-               + " · " + recorder.fps + " fps"
+        return summary()
+    }
+
+    // What the next recording (or the running one) records:
+    // "Whole display · sound + mic · 60 fps".
+    function summary() {
+        let heard = [], missing = []
+        if (recorder.systemAudio)
+            (recorder.systemAudioUnavailable === "" ? heard : missing).push("sound")
+        if (recorder.microphone)
+            (recorder.microphoneUnavailable === "" ? heard : missing).push("mic")
+        let parts = [recorder.captureDisplay ? "Whole display" : "Selected window"]
+        if (heard.length > 0)
+            parts.push(heard.join(" + "))
+        if (missing.length > 0)
+            parts.push(missing.join(" + ") + " unavailable")
+        if (heard.length === 0 && missing.length === 0)
+            parts.push("no sound")
+        if (recorder.camera)
+            parts.push(recorder.cameraUnavailable === "" ? "camera" : "camera unavailable")
+        if (recorder.presentation)
+            parts.push("drawing")
+        parts.push(recorder.fps + " fps")
+        return parts.join(" · ")
     }
     // The one feedback shown under the context strip, or "".
     // A cancel or a failure after a saved screenshot is no result of its own:
     // it shows as a plain notice, without the previous picture's button.
     readonly property string feedback: ui.tab === 0 && recorder.error !== "" ? "error"
+                                       : ui.tab === 0 && recorder.notice !== "" ? "recorderNotice"
                                        : ui.tab === 1 && screenshots.needsPermission ? "permission"
                                        : ui.tab === 1 && screenshots.showsResult
                                          && screenshots.lastURL !== "" ? "result"
                                        : ui.tab === 1 && screenshots.lastURL !== "" ? "notice"
                                        : ""
-    readonly property color secondary: VeskDesign.withAlpha(VeskDesign.primary, 0.55)
+    readonly property color secondary: VeskDesign.secondaryText
     readonly property color tertiary: VeskDesign.withAlpha(VeskDesign.primary, 0.3)
 
     // Flips an input for the next recording, or switches it live while recording.
@@ -247,6 +276,7 @@ Item {
                     Layout.preferredWidth: 84
                     Layout.preferredHeight: 32
                     text: view.recorder.captureDisplay ? "Display" : "Window"
+                    toolTipText: "Choose what to record"
                     Accessible.name: "Record source: " + text
                     onClicked: sourcePicker.popup(sourceMenu,
                                                   [{ text: "Display", value: true },
@@ -266,45 +296,47 @@ Item {
                     visible: view.middle === "recording" || view.middle === "sources"
                     spacing: 3
 
-                    VeskToolButton {
+                    InputButton {
                         objectName: "inputSystemAudio"
                         title: "System sound"
-                        symbol: view.recorder.systemAudio ? "speaker.wave.2.fill" : "speaker.slash"
-                        selected: view.recorder.systemAudio
-                        stateText: view.recorder.systemAudio ? "On" : "Off"
+                        on: view.recorder.systemAudio
+                        onSymbol: "speaker.wave.2.fill"
+                        offSymbol: "speaker.slash"
+                        unavailable: view.recorder.systemAudioUnavailable
                         enabled: view.inputsEnabled
                         onClicked: view.pressInput("systemAudio", 0)
                     }
-                    VeskToolButton {
+                    InputButton {
                         objectName: "inputMicrophone"
                         title: "Microphone"
-                        symbol: view.recorder.microphone ? "mic.fill" : "mic.slash"
-                        selected: view.recorder.microphone
-                        stateText: view.recorder.microphone ? "On" : "Off"
+                        on: view.recorder.microphone
+                        onSymbol: "mic.fill"
+                        offSymbol: "mic.slash"
+                        unavailable: view.recorder.microphoneUnavailable
                         enabled: view.inputsEnabled
                         onClicked: view.pressInput("microphone", 1)
                     }
-                    VeskToolButton {
+                    InputButton {
                         objectName: "inputCamera"
                         title: "Camera"
-                        symbol: view.recorder.camera ? "video.fill" : "video.slash"
-                        selected: view.recorder.camera
-                        stateText: view.recorder.camera ? "On" : "Off"
+                        on: view.recorder.camera
+                        onSymbol: "video.fill"
+                        offSymbol: "video.slash"
+                        unavailable: view.recorder.cameraUnavailable
                         enabled: view.inputsEnabled
                         onClicked: view.pressInput("camera", 2)
                     }
                     VeskToolDivider {
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    VeskToolButton {
+                    InputButton {
                         objectName: "inputPresentation"
                         title: "Drawing tools"
-                        symbol: "pencil.tip"
-                        selected: view.recorder.presentation
+                        on: view.recorder.presentation
+                        onSymbol: "pencil.tip"
+                        offSymbol: "pencil.tip"
                         // Where the desktop cannot have them, the reason.
-                        stateText: view.recorder.drawingToolsUnavailable !== ""
-                                   ? view.recorder.drawingToolsUnavailable
-                                   : view.recorder.presentation ? "On" : "Off"
+                        stateText: view.recorder.drawingToolsUnavailable
                         enabled: view.inputsEnabled
                                  && view.recorder.drawingToolsUnavailable === ""
                         onClicked: view.pressInput("presentation", 4)
@@ -322,6 +354,7 @@ Item {
                     symbol: "slider.horizontal.3"
                     selected: view.ui.settings
                     stateText: view.ui.settings ? "Expanded" : "Collapsed"
+                    actionText: view.ui.settings ? "Hide options" : "Show options"
                     onClicked: view.toggleOptions()
                 }
 
@@ -368,9 +401,10 @@ Item {
         // contextLine
         Item {
             width: parent.width
-            // One 14-point line: the collapsed panel is then exactly its
-            // 88-point minimum and can shrink back to it.
-            height: Math.max(14, contextLine.implicitHeight) + 10 + 14
+            // One 14-point line whatever sits in it (the shortcut button is
+            // taller): the collapsed panel is then exactly its 88-point
+            // minimum on both tabs and can shrink back to it.
+            height: 14 + 10 + 14
 
             RowLayout {
                 id: contextLine
@@ -491,11 +525,135 @@ Item {
             }
         }
 
+        // feedback: what happened that is no failure (a kept recording, a
+        // setting this desktop does not have), said plainly with what to do
+        Item {
+            id: noticeBanner
+            objectName: "noticeBanner"
+            visible: view.feedback === "recorderNotice"
+            width: parent.width
+            height: visible ? noticeBox.height + 14 : 0
+
+            Rectangle {
+                id: noticeBox
+                x: 14
+                width: parent.width - 28
+                height: noticeRow.implicitHeight + 24
+                radius: 10
+                color: VeskDesign.withAlpha(VeskDesign.primary, 0.04)
+
+                RowLayout {
+                    id: noticeRow
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 6
+                    VeskIcon {
+                        Layout.alignment: Qt.AlignTop
+                        symbol: "info.circle"
+                        color: view.secondary
+                        size: 13
+                    }
+                    TextEdit {
+                        objectName: "noticeText"
+                        Layout.fillWidth: true
+                        text: view.recorder.notice
+                        color: VeskDesign.primary
+                        font.pixelSize: 11
+                        wrapMode: TextEdit.Wrap
+                        readOnly: true
+                        selectByMouse: true
+                        selectionColor: VeskDesign.accent
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    // The kept recording is taken up where it was left.
+                    BorderlessButton {
+                        objectName: "noticeFinishButton"
+                        Layout.alignment: Qt.AlignTop
+                        visible: view.recorder.keptFolder !== "" && !view.recorder.busy
+                        text: "Finish…"
+                        toolTipText: "Name and save the kept recording"
+                        color: VeskDesign.primary
+                        weight: Font.DemiBold
+                        onClicked: view.recorder.finishUnfinishedTask(view.recorder.keptFolder)
+                    }
+                    BorderlessButton {
+                        objectName: "noticeShowInFolderButton"
+                        Layout.alignment: Qt.AlignTop
+                        visible: view.recorder.keptFolder !== "" && view.recorder.lastSaved !== ""
+                                 && !view.recorder.busy
+                        text: "Show in Folder"
+                        color: view.secondary
+                        onClicked: view.revealRequested(view.recorder.lastSaved)
+                    }
+                }
+            }
+        }
+
+        // feedback: a file that nothing here could show, with its path
+        Item {
+            id: unopenedBanner
+            objectName: "unopenedBanner"
+            visible: view.unopenedPath !== ""
+            width: parent.width
+            height: visible ? unopenedBox.height + 14 : 0
+
+            Rectangle {
+                id: unopenedBox
+                x: 14
+                width: parent.width - 28
+                height: unopenedRow.implicitHeight + 24
+                radius: 10
+                color: VeskDesign.withAlpha(VeskDesign.primary, 0.04)
+
+                RowLayout {
+                    id: unopenedRow
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 6
+                    VeskIcon {
+                        Layout.alignment: Qt.AlignTop
+                        symbol: "info.circle"
+                        color: view.secondary
+                        size: 13
+                    }
+                    TextEdit {
+                        objectName: "unopenedText"
+                        Layout.fillWidth: true
+                        text: "No file manager could show it. It is at " + view.unopenedPath
+                        color: VeskDesign.primary
+                        font.pixelSize: 11
+                        wrapMode: TextEdit.WrapAnywhere
+                        readOnly: true
+                        selectByMouse: true
+                        selectionColor: VeskDesign.accent
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    BorderlessButton {
+                        objectName: "copyPathButton"
+                        Layout.alignment: Qt.AlignTop
+                        text: view.unopenedCopied ? "Copied" : "Copy"
+                        toolTipText: "Copy the path"
+                        color: VeskDesign.primary
+                        weight: Font.DemiBold
+                        onClicked: {
+                            view.copyRequested(view.unopenedPath)
+                            view.unopenedCopied = true
+                        }
+                    }
+                }
+            }
+        }
+
         // recordings left unfinished by a killed Quillet or an ended session
         Item {
             id: unfinishedRow
             objectName: "unfinishedRow"
-            visible: view.ui.tab === 0 && !view.recorder.busy && view.recorder.unfinished.length > 0
+            // The recording the notice above keeps is offered there, once.
+            readonly property var others: view.recorder.unfinished.filter(
+                                              (u) => u.folder !== view.recorder.keptFolder)
+            visible: view.ui.tab === 0 && !view.recorder.busy && others.length > 0
             width: parent.width
             height: visible ? unfinishedBox.height + 14 : 0
 
@@ -515,16 +673,16 @@ Item {
                     spacing: 6
                     VeskText {
                         objectName: "unfinishedTitle"
-                        text: view.recorder.unfinished.length === 1
+                        text: unfinishedRow.others.length === 1
                               ? "1 unfinished recording"
-                              : view.recorder.unfinished.length + " unfinished recordings"
+                              : unfinishedRow.others.length + " unfinished recordings"
                         color: VeskDesign.primary
                         font.pixelSize: 11
                         font.weight: Font.Medium
                     }
                     Repeater {
                         // The newest three; the folder holds the rest.
-                        model: view.recorder.unfinished.slice(0, 3)
+                        model: unfinishedRow.others.slice(0, 3)
                         delegate: RowLayout {
                             width: unfinishedColumn.width
                             spacing: 10

@@ -8,8 +8,9 @@ T.AbstractButton {
 
     readonly property string toolTipText: "Stop recording and save"
 
-    implicitWidth: 22
-    implicitHeight: 22
+    // A target the pointer finds easily, though the symbol stays small.
+    implicitWidth: 28
+    implicitHeight: 28
     padding: 0
     focusPolicy: Qt.NoFocus
 
@@ -33,7 +34,7 @@ T.AbstractButton {
             anchors.centerIn: parent
             symbol: "stop.fill"
             color: "white"
-            size: 9
+            size: 10
         }
     }
 

@@ -10,17 +10,31 @@ T.AbstractButton {
 
     property bool selected: false
     property bool destructive: false
+    // An on/off switch rather than one choice of a set: "on" is filled with
+    // the accent, and a screen reader hears a toggle with its checked state.
+    property bool toggle: false
     // The tool tip; empty shows none.
     property string toolTipText
     // The pointer rests on an enabled button (a disabled one never shows hover).
     property bool interactionHovered: false
 
     readonly property color primary: VeskDesign.primary
+    readonly property bool filledOn: toggle && selected
     readonly property color foreground: destructive ? VeskDesign.recording
+                                        : filledOn ? VeskDesign.onSymbol
                                         : selected ? primary
                                         : VeskDesign.withAlpha(primary, 0.68)
-    readonly property real fillOpacity: pressed ? 0.18 : selected ? 0.11 : interactionHovered ? 0.07 : 0
+    // Off (and plain buttons): nothing, a clear grey under the pointer, more
+    // while pressed; a selected choice is greyer still and outlined.
+    readonly property real fillOpacity: pressed ? 0.2 : selected ? 0.14 : interactionHovered ? 0.08 : 0
+    readonly property color fill: filledOn ? (pressed ? Qt.tint(VeskDesign.onFill, VeskDesign.withAlpha(primary, 0.3))
+                                              : interactionHovered ? Qt.tint(VeskDesign.onFill, VeskDesign.withAlpha(primary, 0.18))
+                                              : VeskDesign.onFill)
+                                  : VeskDesign.withAlpha(primary, fillOpacity)
     readonly property real borderOpacity: VeskDesign.increaseContrast ? 0.5 : 0
+    readonly property color borderColor: borderOpacity > 0 ? VeskDesign.withAlpha(primary, borderOpacity)
+                                         : selected && !filledOn ? VeskDesign.controlTrack
+                                         : "transparent"
     readonly property bool focusRing: visualFocus
 
     focusPolicy: Qt.StrongFocus
@@ -50,9 +64,9 @@ T.AbstractButton {
     background: Rectangle {
         objectName: "controlBackground"
         radius: height / 2
-        color: VeskDesign.withAlpha(control.primary, control.fillOpacity)
-        border.width: control.borderOpacity > 0 ? 1 : 0
-        border.color: VeskDesign.withAlpha(control.primary, control.borderOpacity)
+        color: control.fill
+        border.width: control.borderColor.a > 0 ? 1 : 0
+        border.color: control.borderColor
         Behavior on color {
             enabled: !VeskDesign.reduceMotion
             ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
@@ -91,8 +105,19 @@ T.AbstractButton {
     onPressedChanged: if (pressed) { toolTipTimer.stop(); VeskDesign.hideToolTip(control) }
 
     // Qt Quick does not click a button for a screen reader's press by itself.
+    // Qt's AT-SPI bridge has no toggle-button role: a toggle is a button
+    // with the checkable and checked states, as Qt's own checkable tool
+    // buttons are. The button's own checked state is what the bridge reads;
+    // it shows the owner's value, which a click asks to change and never
+    // changes by itself.
+    checkable: toggle
+    checked: toggle && selected
+    onToggled: checked = Qt.binding(function() { return control.toggle && control.selected })
     Accessible.role: Accessible.Button
+    Accessible.checkable: toggle
+    Accessible.checked: checked
     Accessible.onPressAction: if (enabled) control.clicked()
+    Accessible.onToggleAction: if (enabled) control.clicked()
     // Enter presses the focused button, as Space does.
     Keys.onReturnPressed: if (enabled) control.clicked()
     Keys.onEnterPressed: if (enabled) control.clicked()

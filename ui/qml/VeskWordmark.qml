@@ -8,7 +8,7 @@ Row {
 
     spacing: 6
     Accessible.role: Accessible.StaticText
-    Accessible.name: "VESK"
+    Accessible.name: "Quillet"
 
     VeskMark {
         width: 13
@@ -18,7 +18,7 @@ Row {
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter
-        text: "VESK"
+        text: "QUILLET"
         color: wordmark.color
         font.pixelSize: 10
         font.bold: true
