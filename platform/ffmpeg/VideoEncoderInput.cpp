@@ -42,6 +42,11 @@ constexpr auto kLongestEncoderWait = std::chrono::milliseconds(1400);
 constexpr int kRefineAfterFrames = 2;
 // How much finer: a share of x264's quantiser range (51), about 12 steps.
 constexpr float kRefineOffset = -6.0f / 25 * 51;
+// Changes smaller than this share of the picture (a clock, a few letters
+// typed) were given plenty of bits the first time; coding them again would
+// double what a still screen costs. They wait for a larger change to be
+// refined with it, and the copy codes nothing.
+constexpr size_t kRefineShare = 32;
 // Each x264 frame thread holds a frame back; more than this many buys no
 // speed at screen sizes and only adds delay.
 constexpr int kMaxEncoderThreads = 6;
@@ -120,6 +125,7 @@ void VideoEncoderInput::open() {
                                static_cast<size_t>(m_encoder->macroblockRows());
     m_changed.assign(macroblocks, 1);
     m_changedBefore.assign(macroblocks, 1);
+    m_unrefined.assign(macroblocks, 1);
     CodecParametersPtr track = m_encoder->describe();
     m_stream = m_shared->muxer().addStream(track.get(), AVRational{m_settings.expectedFrameRate, 1},
                                            kTimeBase, QStringLiteral("Screen"));
@@ -259,6 +265,9 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
         convertArea(bgra, stride, QRect(0, 0, m_width, m_height));
     }
     m_pictureValid = true;
+    for (size_t i = 0; i < m_changed.size(); ++i) {
+        m_unrefined[i] |= m_changed[i];
+    }
     if (sendFrame(pts, 0, false)) {
         m_hasSamples = true;
         m_refined = false;
@@ -378,8 +387,20 @@ void VideoEncoderInput::refineLastPicture(std::optional<int64_t> nextPts) {
     if (!ensureEncoder()) {
         return;
     }
+    const auto unrefined =
+        static_cast<size_t>(std::count(m_unrefined.begin(), m_unrefined.end(), 1));
+    const bool small = unrefined * kRefineShare < m_unrefined.size();
     markChanged(QRegion());
-    sendFrame(at, kRefineOffset, true);
+    // Every macroblock changed since the last refinement is coded again;
+    // after a small change none is, and the copy only pushes the picture
+    // before it out of the encoder.
+    if (small) {
+        std::fill(m_changedBefore.begin(), m_changedBefore.end(), 0);
+    } else {
+        m_changedBefore = m_unrefined;
+        std::fill(m_unrefined.begin(), m_unrefined.end(), 0);
+    }
+    sendFrame(at, small ? 0.0f : kRefineOffset, true);
 }
 
 void VideoEncoderInput::writePacket(AVPacket& packet) {

@@ -92,6 +92,8 @@ private:
     // Per macroblock: changed in the last frame, and in the one before.
     std::vector<uint8_t> m_changed;
     std::vector<uint8_t> m_changedBefore;
+    // Per macroblock: changed since the last refinement.
+    std::vector<uint8_t> m_unrefined;
     // For each frame still inside the encoder: when it was handed over, and
     // whether it is a copy of a picture already given out.
     struct Pending {
