@@ -246,6 +246,12 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
     if (m_encoder && m_quick && m_moving >= std::max(2, m_settings.expectedFrameRate / 2)) {
         drainEncoder(false);
     }
+    // The same picture again (the last one held to the stop) in an encoder
+    // that was emptied: it starts a new one with a key frame, which is coded
+    // as finely as a refinement, or the movie would end coarser than it was.
+    const FrameInfo* held = sample.attachments.empty() ? nullptr : &sample.attachments.front();
+    const bool again =
+        !m_encoder && m_pictureValid && held && held->changedArea && held->changedArea->isEmpty();
     if (!ensureEncoder()) {
         return;
     }
@@ -268,9 +274,9 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
     for (size_t i = 0; i < m_changed.size(); ++i) {
         m_unrefined[i] |= m_changed[i];
     }
-    if (sendFrame(pts, 0, false)) {
+    if (sendFrame(pts, again ? kRefineOffset : 0.0f, false)) {
         m_hasSamples = true;
-        m_refined = false;
+        m_refined = again;
     }
 }
 
