@@ -134,7 +134,11 @@ void Recorder::setBusy(bool v) {
     assign(this, m_busy, v, &Recorder::busyChanged);
 }
 void Recorder::setRecording(bool v) {
+    const QString shown = warning();
     assign(this, m_recording, v, &Recorder::recordingChanged);
+    if (warning() != shown) {
+        emit warningChanged();
+    }
 }
 void Recorder::setStatus(const QString& v) {
     assign(this, m_status, v, &Recorder::statusChanged);
@@ -391,11 +395,20 @@ void Recorder::tick() {
     if (!m_current) {
         return;
     }
-    const double seconds = std::trunc(HostClock::now() - m_current->started);
+    const double now = HostClock::now();
+    const double seconds = std::trunc(now - m_current->started);
     setElapsed(elapsedText(static_cast<int64_t>(seconds)));
+    if (m_current->frameLoss.tick(now)) {
+        emit warningChanged();
+    }
     if (m_current->folderWatch) {
         m_current->folderWatch->check();
     }
+}
+
+QString Recorder::warning() const {
+    return m_recording && m_current && m_current->frameLoss.warning() ? FrameLoss::warningText()
+                                                                      : QString();
 }
 
 void Recorder::watchWorkingFolder(Recording& recording) {
