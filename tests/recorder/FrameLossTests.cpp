@@ -40,7 +40,7 @@ TEST_F(RecorderFrameLoss, SlotsWithoutAFrameShowTheWarning) {
     stream->deliverFrame(first);
     stream->deliverFrame(first + 1.0 / 30, FrameStatus::idle);
     stream->drain();
-    ASSERT_TRUE(waitUntil([this] { return recorder->captureStarted(); }));
+    ASSERT_TRUE(waitUntil([this] { return recordingOf(*recorder).captureStarted; }));
     EXPECT_TRUE(recorder->warning().isEmpty()) << "every slot so far has its frame";
 
     // A second with no frame at all.
