@@ -13,12 +13,18 @@ struct CommandOption {
 };
 
 // In the order --help lists them.
-constexpr std::array<CommandOption, 7> commandOptions{{
+constexpr std::array<CommandOption, 12> commandOptions{{
     {LaunchCommand::recordDisplay, "record-display",
      "record a whole display (click the one to record)"},
     {LaunchCommand::recordWindow, "record-window",
      "record one window (click the window to record)"},
+    {LaunchCommand::recordArea, "record-area", "record an area of a display (drag a rectangle)"},
+    {LaunchCommand::toggleRecord, "toggle-record",
+     "record a whole display, or stop the recording that runs"},
     {LaunchCommand::stop, "stop", "stop the recording and save it"},
+    {LaunchCommand::pause, "pause", "pause the recording"},
+    {LaunchCommand::resume, "resume", "resume the paused recording"},
+    {LaunchCommand::togglePause, "toggle-pause", "pause the recording, or resume it"},
     {LaunchCommand::screenshotArea, "screenshot-area",
      "take a screenshot of an area (drag a rectangle, or click a window)"},
     {LaunchCommand::screenshotWindow, "screenshot-window", "take a screenshot of a window"},
@@ -128,8 +134,19 @@ std::optional<QString> commandRefusal(LaunchCommand command, const CaptureActivi
     if (activity.screenshotCapturing) {
         return QStringLiteral("A screenshot is being taken.");
     }
-    if (command == LaunchCommand::stop) {
+    if (command == LaunchCommand::toggleRecord) {
+        command = activity.recording ? LaunchCommand::stop : LaunchCommand::recordDisplay;
+    }
+    const bool pausing = command == LaunchCommand::pause || command == LaunchCommand::resume ||
+                         command == LaunchCommand::togglePause;
+    if (command == LaunchCommand::stop || pausing) {
         if (activity.recording) {
+            if (command == LaunchCommand::pause && activity.paused) {
+                return QStringLiteral("The recording is already paused.");
+            }
+            if (command == LaunchCommand::resume && !activity.paused) {
+                return QStringLiteral("The recording is not paused.");
+            }
             return std::nullopt;
         }
         if (activity.recorderBusy) {

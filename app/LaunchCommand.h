@@ -13,7 +13,14 @@ enum class LaunchCommand {
     show,
     recordDisplay,
     recordWindow,
+    recordArea,
+    // Record the display as recordDisplay does, or stop the recording that
+    // runs: one key for both.
+    toggleRecord,
     stop,
+    pause,
+    resume,
+    togglePause,
     screenshotArea,
     screenshotWindow,
     screenshotScreen,
@@ -52,6 +59,8 @@ struct CaptureActivity {
     QString elapsed;
     QString status;
     bool screenshotCapturing = false;
+    // The recording that runs is paused.
+    bool paused = false;
 };
 
 // Why the command cannot run now, with the guard of the button it stands

@@ -9,7 +9,10 @@
 #include "ui/CaptureNotifier.h"
 #include "ui/CapturePanel.h"
 #include "ui/CaptureStatusController.h"
+#include "ui/CountdownSetting.h"
+#include "ui/CountdownWindow.h"
 #include "ui/RecordingNotch.h"
+#include "ui/ShortcutSettings.h"
 #include "ui/TrayIcon.h"
 
 #include <QGuiApplication>
@@ -26,6 +29,7 @@ RecorderApp::RecorderApp(DesktopPlatform& platform, QStringList arguments, QObje
 }
 
 RecorderApp::~RecorderApp() {
+    m_shortcuts.reset();
     m_notifier.reset();
     m_controls.reset();
     m_screenshots.reset();
@@ -37,6 +41,13 @@ void RecorderApp::applicationDidFinishLaunching() {
     m_recorder->presenter().setDesktopShell(&m_platform.shell());
     m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
     m_recorder->setDesktopShell(&m_platform.shell());
+    m_recorder->setCountdownFactory([this](QRect over) -> std::unique_ptr<RecordingCountdown> {
+        const int seconds = CountdownSetting::stored();
+        if (seconds <= 0) {
+            return nullptr;
+        }
+        return std::make_unique<CountdownWindow>(m_platform.shell(), over, seconds);
+    });
     m_screenshots =
         std::make_unique<ScreenshotService>(m_platform.screenshotTool(), m_platform.shell());
     m_controls =
@@ -53,6 +64,8 @@ void RecorderApp::applicationDidFinishLaunching() {
     m_notifier = std::make_unique<CaptureNotifier>(
         *m_recorder, *m_screenshots, m_platform.capture(),
         [this] { return m_controls && m_controls->panel() && m_controls->panel()->isVisible(); });
+
+    startShortcuts();
 
     const LaunchPlan plan = planLaunch(m_arguments);
     for (SelfCheck check : plan.selfChecks) {
@@ -84,17 +97,18 @@ InstanceAnswer RecorderApp::perform(LaunchCommand command) {
     if (!m_controls) {
         return {false, QStringLiteral("Quillet is not ready.")};
     }
-    const CaptureActivity activity{m_recorder->busy(), m_recorder->recording(),
-                                   m_recorder->elapsed(), m_recorder->status(),
-                                   m_screenshots->capturing()};
+    const CaptureActivity activity{m_recorder->busy(),         m_recorder->recording(),
+                                   m_recorder->elapsed(),      m_recorder->status(),
+                                   m_screenshots->capturing(), m_recorder->paused()};
     if (const std::optional<QString> refusal = commandRefusal(command, activity)) {
         return {false, *refusal};
     }
     // As a person would: the tab, then the source or the mode, then the
     // button; the panel shows the same choices when it opens next.
-    auto record = [this](bool display) {
+    auto record = [this](bool display, bool area = false) {
         m_controls->menuState()->setTab(0);
         m_recorder->setCaptureDisplay(display);
+        m_recorder->setCaptureArea(area);
         m_recorder->startTask();
     };
     auto screenshot = [this](ScreenshotMode mode) {
@@ -112,8 +126,34 @@ InstanceAnswer RecorderApp::perform(LaunchCommand command) {
     case LaunchCommand::recordWindow:
         record(false);
         break;
+    case LaunchCommand::toggleRecord:
+        if (activity.recording) {
+            m_recorder->stopTask();
+        } else {
+            record(true);
+        }
+        break;
     case LaunchCommand::stop:
         m_recorder->stopTask();
+        break;
+    case LaunchCommand::recordArea:
+        record(true, true);
+        break;
+    case LaunchCommand::pause:
+        if (const QString reason = m_recorder->pauseUnavailable(); !reason.isEmpty()) {
+            return {false, reason};
+        }
+        m_recorder->pauseTask();
+        break;
+    case LaunchCommand::resume:
+        m_recorder->resumeTask();
+        break;
+    case LaunchCommand::togglePause:
+        if (const QString reason = m_recorder->pauseUnavailable();
+            !m_recorder->paused() && !reason.isEmpty()) {
+            return {false, reason};
+        }
+        m_recorder->togglePauseTask();
         break;
     case LaunchCommand::screenshotArea:
         screenshot(ScreenshotMode::area);
@@ -193,6 +233,25 @@ void RecorderApp::keepPanelOverTheBubble() {
         if (CapturePanel* shown = m_controls ? m_controls->panel() : nullptr;
             shown && shown->isVisible()) {
             shown->raise();
+        }
+    });
+}
+
+void RecorderApp::startShortcuts() {
+    m_shortcuts = std::make_unique<ShortcutSettings>(m_platform.shortcuts());
+    if (CapturePanel* panel = m_controls->panel()) {
+        panel->setShortcuts(m_shortcuts.get());
+    }
+    // A key does what its command does, refused as the command would be: a
+    // refusal is told where a command's would be, for want of a console.
+    connect(m_shortcuts.get(), &ShortcutSettings::triggered, this, [this](ShortcutAction action) {
+        const LaunchCommand command =
+            action == ShortcutAction::toggleRecord  ? LaunchCommand::toggleRecord
+            : action == ShortcutAction::togglePause ? LaunchCommand::togglePause
+                                                    : LaunchCommand::screenshotArea;
+        const InstanceAnswer answer = perform(command);
+        if (!answer.accepted) {
+            std::fprintf(stderr, "quillet: %s\n", qPrintable(answer.message));
         }
     });
 }

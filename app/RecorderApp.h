@@ -15,6 +15,7 @@ class CaptureNotifier;
 class CaptureStatusController;
 class Recorder;
 class ScreenshotService;
+class ShortcutSettings;
 
 // The application's delegate: builds the recorder, the screenshot service,
 // the tray controller and the notifier once launching has finished, and
@@ -38,9 +39,12 @@ public:
 
     Recorder* recorder() const { return m_recorder.get(); }
     ScreenshotService* screenshots() const { return m_screenshots.get(); }
+    ShortcutSettings* shortcuts() const { return m_shortcuts.get(); }
 
 private:
     void startSelfCheck(SelfCheck check);
+    // Holds the keyboard shortcuts and lets each do its command.
+    void startShortcuts();
     // The panel and the camera bubble share the corner under a bottom tray:
     // the bubble keeps clear of the panel and the panel stays above it.
     void keepPanelOverTheBubble();
@@ -58,6 +62,7 @@ private:
     TerminationSignals m_signals;
     bool m_ending = false;
     std::unique_ptr<CaptureNotifier> m_notifier;
+    std::unique_ptr<ShortcutSettings> m_shortcuts;
 };
 
 } // namespace quillet

@@ -69,11 +69,20 @@ QByteArray RecordingManifest::encode() const {
                                          {"w", p.rect.width()},
                                          {"h", p.rect.height()}});
     }
+    QJsonArray pauseList;
+    for (const RecordedPause& p : pauses) {
+        QJsonObject pause{{"at", p.at}};
+        if (p.length) {
+            pause.insert(QStringLiteral("length"), *p.length);
+        }
+        pauseList.append(pause);
+    }
     const QJsonObject root{{"display", display},
                            {"fps", fps},
                            {"started", started.toUTC().toString(Qt::ISODateWithMs)},
                            {"clips", clipList},
-                           {"placements", placementList}};
+                           {"placements", placementList},
+                           {"pauses", pauseList}};
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -131,6 +140,19 @@ RecordingManifest RecordingManifest::decode(const QByteArray& json, const QStrin
         const QJsonObject o = object(v);
         m.placements.push_back({number(o, "time"), QRectF(number(o, "x"), number(o, "y"),
                                                           number(o, "w"), number(o, "h"))});
+    }
+    if (root.contains(QLatin1String("pauses"))) {
+        for (const QJsonValue& v : array(root, "pauses")) {
+            const QJsonObject o = object(v);
+            RecordedPause pause{number(o, "at"), std::nullopt};
+            if (o.contains(QLatin1String("length"))) {
+                pause.length = number(o, "length");
+            }
+            if (pause.at < 0 || (pause.length && *pause.length < 0)) {
+                throw manifestError(QStringLiteral("a pause is before the recording"));
+            }
+            m.pauses.push_back(pause);
+        }
     }
     return m;
 }

@@ -11,6 +11,15 @@
 
 namespace quillet {
 
+// A pause of the recording: where in the movie it was cut, and how long it
+// lasted; no length while it still lasts.
+struct RecordedPause {
+    double at = 0;
+    std::optional<double> length;
+
+    bool operator==(const RecordedPause&) const = default;
+};
+
 // What a working folder needs beside its files for the recording to be
 // finished later, after Quillet was killed or the session ended: what was
 // recorded, at which rate, when, and the camera's clips and placements. The
@@ -22,13 +31,16 @@ struct RecordingManifest {
     QDateTime started;
     std::vector<RecordedCameraClip> clips;
     std::vector<CameraPlacement> placements;
+    // Every time already leaves the pauses out; they are kept to tell them.
+    std::vector<RecordedPause> pauses;
 
     bool operator==(const RecordingManifest&) const = default;
 
     static QString fileName() { return QStringLiteral("Recording.json"); }
 
     // Compact JSON. A clip is {"file", "start", "end"} with the name of its
-    // file in the folder.
+    // file in the folder; a pause {"at", "length"}, without a length while
+    // it lasts. Manifests from before pauses have no "pauses".
     QByteArray encode() const;
     // Strict: a missing or mistyped field rejects the document (Error). A
     // clip is a "Camera-….mov" file of `folder` and nothing else: a path

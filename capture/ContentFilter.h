@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillet {
@@ -30,7 +31,8 @@ struct CaptureWindow {
     QRectF frame; // global logical pixels, top-left origin, without decorations
 };
 
-// What a capture stream records: one whole display, or one window alone.
+// What a capture stream records: one whole display, a rectangle of one, or
+// one window alone.
 struct ContentFilter {
     enum class Kind { display, window };
     Kind kind = Kind::display;
@@ -43,6 +45,9 @@ struct ContentFilter {
     // Our own windows are left out of what the picker offers, but a display
     // filter made for recording includes every window on it.
     bool excludesNoWindows = true;
+    // A display filter that records only this part of its display (global
+    // logical pixels, inside the display); none records the whole of it.
+    std::optional<QRectF> area;
 
     static ContentFilter forDisplay(const CaptureDisplay& display, double scale = 1.0) {
         ContentFilter f;
@@ -50,6 +55,14 @@ struct ContentFilter {
         f.contentRect = display.frame;
         f.pointPixelScale = scale;
         f.includedDisplays = {display};
+        return f;
+    }
+    // The display filter cropped to `rect`, which is clipped to the display.
+    static ContentFilter forArea(const CaptureDisplay& display, const QRectF& rect,
+                                 double scale = 1.0) {
+        ContentFilter f = forDisplay(display, scale);
+        f.contentRect = rect.intersected(display.frame);
+        f.area = f.contentRect;
         return f;
     }
     static ContentFilter forWindow(const CaptureWindow& window, double scale = 1.0) {

@@ -3,13 +3,15 @@
 #include "ContentFilter.h"
 #include "base/Error.h"
 
+#include <QRectF>
 #include <QStringList>
 #include <optional>
 #include <vector>
 
 namespace quillet {
 
-enum class PickerMode { singleDisplay, singleWindow };
+// A display, a window, or a rectangle of a display dragged over it.
+enum class PickerMode { singleDisplay, singleWindow, singleArea };
 
 struct PickerConfiguration {
     std::vector<PickerMode> allowedModes;
@@ -19,6 +21,9 @@ struct PickerConfiguration {
     // Whether the capture will start with the cursor shown, for pickers that
     // must settle it when the content is chosen; none leaves it to them.
     std::optional<bool> showsCursor;
+    // The area offered again in an area pick (the last one recorded), in
+    // global logical pixels; none offers nothing.
+    std::optional<QRectF> offeredArea;
 };
 
 // Gets exactly one answer per presentation, on any thread.

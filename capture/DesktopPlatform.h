@@ -2,6 +2,7 @@
 
 #include "CapturePlatform.h"
 #include "DesktopShell.h"
+#include "GlobalShortcuts.h"
 #include "ScreenshotTool.h"
 
 #include <QString>
@@ -27,6 +28,8 @@ public:
     virtual CapturePlatform& capture() = 0;
     virtual DesktopShell& shell() = 0;
     virtual ScreenshotTool& screenshotTool() = 0;
+    // The keys Quillet answers in every application.
+    virtual GlobalShortcuts& shortcuts() = 0;
 };
 
 } // namespace quillet

@@ -60,6 +60,11 @@ public:
     // has failed; status() and error() then tell which.
     virtual void finishWriting(std::function<void()> completion) = 0;
     virtual void cancelWriting() = 0;
+    // While held (a pause), the recording's clock stands still: the time
+    // that passes is not filled with silence, so the sound after the hold
+    // goes on where the sound before it ended. Nothing where the writer has
+    // no such clock.
+    virtual void holdClock(bool held) { (void)held; }
 
     virtual MovieWriterStatus status() const = 0;
     virtual std::optional<Error> error() const = 0;

@@ -40,6 +40,9 @@ struct SampleBuffer {
     std::shared_ptr<const PixelBuffer> pixels;
     // Audio and microphone samples.
     std::shared_ptr<const AudioBuffer> audio;
+    // Screen samples: the encoder makes this frame a keyframe (the first
+    // one after a pause), so the movie can be cut and played from there.
+    bool keyFrame = false;
 
     // A copy sharing the same payload with new timing.
     SampleBuffer withTiming(MediaTime pts, MediaTime dur, MediaTime dts) const {

@@ -15,11 +15,13 @@ struct ScreenSettings {
     int height = 0;
     MediaTime frameInterval = MediaTime(1, 60);
     bool showsCursor = true;
+    // Nothing is read or delivered meanwhile.
+    bool paused = false;
 
     bool operator==(const ScreenSettings&) const = default;
 
     static ScreenSettings from(const StreamConfiguration& c) {
-        return {c.width, c.height, c.minimumFrameInterval, c.showsCursor};
+        return {c.width, c.height, c.minimumFrameInterval, c.showsCursor, c.paused};
     }
 };
 

@@ -23,6 +23,9 @@ struct StreamConfiguration {
     std::optional<QString> microphoneCaptureDeviceID;
     int sampleRate = 48000;
     int channelCount = 2;
+    // The recording is paused: the screen is neither read nor delivered
+    // until it is resumed, and the first frame after is complete.
+    bool paused = false;
 
     bool operator==(const StreamConfiguration&) const = default;
 };

@@ -150,6 +150,74 @@ void StreamMovieWriter::consume(const SampleBuffer& sample, StreamOutputType typ
     if (!sample.valid || !sample.dataReady || !sample.presentationTime.isValid()) {
         return;
     }
+    const double hostTime = sample.presentationTime.seconds();
+    if (inCut(hostTime)) {
+        return;
+    }
+    if (const double cut = cutBefore(hostTime); cut > 0) {
+        SampleBuffer shifted =
+            sample.withTiming(sample.presentationTime -
+                                  MediaTime::fromSeconds(cut, sample.presentationTime.timescale()),
+                              sample.duration, MediaTime::invalid());
+        if (type == StreamOutputType::screen && m_keyFrameDue) {
+            const bool complete =
+                !sample.attachments.empty() && sample.attachments.front().status &&
+                *sample.attachments.front().status == static_cast<int>(FrameStatus::complete);
+            if (!complete && m_lastVideoSample) {
+                // A still screen: the picture of the pause goes on from the
+                // first frame time after it, as a keyframe.
+                shifted = m_lastVideoSample->withTiming(
+                    shifted.presentationTime, m_lastVideoSample->duration, MediaTime::invalid());
+            }
+            shifted.keyFrame = true;
+        }
+        append(shifted, type);
+        return;
+    }
+    append(sample, type);
+}
+
+bool StreamMovieWriter::inCut(double hostTime) const {
+    return std::any_of(m_cuts.begin(), m_cuts.end(), [hostTime](const Cut& cut) {
+        return hostTime >= cut.start && (!cut.end || hostTime < *cut.end);
+    });
+}
+
+double StreamMovieWriter::cutBefore(double hostTime) const {
+    double total = 0;
+    for (const Cut& cut : m_cuts) {
+        if (cut.start < hostTime) {
+            total += std::min(cut.end.value_or(hostTime), hostTime) - cut.start;
+        }
+    }
+    return total;
+}
+
+void StreamMovieWriter::pause(double hostTime) {
+    m_queue->post([weak = weak_from_this(), hostTime] {
+        auto writer = weak.lock();
+        if (!writer || (!writer->m_cuts.empty() && !writer->m_cuts.back().end)) {
+            return;
+        }
+        writer->m_cuts.push_back(Cut{hostTime, std::nullopt});
+        writer->m_writer->holdClock(true);
+    });
+}
+
+void StreamMovieWriter::resume(double hostTime) {
+    m_queue->post([weak = weak_from_this(), hostTime] {
+        auto writer = weak.lock();
+        if (!writer || writer->m_cuts.empty() || writer->m_cuts.back().end) {
+            return;
+        }
+        Cut& cut = writer->m_cuts.back();
+        cut.end = std::max(cut.start, hostTime);
+        writer->m_keyFrameDue = true;
+        writer->m_writer->holdClock(false);
+    });
+}
+
+void StreamMovieWriter::append(const SampleBuffer& sample, StreamOutputType type) {
     MovieWriterInput* input = nullptr;
     switch (type) {
     case StreamOutputType::microphone:
@@ -223,7 +291,11 @@ void StreamMovieWriter::consume(const SampleBuffer& sample, StreamOutputType typ
         m_lastVideoSample->attachments.front().changedArea.reset();
         m_videoGap = false;
     }
-    if (!input->append(*m_lastVideoSample)) {
+    const bool appended = input->append(*m_lastVideoSample);
+    // Shown again after a pause, the picture is its keyframe anew.
+    m_lastVideoSample->keyFrame = false;
+    m_keyFrameDue = false;
+    if (!appended) {
         fail();
     }
 }
@@ -311,7 +383,10 @@ void StreamMovieWriter::beginFinish(double hostTime, const std::shared_ptr<Finis
         finish->fail(error(QStringLiteral("The recording contains no video frames.")));
         return;
     }
-    MediaTime offset = MediaTime::fromSeconds(std::max(0.0, hostTime - m_hostOrigin), 60000);
+    // The paused time after the first frame is no part of the movie.
+    const double paused = cutBefore(hostTime) - cutBefore(m_hostOrigin);
+    MediaTime offset =
+        MediaTime::fromSeconds(std::max(0.0, hostTime - m_hostOrigin - paused), 60000);
     MediaTime end = offset.isValid() ? *m_origin + offset : *m_origin;
     m_audio->markAsFinished();
     m_microphone->markAsFinished();

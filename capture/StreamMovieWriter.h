@@ -67,8 +67,17 @@ public:
     // also between appends, is reported through `failed` at the next sample.
     void consume(const SampleBuffer& sample, StreamOutputType type);
 
-    // Finishes the movie so that it ends at the media time of `hostTime`.
-    // Throws the failure that stopped it.
+    // Cuts what the stream delivers from `hostTime` (host seconds) until the
+    // resume out of every track alike: the movie has no gap and no frozen
+    // stretch, the times after it are earlier by the paused time, and the
+    // first frame after it is a keyframe. Nothing is encoded meanwhile. A
+    // second pause before a resume, or a resume while not paused, does
+    // nothing. Any thread; done on queue().
+    void pause(double hostTime);
+    void resume(double hostTime);
+
+    // Finishes the movie so that it ends at the media time of `hostTime`
+    // (less the paused time before it). Throws the failure that stopped it.
     Task<void> finish(double hostTime);
 
     SerialQueue& queue() { return *m_queue; }
@@ -81,6 +90,16 @@ public:
 
 private:
     struct Finish;
+    // A stretch cut out, in host seconds; open while paused.
+    struct Cut {
+        double start = 0;
+        std::optional<double> end;
+    };
+    bool inCut(double hostTime) const;
+    // consume() for a sample that is kept, on the movie's clock.
+    void append(const SampleBuffer& sample, StreamOutputType type);
+    // The paused time before `hostTime`, in seconds.
+    double cutBefore(double hostTime) const;
 
     StreamMovieWriter(int fps, GeometryHandler geometry, StartedHandler started,
                       FailedHandler failed, HostClockSource hostClock);
@@ -108,6 +127,9 @@ private:
     std::optional<MediaTime> m_origin;
     double m_hostOrigin = 0.0;
     std::optional<SampleBuffer> m_lastVideoSample;
+    std::vector<Cut> m_cuts;
+    // The next frame appended is made a keyframe.
+    bool m_keyFrameDue = false;
     MediaTime m_frameDuration;
     bool m_finishing = false;
     // The finish under way, until it is answered.

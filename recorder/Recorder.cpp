@@ -78,6 +78,18 @@ void Recorder::setSelfCheckMode(bool on) {
 
 void Recorder::setCaptureDisplay(bool v) {
     assign(this, m_captureDisplay, v, &Recorder::captureDisplayChanged);
+    if (!v) {
+        setCaptureArea(false);
+    }
+}
+void Recorder::setCaptureArea(bool v) {
+    assign(this, m_captureArea, v, &Recorder::captureAreaChanged);
+    if (v) {
+        setCaptureDisplay(true);
+    }
+}
+void Recorder::setPaused(bool v) {
+    assign(this, m_paused, v, &Recorder::pausedChanged);
 }
 QString Recorder::drawingToolsUnavailable() const {
     return m_platform.drawingToolsUnavailableReason();
@@ -198,9 +210,12 @@ Task<void> Recorder::start() {
     m_pickerPending = true;
 
     ContentPicker& picker = m_platform.picker();
-    const PickerMode mode = m_captureDisplay ? PickerMode::singleDisplay : PickerMode::singleWindow;
+    const PickerMode mode = m_captureArea      ? PickerMode::singleArea
+                            : m_captureDisplay ? PickerMode::singleDisplay
+                                               : PickerMode::singleWindow;
     PickerConfiguration configuration;
     configuration.allowedModes = {mode};
+    configuration.offeredArea = m_lastArea;
     const QString ownID = QGuiApplication::desktopFileName().isEmpty()
                               ? QCoreApplication::applicationName()
                               : QGuiApplication::desktopFileName();
@@ -230,15 +245,131 @@ Task<void> Recorder::start() {
     case PickerAnswer::Kind::picked:
         break;
     }
+    if (answer.filter.area) {
+        m_lastArea = answer.filter.area;
+    }
+    // Nothing is made before the countdown reaches zero: a cancel leaves no
+    // working folder.
+    if (!co_await countDown(answer.filter.contentRect.toAlignedRect())) {
+        setBusy(false);
+        picker.setActive(false);
+        co_return;
+    }
     co_await beginCapture(answer.filter);
 }
 
+Task<bool> Recorder::countDown(QRect over) {
+    std::unique_ptr<RecordingCountdown> countdown =
+        m_countdownFactory ? m_countdownFactory(over) : nullptr;
+    if (!countdown) {
+        co_return true;
+    }
+    m_countdown = std::move(countdown);
+    setStatus(QStringLiteral("Starting…"));
+    const bool reached = co_await withContinuation<bool>([this](Resumer<bool> resumer) {
+        m_countdown->run([resumer](bool zero) { resumer.resume(zero); });
+    });
+    // It may still be inside its own answer: it goes once that returned.
+    QTimer::singleShot(0, this,
+                       [gone = std::shared_ptr<RecordingCountdown>(std::move(m_countdown))] {});
+    co_return reached;
+}
+
+QString Recorder::pauseUnavailable() const {
+    if (m_current && !m_current->recordingDisplay && m_current->movie &&
+        !m_current->cameraFinished) {
+        return QStringLiteral(
+            "A window recording cannot pause while the camera records. Turn the camera off "
+            "to pause.");
+    }
+    return {};
+}
+
+Task<void> Recorder::pause() {
+    if (!m_recording || !m_current || m_paused || m_changingControls ||
+        !m_current->captureStarted) {
+        co_return;
+    }
+    if (const QString reason = pauseUnavailable(); !reason.isEmpty()) {
+        setError(reason);
+        co_return;
+    }
+    Recording& recording = *m_current;
+    const double now = HostClock::now();
+    recording.pauses.push_back({now, std::nullopt});
+    if (recording.movieWriter) {
+        recording.movieWriter->pause(now);
+    }
+    setPaused(true);
+    m_statusBeforePause = m_status;
+    setStatus(QStringLiteral("Paused"));
+    tick();
+    writeManifest();
+    co_await pauseStream(true);
+}
+
+Task<void> Recorder::resume() {
+    if (!m_recording || !m_current || !m_paused || m_changingControls) {
+        co_return;
+    }
+    Recording& recording = *m_current;
+    const double now = HostClock::now();
+    if (recording.paused()) {
+        recording.pauses.back().end = now;
+    }
+    if (recording.movieWriter) {
+        recording.movieWriter->resume(now);
+    }
+    setPaused(false);
+    setStatus(m_statusBeforePause);
+    writeManifest();
+    co_await pauseStream(false);
+}
+
+Task<void> Recorder::pauseStream(bool paused) {
+    if (!m_current || !m_current->stream || !m_current->streamConfiguration) {
+        co_return;
+    }
+    setChangingControls(true);
+    const Recording::CaptureHold hold = m_current->holdCapture();
+    const QPointer<Recording> recording = m_current.get();
+    StreamConfiguration changed = *m_current->streamConfiguration;
+    changed.paused = paused;
+    // A stream that cannot stop reading costs its reads; the writer cuts
+    // what it delivers all the same.
+    const std::optional<Error> refused =
+        co_await failureOf(hold.stream->updateConfiguration(changed));
+    if (recording && recording->stream == hold.stream && !refused) {
+        recording->streamConfiguration = changed;
+    }
+    setChangingControls(false);
+}
+
+void Recorder::pauseTask() {
+    pause().start(this);
+}
+void Recorder::resumeTask() {
+    resume().start(this);
+}
+void Recorder::togglePauseTask() {
+    (m_paused ? resume() : pause()).start(this);
+}
+
 Task<void> Recorder::stop() {
+    // The indicator's stop and --stop cancel a countdown: nothing is written.
+    if (m_countdown) {
+        m_countdown->cancel();
+        co_return;
+    }
     if (!m_recording || !m_current) {
         co_return;
     }
     Recording& recording = *m_current;
     recording.recordingStopHostTime = HostClock::now();
+    if (recording.paused()) {
+        recording.pauses.back().end = *recording.recordingStopHostTime;
+    }
+    setPaused(false);
     recording.cameraClipEnd = recording.mediaTime(*recording.recordingStopHostTime);
     recording.annotationTimeline = m_presenter->finish();
 
@@ -302,6 +433,7 @@ void Recorder::resetAfterSave() {
     setCameraID(QString());
     setFps(30);
     setCaptureDisplay(true);
+    setCaptureArea(false);
     m_cameraController->reset();
     if (m_current) {
         m_current->placements.clear();
@@ -395,8 +527,9 @@ void Recorder::tick() {
     if (!m_current) {
         return;
     }
+    // The time is held while paused.
     const double now = HostClock::now();
-    const double seconds = std::trunc(now - m_current->started);
+    const double seconds = std::trunc(now - m_current->started - m_current->pausedBefore(now));
     setElapsed(elapsedText(static_cast<int64_t>(seconds)));
     if (m_current->frameLoss.tick(now)) {
         emit warningChanged();
@@ -477,10 +610,11 @@ void Recorder::startPresentationIfReady() {
             self->stopTask();
         }
     };
-    const AnnotationClock clock = *recording->annotationClock;
-    m_presenter->start(recording->captureRect,
-                       *recording->directory + QStringLiteral("/Annotations.json"), true,
-                       [clock](double host) { return clock.mediaTime(host); });
+    // The drawings are on the movie's clock, the pauses left out.
+    const QPointer<const Recording> clocked = recording;
+    m_presenter->start(
+        recording->captureRect, *recording->directory + QStringLiteral("/Annotations.json"), true,
+        [clocked](double host) { return clocked ? clocked->mediaTime(host).value_or(0) : 0.0; });
 }
 
 Task<void> Recorder::updatePreview() {
@@ -559,6 +693,11 @@ void Recorder::writeManifest() {
     manifest.started = recording.startedAt;
     manifest.clips = recording.cameraClips;
     manifest.placements = recording.placements;
+    for (const Recording::Pause& pause : recording.pauses) {
+        const double at = recording.mediaTime(pause.start).value_or(0);
+        manifest.pauses.push_back(
+            {at, pause.end ? std::optional<double>(*pause.end - pause.start) : std::nullopt});
+    }
     // Only a later finish from the folder needs it: the recording goes on,
     // and the user hears that its details are missing.
     try {

@@ -2,6 +2,7 @@
 
 #include "CaptureInput.h"
 #include "Recording.h"
+#include "RecordingCountdown.h"
 #include "RecordingIndicator.h"
 #include "SaveLocationPrompt.h"
 #include "base/Error.h"
@@ -45,6 +46,11 @@ class Recorder : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool captureDisplay READ captureDisplay WRITE setCaptureDisplay NOTIFY
                    captureDisplayChanged)
+    // An area of a display rather than the whole of it (captureDisplay is
+    // then true as well).
+    Q_PROPERTY(bool captureArea READ captureArea WRITE setCaptureArea NOTIFY captureAreaChanged)
+    // The running recording is paused: nothing is recorded, the time is held.
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
     Q_PROPERTY(bool changingControls READ changingControls NOTIFY changingControlsChanged)
     Q_PROPERTY(bool presentation READ presentation WRITE setPresentation NOTIFY presentationChanged)
     // Why the drawing tools cannot be had on this desktop; empty where they can.
@@ -96,6 +102,10 @@ public:
     ~Recorder() override;
 
     bool captureDisplay() const { return m_captureDisplay; }
+    bool captureArea() const { return m_captureArea; }
+    bool paused() const { return m_paused; }
+    // The countdown after the picker's answer is running.
+    bool countingDown() const { return m_countdown != nullptr; }
     bool changingControls() const { return m_changingControls; }
     bool presentation() const { return m_presentation; }
     QString drawingToolsUnavailable() const;
@@ -119,6 +129,7 @@ public:
     double progress() const { return m_progress; }
 
     void setCaptureDisplay(bool v);
+    void setCaptureArea(bool v);
     void setPresentation(bool v);
     void setSystemAudio(bool v);
     void setMicrophone(bool v);
@@ -134,6 +145,14 @@ public:
     Task<void> stop();
     Task<void> toggleInput(CaptureInput input);
     Task<void> updatePreview();
+    // Cuts what follows out of the movie, every track alike, until resume();
+    // nothing while not recording, or already paused (or not).
+    Task<void> pause();
+    Task<void> resume();
+    // Why the running recording cannot pause now; empty where it can. A
+    // window's camera is recorded as one clip whose file runs on, so its
+    // recording does not pause while the camera records.
+    QString pauseUnavailable() const;
 
     // The session is ending (a logout, SIGTERM): a running recording stops as
     // Stop does, up to its complete screen movie, and is kept in its working
@@ -146,6 +165,9 @@ public:
     Q_INVOKABLE void stopTask();
     Q_INVOKABLE void toggleInputTask(quillet::CaptureInput input);
     Q_INVOKABLE void updatePreviewTask();
+    Q_INVOKABLE void pauseTask();
+    Q_INVOKABLE void resumeTask();
+    Q_INVOKABLE void togglePauseTask();
 
     void resetAfterSave();
     Q_INVOKABLE void openPrivacy(const QString& anchor);
@@ -154,6 +176,11 @@ public:
     // How the recording indicator is made; set once by the application.
     using IndicatorFactory = std::function<std::unique_ptr<RecordingIndicator>(Recorder&)>;
     void setIndicatorFactory(IndicatorFactory factory) { m_indicatorFactory = std::move(factory); }
+    // How the countdown over what will be recorded (global points) is made;
+    // none, or a factory answering none, starts at once. Set once by the
+    // application.
+    using CountdownFactory = std::function<std::unique_ptr<RecordingCountdown>(QRect over)>;
+    void setCountdownFactory(CountdownFactory factory) { m_countdownFactory = std::move(factory); }
     // How the finished movie's name and place are asked for; the file dialog
     // unless replaced.
     void setSaveLocationPrompt(SaveLocationPrompt prompt);
@@ -206,6 +233,8 @@ public:
 
 signals:
     void captureDisplayChanged();
+    void captureAreaChanged();
+    void pausedChanged();
     void changingControlsChanged();
     void presentationChanged();
     void systemAudioChanged();
@@ -254,6 +283,11 @@ private:
     friend class RecordingFinisher;
     struct StreamRelay;
 
+    // The countdown over `over`; false when it was cancelled.
+    Task<bool> countDown(QRect over);
+    // Tells the stream to read the screen, or not, while paused.
+    Task<void> pauseStream(bool paused);
+    void setPaused(bool v);
     // Capture set-up, from the picker's answer to a running stream.
     Task<void> beginCapture(ContentFilter filter);
     Task<void> setUpCapture(ContentFilter filter, Recording& recording);
@@ -289,6 +323,13 @@ private:
     void orderOutKeyWindow();
 
     bool m_captureDisplay = true;
+    bool m_captureArea = false;
+    bool m_paused = false;
+    QString m_statusBeforePause;
+    // The last area recorded, offered again by the next area pick.
+    std::optional<QRectF> m_lastArea;
+    CountdownFactory m_countdownFactory;
+    std::unique_ptr<RecordingCountdown> m_countdown;
     bool m_changingControls = false;
     bool m_presentation = false;
     bool m_systemAudio = true;

@@ -110,6 +110,12 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
             const CaptureDisplay display = filter.includedDisplays.front();
             recording.captureRect = display.frame;
             streamFilter = m_platform.displayFilter(display);
+            if (filter.area) {
+                // The drawings and the toolbar act on the area.
+                recording.captureRect = *filter.area;
+                streamFilter.contentRect = *filter.area;
+                streamFilter.area = filter.area;
+            }
         } else if (!filter.includedWindows.empty()) {
             recording.captureRect = filter.includedWindows.front().frame;
         }

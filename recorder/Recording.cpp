@@ -5,6 +5,8 @@
 #include "capture/CaptureStream.h"
 #include "capture/StreamMovieWriter.h"
 
+#include <algorithm>
+
 namespace quillet {
 
 Recording::Recording() = default;
@@ -18,7 +20,17 @@ std::optional<double> Recording::mediaTime(double hostTime) const {
     if (!annotationClock) {
         return std::nullopt;
     }
-    return annotationClock->mediaTime(hostTime);
+    return annotationClock->mediaTime(hostTime - pausedBefore(hostTime));
+}
+
+double Recording::pausedBefore(double hostTime) const {
+    double total = 0;
+    for (const Pause& pause : pauses) {
+        if (pause.start < hostTime) {
+            total += std::min(pause.end.value_or(hostTime), hostTime) - pause.start;
+        }
+    }
+    return total;
 }
 
 } // namespace quillet

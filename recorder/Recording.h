@@ -40,8 +40,19 @@ public:
     ~Recording() override;
 
     // The host-to-media mapping once the first frame is written; media time
-    // never goes below 0.
+    // never goes below 0, and the paused time is no part of it (a time within
+    // a pause is where the pause began).
     std::optional<double> mediaTime(double hostTime) const;
+
+    // A pause, in host times; no end while it lasts.
+    struct Pause {
+        double start = 0;
+        std::optional<double> end;
+    };
+    std::vector<Pause> pauses;
+    // The paused time before `hostTime`, in seconds.
+    double pausedBefore(double hostTime) const;
+    bool paused() const { return !pauses.empty() && !pauses.back().end; }
 
     // A stream delivers into its writer's queue, so whoever keeps a stream
     // alive across a wait keeps its writer too, and lets the stream go first.

@@ -69,6 +69,12 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
 
 CapturePanel::~CapturePanel() = default;
 
+void CapturePanel::setShortcuts(QObject* shortcuts) {
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("shortcuts", QVariant::fromValue(shortcuts));
+    }
+}
+
 QQuickItem* CapturePanel::recorderView() const {
     QQuickItem* root = rootObject();
     return root ? root->findChild<QQuickItem*>(QStringLiteral("recorderView")) : nullptr;

@@ -36,6 +36,9 @@ public:
     // the edge nearest the tray in place; none keeps its top edge.
     using Placement = std::function<std::optional<QPoint>(QSize)>;
     void setPlacement(Placement placement) { m_placement = std::move(placement); }
+    // The keyboard shortcuts' settings the options show; none hides their
+    // section.
+    void setShortcuts(QObject* shortcuts);
     // The root RecorderView, for tests and the controller.
     QQuickItem* recorderView() const;
     Style style() const { return m_style; }

@@ -48,6 +48,8 @@ CaptureStatusController::CaptureStatusController(Recorder& recorder, ScreenshotS
                               &CaptureStatusController::updateTray);
     m_subscription << connect(&recorder, &Recorder::elapsedChanged, this,
                               &CaptureStatusController::updateTray);
+    m_subscription << connect(&recorder, &Recorder::pausedChanged, this,
+                              &CaptureStatusController::updateTray);
     // A recording or a screenshot that begins takes the panel away, as the
     // picker and the screenshot tool need the screen.
     // When one of them ends in a failure (or a kept recording) the panel
@@ -221,7 +223,7 @@ void CaptureStatusController::updateTray() {
         return;
     }
     if (m_recorder->recording()) {
-        m_tray->showRecording(m_recorder->elapsed());
+        m_tray->showRecording(m_recorder->elapsed(), m_recorder->paused());
     } else {
         m_tray->showIdle();
     }

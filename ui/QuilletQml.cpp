@@ -1,6 +1,7 @@
 #include "QuilletQml.h"
 
 #include "CaptureMenuState.h"
+#include "CountdownSetting.h"
 #include "StartAtLogin.h"
 #include "design/DesignQml.h"
 
@@ -14,6 +15,7 @@ bool registerTypes() {
     constexpr const char* uri = "Quillet.Ui";
     qmlRegisterType<CaptureMenuState>(uri, 1, 0, "CaptureMenuState");
     qmlRegisterType<StartAtLogin>(uri, 1, 0, "StartAtLogin");
+    qmlRegisterType<CountdownSetting>(uri, 1, 0, "CountdownSetting");
     return true;
 }
 } // namespace

@@ -108,13 +108,14 @@ void TrayIcon::showIdle() {
     setAccessibleLabel(kIdleLabel);
 }
 
-void TrayIcon::showRecording(const QString& elapsed) {
+void TrayIcon::showRecording(const QString& elapsed, bool paused) {
     if (!m_recording) {
         m_recording = true;
         m_icon.setIcon(iconIn(VeskDesign::recordingColor()));
     }
-    const QString label =
-        QStringLiteral("Quillet, recording ") + elapsed + QStringLiteral(". Open controls");
+    const QString label = (paused ? QStringLiteral("Quillet, recording paused at ")
+                                  : QStringLiteral("Quillet, recording ")) +
+                          elapsed + QStringLiteral(". Open controls");
     m_icon.setToolTip(label);
     setAccessibleLabel(label);
 }

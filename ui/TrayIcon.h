@@ -20,7 +20,7 @@ public:
     ~TrayIcon() override;
 
     void showIdle();
-    void showRecording(const QString& elapsed);
+    void showRecording(const QString& elapsed, bool paused = false);
     void remove();
 
     bool recording() const { return m_recording; }

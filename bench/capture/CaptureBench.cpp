@@ -1,6 +1,7 @@
 // Screen capture alone, without encoding: CPU seconds of the whole process per
 // second captured, and frames delivered against frames asked for, on a screen
-// repainted faster than the capture rate and on a still one.
+// repainted faster than the capture rate and on a still one; and the same
+// while the recording is paused, and in the second after its resume.
 #include "base/HostClock.h"
 #include "bench/CpuSeconds.h"
 #include "platform/linux/LinuxCaptureStream.h"
@@ -131,6 +132,74 @@ BENCHMARK(captureScreen)
     ->Args({60, 1})
     ->Args({30, 0})
     ->Args({60, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Paused on a repainting screen: the CPU the pause costs (the goal is at most
+// 0.01 s a second), then the frames of the second after the resume against
+// the frames asked for (the goal is all of them).
+void pausedCapture(benchmark::State& state) {
+    const int fps = int(state.range(0));
+    QProcess painter;
+    painter.start(QCoreApplication::applicationFilePath(), {painterSwitch});
+    if (!painter.waitForReadyRead(5000)) {
+        state.SkipWithError("the painter did not start");
+        return;
+    }
+    auto connection = x11::X11Connection::open();
+    const auto displays = x11::listDisplays(*connection);
+    const ContentFilter filter =
+        x11::displayContentFilter(displays.front(), x11::ScreenMapping::current(displays));
+    StreamConfiguration configuration;
+    configuration.width = 1920;
+    configuration.height = 1080;
+    configuration.minimumFrameInterval = MediaTime(1, fps);
+    configuration.capturesAudio = false;
+    configuration.captureMicrophone = false;
+
+    for (auto _ : state) {
+        auto counter = std::make_shared<FrameCounter>();
+        SerialQueue queue("capture-bench");
+        LinuxCaptureStream stream(
+            x11::X11ScreenCapture::forFilter(filter, ScreenSettings::from(configuration)),
+            configuration, counter.get());
+        stream.addStreamOutput(counter, StreamOutputType::screen, queue);
+        test::runTask(stream.startCapture());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        StreamConfiguration paused = configuration;
+        paused.paused = true;
+        test::runTask(stream.updateConfiguration(paused));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double cpu0 = processCpuSeconds();
+        const double t0 = HostClock::now();
+        const int64_t frames0 = counter->complete + counter->other;
+        std::this_thread::sleep_for(std::chrono::duration<double>(measuredSeconds));
+        const double cpu1 = processCpuSeconds();
+        const double t1 = HostClock::now();
+        const int64_t frames1 = counter->complete + counter->other;
+        test::runTask(stream.updateConfiguration(configuration));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int64_t frames2 = counter->complete + counter->other;
+        test::runTask(stream.stopCapture());
+        state.SetIterationTime(t1 - t0);
+        state.counters["paused_cpu_s_per_s"] = (cpu1 - cpu0) / (t1 - t0);
+        state.counters["paused_frames"] = double(frames1 - frames0);
+        state.counters["resumed_frames_per_expected"] = double(frames2 - frames1) / fps;
+        if (counter->failed) {
+            state.SkipWithError("the stream stopped by itself");
+        }
+    }
+    painter.kill();
+    painter.waitForFinished();
+}
+
+BENCHMARK(pausedCapture)
+    ->ArgNames({"fps"})
+    ->Args({30})
+    ->Args({60})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1)

@@ -283,4 +283,8 @@ std::optional<Error> FFmpegMovieFileWriter::error() const {
     return m_shared->error();
 }
 
+void FFmpegMovieFileWriter::holdClock(bool held) {
+    m_shared->clock().hold(held);
+}
+
 } // namespace quillet::ffmpeg

@@ -44,6 +44,7 @@ public:
     void endSession(MediaTime sourceTime) override;
     void finishWriting(std::function<void()> completion) override;
     void cancelWriting() override;
+    void holdClock(bool held) override;
 
     MovieWriterStatus status() const override;
     std::optional<Error> error() const override;

@@ -10,7 +10,8 @@ namespace quillet::ffmpeg {
 // input has seen, running on with the wall clock between samples when the
 // inputs are real time. Audio tracks that hear nothing are filled with
 // silence up to a little behind it, so sound that comes back later is placed
-// where it belongs without a burst of catching up.
+// where it belongs without a burst of catching up. A hold (a pause) stops it
+// where it is until released.
 class MediaClock {
 public:
     void setRealTime(bool realTime) {
@@ -30,6 +31,19 @@ public:
         m_started = true;
     }
 
+    void hold(bool held) {
+        std::lock_guard lock(m_mutex);
+        if (held == m_held) {
+            return;
+        }
+        if (held) {
+            m_latest = std::max(m_latest, nowLocked());
+        }
+        // Released, it runs on from where it stood.
+        m_seenAt = Clock::now();
+        m_held = held;
+    }
+
     // Negative until the first sample.
     double now() const {
         std::lock_guard lock(m_mutex);
@@ -42,7 +56,7 @@ private:
         if (!m_started) {
             return -1.0;
         }
-        if (!m_realTime) {
+        if (!m_realTime || m_held) {
             return m_latest;
         }
         return m_latest + std::chrono::duration<double>(Clock::now() - m_seenAt).count();
@@ -50,6 +64,7 @@ private:
 
     mutable std::mutex m_mutex;
     bool m_realTime = false;
+    bool m_held = false;
     bool m_started = false;
     double m_latest = 0.0;
     Clock::time_point m_seenAt;

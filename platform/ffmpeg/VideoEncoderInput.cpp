@@ -254,7 +254,7 @@ void VideoEncoderInput::encode(const SampleBuffer& sample) {
         convertArea(bgra, stride, QRect(0, 0, m_width, m_height));
     }
     m_pictureValid = true;
-    if (sendFrame(pts, again ? kRefineOffset : 0.0f, false)) {
+    if (sendFrame(pts, again ? kRefineOffset : 0.0f, false, sample.keyFrame)) {
         m_hasSamples = true;
         m_refined = again;
     }
@@ -328,7 +328,7 @@ bool VideoEncoderInput::ensureEncoder() {
     }
 }
 
-bool VideoEncoderInput::sendFrame(int64_t pts, float quantiserOffset, bool copy) {
+bool VideoEncoderInput::sendFrame(int64_t pts, float quantiserOffset, bool copy, bool keyFrame) {
     X264Encoder::Picture picture;
     for (int i = 0; i < 3; ++i) {
         picture.planes[i] = m_frame->data[i];
@@ -336,6 +336,7 @@ bool VideoEncoderInput::sendFrame(int64_t pts, float quantiserOffset, bool copy)
     }
     picture.pts = pts;
     picture.quantiserOffset = quantiserOffset;
+    picture.keyFrame = keyFrame;
     // A macroblock is left to x264's analysis in the frame that changed it
     // and in the next, where it may still sharpen what the change coded
     // coarsely; after that x264 may take it as it was.

@@ -54,7 +54,7 @@ private:
     X264Settings encoderSettings(bool lookAhead) const;
     void encode(const SampleBuffer& sample);
     bool ensureEncoder();
-    bool sendFrame(int64_t pts, float quantiserOffset, bool copy);
+    bool sendFrame(int64_t pts, float quantiserOffset, bool copy, bool keyFrame = false);
     void refineLastPicture(std::optional<int64_t> nextPts);
     void convertArea(const uint8_t* bgra, int stride, const QRect& area);
     void markChanged(const std::optional<QRegion>& area);

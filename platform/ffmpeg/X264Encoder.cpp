@@ -186,7 +186,7 @@ bool X264Encoder::encode(Picture picture, const PacketSink& sink) {
         in.img.i_stride[i] = picture.strides[i];
     }
     in.i_pts = picture.pts;
-    in.i_type = X264_TYPE_AUTO;
+    in.i_type = picture.keyFrame ? X264_TYPE_KEYFRAME : X264_TYPE_AUTO;
     const size_t macroblocks =
         static_cast<size_t>(macroblockColumns()) * static_cast<size_t>(macroblockRows());
     // x264 keeps both until it encodes the picture, and frees them then.

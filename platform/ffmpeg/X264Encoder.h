@@ -60,6 +60,8 @@ public:
         int64_t pts = 0;
         // Added to every macroblock's quantiser (negative: finer).
         float quantiserOffset = 0;
+        // Coded as a keyframe, as the first picture after a pause is.
+        bool keyFrame = false;
         // With unchangedHints: one byte a macroblock in raster order, not
         // zero where the macroblock shows what the picture before showed,
         // or empty when that is not known.

@@ -2,6 +2,7 @@
 
 #include "LinuxCapturePlatform.h"
 #include "capture/DesktopPlatform.h"
+#include "capture/InertGlobalShortcuts.h"
 
 #include <QObject>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     CapturePlatform& capture() override;
     DesktopShell& shell() override;
     ScreenshotTool& screenshotTool() override;
+    GlobalShortcuts& shortcuts() override { return m_shortcuts; }
 
 private:
     class Picker;
@@ -34,6 +36,7 @@ private:
     std::unique_ptr<Capture> m_capture;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Screenshots> m_screenshots;
+    InertGlobalShortcuts m_shortcuts;
 };
 
 } // namespace quillet

@@ -4,7 +4,8 @@ namespace quillet {
 
 WaylandPlatform::WaylandPlatform(QDBusConnection bus)
     : m_capture(bus)
-    , m_screenshots(bus) {}
+    , m_screenshots(bus)
+    , m_shortcuts(bus) {}
 
 WaylandPlatform::~WaylandPlatform() = default;
 

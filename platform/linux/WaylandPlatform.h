@@ -2,6 +2,7 @@
 
 #include "WaylandCapturePlatform.h"
 #include "capture/DesktopPlatform.h"
+#include "platform/wayland/PortalGlobalShortcuts.h"
 #include "platform/wayland/PortalScreenshotTool.h"
 #include "platform/wayland/WaylandDesktopShell.h"
 
@@ -19,11 +20,13 @@ public:
     CapturePlatform& capture() override { return m_capture; }
     DesktopShell& shell() override { return m_shell; }
     ScreenshotTool& screenshotTool() override { return m_screenshots; }
+    GlobalShortcuts& shortcuts() override { return m_shortcuts; }
 
 private:
     wayland::WaylandDesktopShell m_shell;
     WaylandCapturePlatform m_capture;
     wayland::PortalScreenshotTool m_screenshots;
+    wayland::PortalGlobalShortcuts m_shortcuts;
 };
 
 } // namespace quillet

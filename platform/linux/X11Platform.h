@@ -4,6 +4,7 @@
 #include "capture/DesktopPlatform.h"
 #include "platform/x11/MaimScreenshotTool.h"
 #include "platform/x11/X11DesktopShell.h"
+#include "platform/x11/X11GlobalShortcuts.h"
 
 namespace quillet {
 
@@ -19,11 +20,13 @@ public:
     CapturePlatform& capture() override { return m_capture; }
     DesktopShell& shell() override { return m_shell; }
     ScreenshotTool& screenshotTool() override { return m_screenshots; }
+    GlobalShortcuts& shortcuts() override { return m_shortcuts; }
 
 private:
     x11::X11DesktopShell m_shell;
     X11CapturePlatform m_capture;
     x11::MaimScreenshotTool m_screenshots;
+    x11::X11GlobalShortcuts m_shortcuts;
 };
 
 } // namespace quillet

@@ -473,7 +473,8 @@ bool PipeWireCapture::hasNewPicture() const {
     return m_newPicture;
 }
 
-std::optional<QRect> PipeWireCapture::copyBuffer(pw_buffer* held, PixelBuffer& frame) const {
+std::optional<QRect> PipeWireCapture::copyBuffer(pw_buffer* held, PixelBuffer& frame,
+                                                 const QRect& cropTo) const {
     spa_buffer* buffer = held->buffer;
     const spa_data& d = buffer->datas[0];
     QRect area(QPoint(0, 0), m_size);
@@ -482,6 +483,9 @@ std::optional<QRect> PipeWireCapture::copyBuffer(pw_buffer* held, PixelBuffer& f
     if (crop && spa_meta_region_is_valid(crop)) {
         area &= QRect(crop->region.position.x, crop->region.position.y,
                       int(crop->region.size.width), int(crop->region.size.height));
+    }
+    if (!cropTo.isEmpty()) {
+        area &= cropTo;
     }
     const int stride = d.chunk->stride > 0 ? d.chunk->stride : m_size.width() * 4;
     std::optional<MappedDmaBuf> mapped;
@@ -508,7 +512,7 @@ std::optional<QRect> PipeWireCapture::copyBuffer(pw_buffer* held, PixelBuffer& f
     return area;
 }
 
-std::optional<QRect> PipeWireCapture::takePicture(PixelBuffer& frame) {
+std::optional<QRect> PipeWireCapture::takePicture(PixelBuffer& frame, const QRect& crop) {
     LoopLock loopLock(m_loop.get());
     {
         std::lock_guard lock(m_mutex);
@@ -519,12 +523,31 @@ std::optional<QRect> PipeWireCapture::takePicture(PixelBuffer& frame) {
         ++m_counts.taken;
     }
     if (pw_buffer* held = std::exchange(m_held, nullptr)) {
-        const std::optional<QRect> taken = copyBuffer(held, frame);
+        const std::optional<QRect> taken = copyBuffer(held, frame, crop);
         pw_stream_queue_buffer(m_stream.get(), held);
         return taken;
     }
     if (std::unique_ptr<PixelBuffer> saved = std::move(m_saved)) {
-        convertFrame(saved->data(), saved->stride(), saved->width(), saved->height(), frame);
+        const QRect area = crop.isEmpty() ? m_savedArea : m_savedArea.intersected(crop);
+        if (area.isEmpty()) {
+            return std::nullopt;
+        }
+        const QPoint at = area.topLeft() - m_savedArea.topLeft();
+        convertFrame(saved->row(at.y()) + size_t(at.x()) * 4, saved->stride(), area.width(),
+                     area.height(), frame);
+        return area;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> PipeWireCapture::peekPicture(PixelBuffer& frame) {
+    LoopLock loopLock(m_loop.get());
+    if (m_held) {
+        return copyBuffer(m_held, frame);
+    }
+    if (m_saved) {
+        convertFrame(m_saved->data(), m_saved->stride(), m_saved->width(), m_saved->height(),
+                     frame);
         return m_savedArea;
     }
     return std::nullopt;

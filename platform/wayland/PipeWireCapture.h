@@ -71,7 +71,13 @@ public:
     // lets the compositor have the buffer back. Answers the part of the
     // buffer that was taken (the crop region of a window, in the buffer's
     // pixels), or none when no new picture arrived or it could not be read.
-    std::optional<QRect> takePicture(PixelBuffer& frame);
+    // With a crop, only that part of the buffer is taken (an area of a
+    // monitor): one conversion, of less of it.
+    std::optional<QRect> takePicture(PixelBuffer& frame, const QRect& crop = {});
+    // The newest picture converted into `frame` as takePicture would, but
+    // left new: a still to choose an area on, the stream's first frame
+    // still to come.
+    std::optional<QRect> peekPicture(PixelBuffer& frame);
     // The cursor when it changed after `version`.
     std::optional<PipeWireCursor> cursorAfter(uint64_t version) const;
     // Why the stream ended; none while it runs.
@@ -91,7 +97,8 @@ private:
     void open(int fd);
     void teardown();
     void process();
-    std::optional<QRect> copyBuffer(pw_buffer* buffer, PixelBuffer& frame) const;
+    std::optional<QRect> copyBuffer(pw_buffer* buffer, PixelBuffer& frame,
+                                    const QRect& crop = {}) const;
     void readCursor(spa_buffer* buffer);
     void end(const QString& reason);
     void notify();

@@ -171,6 +171,16 @@ void PipeWireScreenSource::run() {
                 }
                 settings = m_settings;
             }
+            if (settings.paused) {
+                // Nothing is taken while paused; the newest picture waits in
+                // the stream for the resume.
+                changed = true;
+                pollfd fd{m_wake.fd(), POLLIN, 0};
+                if (::ppoll(&fd, 1, nullptr, nullptr) > 0) {
+                    m_wake.clear();
+                }
+                continue;
+            }
             interval = std::max<Clock::duration>(
                 std::chrono::nanoseconds(std::llround(settings.frameInterval.seconds() * 1e9)),
                 std::chrono::milliseconds(1));
@@ -206,7 +216,7 @@ void PipeWireScreenSource::run() {
         bool picture = false;
         if (capture.hasNewPicture()) {
             std::shared_ptr<PixelBuffer> buffer = m_pool.take(settings.width, settings.height);
-            if (auto area = capture.takePicture(*buffer)) {
+            if (auto area = capture.takePicture(*buffer, m_target.crop)) {
                 clean = std::move(buffer);
                 cleanArea = *area;
                 picture = true;

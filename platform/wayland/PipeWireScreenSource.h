@@ -24,6 +24,9 @@ struct PipeWireTarget {
     // Device pixels per point.
     double scale = 1.0;
     bool window = false;
+    // The part of the monitor's pictures recorded (an area), in their
+    // pixels; empty for the whole. `rect` is then the area's.
+    QRect crop;
     // The cursor comes as metadata, to be drawn in (or not) by us.
     bool cursorMetadata = false;
     // Called once, on any thread, when the source lets go of the stream.

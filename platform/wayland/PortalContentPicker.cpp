@@ -1,5 +1,6 @@
 #include "PortalContentPicker.h"
 
+#include "AreaSelection.h"
 #include "base/Awaitables.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,8 @@ struct PortalContentPicker::Chosen {
     ContentFilter filter;
     std::shared_ptr<ScreenCastSession> session;
     std::shared_ptr<PipeWireCapture> capture;
+    // An area: the part of the monitor's pictures recorded.
+    QRect crop;
 };
 
 PortalContentPicker::PortalContentPicker(QDBusConnection bus)
@@ -67,6 +70,7 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
         mode = m_configuration.allowedModes.front();
     }
     const bool window = mode == PickerMode::singleWindow;
+    const bool area = mode == PickerMode::singleArea;
     m_chosen.reset();
     std::shared_ptr<ScreenCastSession> session;
     std::shared_ptr<PipeWireCapture> capture;
@@ -130,13 +134,54 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
             CaptureWindow{chosen->id, QString(), QRectF(origin, points)}, scale);
     } else {
         const QPointF origin = stream.position ? QPointF(*stream.position) : QPointF();
-        chosen->filter = ContentFilter::forDisplay(
-            CaptureDisplay{chosen->id, screen ? screen->name() : QString(), QRectF(origin, points)},
-            scale);
+        const CaptureDisplay display{chosen->id, screen ? screen->name() : QString(),
+                                     QRectF(origin, points)};
+        chosen->filter = ContentFilter::forDisplay(display, scale);
+        if (area) {
+            const std::optional<QRect> crop = co_await chooseArea(*capture, *pixels);
+            if (!crop) {
+                tellCancelled();
+                co_return;
+            }
+            if (crop->isEmpty()) {
+                tellFailed(pickerError(QStringLiteral("The area is too small to record.")));
+                co_return;
+            }
+            chosen->crop = *crop;
+            chosen->filter = ContentFilter::forArea(
+                display,
+                QRectF(origin + QPointF(crop->topLeft()) / scale, QSizeF(crop->size()) / scale),
+                scale);
+        }
     }
     const ContentFilter filter = chosen->filter;
     m_chosen = std::move(chosen);
     tellPicked(filter);
+}
+
+Task<std::optional<QRect>> PortalContentPicker::chooseArea(PipeWireCapture& capture, QSize pixels) {
+    // A still of the monitor from its own stream, left new for the first
+    // frame of the recording.
+    PixelBuffer buffer(pixels.width(), pixels.height());
+    if (!capture.peekPicture(buffer)) {
+        co_return QRect();
+    }
+    const QImage still = QImage(buffer.data(), buffer.width(), buffer.height(), buffer.stride(),
+                                QImage::Format_ARGB32)
+                             .copy();
+    auto* selection = new AreaSelection(still);
+    selection->begin();
+    const std::optional<QRect> chosen = co_await nextSignal(selection, &AreaSelection::finished);
+    selection->hide();
+    selection->deleteLater();
+    if (!chosen) {
+        co_return std::nullopt;
+    }
+    // Even sides: the movie is the area's pixels one for one.
+    QRect crop = chosen->intersected(QRect(QPoint(0, 0), pixels));
+    crop.setWidth(crop.width() & ~1);
+    crop.setHeight(crop.height() & ~1);
+    co_return crop;
 }
 
 PipeWireTarget PortalContentPicker::takeChosen(const ContentFilter& filter) {
@@ -159,6 +204,7 @@ PipeWireTarget PortalContentPicker::takeChosen(const ContentFilter& filter) {
     target.rect = m_chosen->filter.contentRect;
     target.scale = m_chosen->filter.pointPixelScale;
     target.window = filter.kind == ContentFilter::Kind::window;
+    target.crop = m_chosen->crop;
     target.cursorMetadata = m_chosen->session->cursorMode() == CursorMode::metadata;
     // The desktop may end the sharing before the node goes away.
     auto session = std::move(m_chosen->session);

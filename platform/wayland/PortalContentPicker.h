@@ -42,6 +42,10 @@ public:
 private:
     struct Chosen;
     Task<void> presentation(PickerMode style);
+    // The area of a monitor's stream dragged over a still of it, in its
+    // pixels with even sides (empty when too small or no still came); none
+    // when cancelled.
+    static Task<std::optional<QRect>> chooseArea(PipeWireCapture& capture, QSize pixels);
     void tellCancelled();
     void tellPicked(const ContentFilter& filter);
     void tellFailed(const Error& error);

@@ -22,6 +22,10 @@ const QColor labelColor(20, 20, 20, 225);
 // A press that moves no further than this is a click.
 constexpr double clickSlack = 3;
 constexpr int showTimeoutMs = 3000;
+// How near an edge of the offered area a press takes that edge.
+constexpr int handleReach = 8;
+constexpr int handleSide = 8;
+enum Edge { leftEdge = 1, rightEdge = 2, topEdge = 4, bottomEdge = 8, allEdges = 15 };
 } // namespace
 
 AreaSelectionOverlay::AreaSelectionOverlay(QScreen* screen, QImage still,
@@ -51,6 +55,49 @@ void AreaSelectionOverlay::begin() {
 
 void AreaSelectionOverlay::cancel() {
     end(std::nullopt);
+}
+
+QRect AreaSelectionOverlay::toLocal(const QRect& pixels) const {
+    const double sx = m_still.width() > 0 ? double(width()) / m_still.width() : 1.0;
+    const double sy = m_still.height() > 0 ? double(height()) / m_still.height() : 1.0;
+    return QRect(qRound(pixels.x() * sx), qRound(pixels.y() * sy), qRound(pixels.width() * sx),
+                 qRound(pixels.height() * sy));
+}
+
+void AreaSelectionOverlay::offer(const QRect& pixels) {
+    const QRect area = pixels.intersected(m_still.rect());
+    if (area.isEmpty()) {
+        m_offered.reset();
+    } else {
+        m_offered = toLocal(area);
+    }
+    update();
+}
+
+int AreaSelectionOverlay::edgesAt(QPointF local) const {
+    if (!m_offered) {
+        return 0;
+    }
+    const QRect r = *m_offered;
+    const QPoint p = local.toPoint();
+    if (!r.adjusted(-handleReach, -handleReach, handleReach, handleReach).contains(p)) {
+        return 0;
+    }
+    int edges = 0;
+    if (std::abs(p.x() - r.left()) <= handleReach) {
+        edges |= leftEdge;
+    } else if (std::abs(p.x() - r.right()) <= handleReach) {
+        edges |= rightEdge;
+    }
+    if (std::abs(p.y() - r.top()) <= handleReach) {
+        edges |= topEdge;
+    } else if (std::abs(p.y() - r.bottom()) <= handleReach) {
+        edges |= bottomEdge;
+    }
+    if (edges == 0 && r.contains(p)) {
+        return allEdges;
+    }
+    return edges;
 }
 
 void AreaSelectionOverlay::exposeEvent(QExposeEvent* event) {
@@ -115,6 +162,9 @@ QRect AreaSelectionOverlay::localSelection() const {
         return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                      QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())))
             .intersected(QRect(QPoint(0, 0), size()));
+    }
+    if (m_offered) {
+        return m_offered->intersected(QRect(QPoint(0, 0), size()));
     }
     return windowAt(m_pointer);
 }
@@ -182,8 +232,25 @@ void AreaSelectionOverlay::paintEvent(QPaintEvent*) {
                     : QPointF(selection.left() + 6, selection.bottom() - 6),
               !below);
     }
+    if (m_offered && !m_dragging) {
+        // A handle at each corner and in the middle of each edge.
+        const QRect r = *m_offered;
+        const int xs[] = {r.left(), r.center().x(), r.right()};
+        const int ys[] = {r.top(), r.center().y(), r.bottom()};
+        for (int x : xs) {
+            for (int y : ys) {
+                if (x == r.center().x() && y == r.center().y()) {
+                    continue;
+                }
+                const QRect handle(x - handleSide / 2, y - handleSide / 2, handleSide, handleSide);
+                p.fillRect(handle, Qt::white);
+                p.setPen(QPen(QColor(0, 0, 0, 200), 1));
+                p.drawRect(handle.adjusted(0, 0, -1, -1));
+            }
+        }
+    }
     if (!m_dragging) {
-        label(hint(), QPointF(width() / 2.0 - metrics.horizontalAdvance(hint()) / 2.0 - 8, 24),
+        label(m_hint, QPointF(width() / 2.0 - metrics.horizontalAdvance(m_hint) / 2.0 - 8, 24),
               false);
     }
 }
@@ -194,6 +261,13 @@ void AreaSelectionOverlay::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::RightButton) {
         end(std::nullopt);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && edgesAt(event->position()) != 0) {
+        m_adjusting = edgesAt(event->position());
+        m_adjustStart = event->position();
+        m_adjustOrigin = *m_offered;
+        m_adjusted = false;
         return;
     }
     if (event->button() == Qt::LeftButton) {
@@ -209,15 +283,64 @@ void AreaSelectionOverlay::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     m_pointer = event->position();
+    if (m_adjusting != 0) {
+        const QPointF moved = m_pointer - m_adjustStart;
+        m_adjusted =
+            m_adjusted || std::abs(moved.x()) > clickSlack || std::abs(moved.y()) > clickSlack;
+        if (!m_adjusted) {
+            return;
+        }
+        const QPoint d = moved.toPoint();
+        const QRect bounds(QPoint(0, 0), size());
+        QRect r = m_adjustOrigin;
+        if (m_adjusting == allEdges) {
+            r.translate(d);
+            // Moved, not squeezed, at the screen's edges.
+            r.moveLeft(std::clamp(r.left(), 0, std::max(0, bounds.width() - r.width())));
+            r.moveTop(std::clamp(r.top(), 0, std::max(0, bounds.height() - r.height())));
+        } else {
+            if (m_adjusting & leftEdge) {
+                r.setLeft(std::min(r.left() + d.x(), r.right()));
+            }
+            if (m_adjusting & rightEdge) {
+                r.setRight(std::max(r.right() + d.x(), r.left()));
+            }
+            if (m_adjusting & topEdge) {
+                r.setTop(std::min(r.top() + d.y(), r.bottom()));
+            }
+            if (m_adjusting & bottomEdge) {
+                r.setBottom(std::max(r.bottom() + d.y(), r.top()));
+            }
+        }
+        m_offered = r.intersected(bounds);
+        update();
+        return;
+    }
     if (m_anchor && !m_dragging) {
         const QPointF moved = m_pointer - *m_anchor;
         m_dragging = std::abs(moved.x()) > clickSlack || std::abs(moved.y()) > clickSlack;
+        if (m_dragging) {
+            // A new drag replaces the offered area.
+            m_offered.reset();
+        }
     }
     update();
 }
 
 void AreaSelectionOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_done || event->button() != Qt::LeftButton || !m_anchor) {
+    if (m_done || event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (m_adjusting != 0) {
+        const bool clickedInside = m_adjusting == allEdges && !m_adjusted;
+        m_adjusting = 0;
+        if (clickedInside) {
+            end(pixelSelection().isEmpty() ? std::optional<QRect>()
+                                           : std::optional<QRect>(pixelSelection()));
+        }
+        return;
+    }
+    if (!m_anchor) {
         return;
     }
     m_pointer = event->position();
@@ -232,6 +355,12 @@ void AreaSelectionOverlay::mouseReleaseEvent(QMouseEvent* event) {
 void AreaSelectionOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         end(std::nullopt);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_offered &&
+        !m_dragging) {
+        const QRect selection = pixelSelection();
+        end(selection.isEmpty() ? std::optional<QRect>() : std::optional<QRect>(selection));
         return;
     }
     QRasterWindow::keyPressEvent(event);

@@ -16,7 +16,10 @@ namespace quillet::x11 {
 // click selects the window under it, decorations included (the whole screen
 // where there is none); Escape or a right click cancels. Taking the still
 // first means the picture is exactly what was shown, with or without a
-// compositing manager. Main thread; `finished` is emitted there once.
+// compositing manager. An area offered again (the last one recorded) is
+// drawn with handles on its edges and corners: dragging them or the area
+// adjusts it, and Enter or a click inside it takes it. Main thread;
+// `finished` is emitted there once.
 class AreaSelectionOverlay : public QRasterWindow {
     Q_OBJECT
 public:
@@ -27,6 +30,10 @@ public:
     // Shows it and takes the keyboard and the pointer once it is on screen.
     void begin();
     void cancel();
+    // Offers an area of the still (its pixels) to take again or adjust.
+    void offer(const QRect& pixels);
+    // Replaces the hint shown at the top.
+    void setHint(const QString& hint) { m_hint = hint; }
 
     // The part of the still that would be taken now, in its pixels; empty
     // while nothing is (no drag, no window under the pointer).
@@ -57,12 +64,25 @@ private:
     // under the pointer.
     QRect localSelection() const;
     QRect windowAt(QPointF local) const;
+    // Which edges of the offered area a press there moves: a bit each for
+    // left, right, top and bottom, all four inside it; 0 outside.
+    int edgesAt(QPointF local) const;
+    QRect toLocal(const QRect& pixels) const;
     void grab();
     void end(std::optional<QRect> selection);
 
     QImage m_still;
     std::vector<QRect> m_windows; // local coordinates
     std::optional<QPointF> m_anchor;
+    QString m_hint = hint();
+    // The offered area in local coordinates, as adjusted so far.
+    std::optional<QRect> m_offered;
+    // While a press adjusts the offered area: its edges, where the press
+    // began and the area then.
+    int m_adjusting = 0;
+    QPointF m_adjustStart;
+    QRect m_adjustOrigin;
+    bool m_adjusted = false;
     QPointF m_pointer{-1, -1};
     bool m_dragging = false;
     bool m_grabbed = false;

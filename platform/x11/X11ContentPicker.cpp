@@ -1,5 +1,6 @@
 #include "X11ContentPicker.h"
 
+#include "AreaSelectionOverlay.h"
 #include "PickerOverlay.h"
 #include "X11ContentFilters.h"
 #include "X11Session.h"
@@ -84,7 +85,7 @@ void X11ContentPicker::failLater(const QString& description) {
 }
 
 void X11ContentPicker::present(PickerMode style) {
-    if (m_presentation) {
+    if (m_presentation || m_area) {
         return; // the presentation under way gives the answer
     }
     if (!m_active) {
@@ -105,6 +106,10 @@ void X11ContentPicker::present(PickerMode style) {
     }
     if (auto reason = x11CaptureUnavailable(m_x11.get())) {
         answerLater(Outcome::failed, std::nullopt, x11Error(*reason), 0);
+        return;
+    }
+    if (style == PickerMode::singleArea) {
+        presentArea();
         return;
     }
 
@@ -297,6 +302,84 @@ std::optional<ContentFilter> X11ContentPicker::highlighted() const {
 
 QString X11ContentPicker::highlightLabel() const {
     return m_presentation ? m_presentation->label : QString();
+}
+
+void X11ContentPicker::presentArea() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QImage still = screen ? screen->grabWindow(0).toImage() : QImage();
+    if (still.isNull()) {
+        failLater(QStringLiteral("the screen could not be read for the selection."));
+        return;
+    }
+    const std::vector<X11Display> displays = listDisplays(*m_x11);
+    const ScreenMapping mapping = ScreenMapping::current(displays);
+    const X11Display* display = nullptr;
+    for (const X11Display& d : displays) {
+        if (d.name == screen->name() ||
+            (!display && mapping.toLogical(d.geometry).contains(screen->geometry().center()))) {
+            display = &d;
+        }
+    }
+    if (!display) {
+        failLater(QStringLiteral("the screen under the pointer is no display it knows."));
+        return;
+    }
+    const CaptureDisplay captured = captureDisplay(*display, mapping);
+    const double scale = mapping.scaleFor(display->geometry);
+    const QRectF screenFrame = screen->geometry();
+    const double ratio = double(still.width()) / std::max(1.0, screenFrame.width());
+    const bool compositor = compositingManagerRunning(*m_x11);
+
+    // Nothing else is offered: a click takes the whole screen.
+    m_area = std::make_unique<AreaSelectionOverlay>(screen, still, std::vector<QRect>{});
+    if (const std::optional<QRectF> offered = m_configuration.offeredArea;
+        offered && offered->intersects(screenFrame)) {
+        const QRectF local = offered->translated(-screenFrame.topLeft());
+        m_area->offer(QRectF(local.topLeft() * ratio, local.size() * ratio).toRect());
+        m_area->setHint(
+            QStringLiteral("Drag to select an area · Enter records the last area · Esc to cancel"));
+    } else {
+        m_area->setHint(QStringLiteral("Drag to select the area to record · Esc to cancel"));
+    }
+    AreaSelectionOverlay* area = m_area.get();
+    const auto close = [this, area] {
+        area->hide();
+        // We are inside one of its event handlers.
+        if (m_area.get() == area) {
+            m_area.release()->deleteLater();
+        }
+    };
+    connect(area, &AreaSelectionOverlay::failed, this, [this, close](const QString& reason) {
+        close();
+        answerLater(Outcome::failed, std::nullopt, x11Error(reason), 0);
+    });
+    connect(area, &AreaSelectionOverlay::finished, this,
+            [this, close, captured, scale, screenFrame, ratio,
+             compositor](std::optional<QRect> selection) {
+                close();
+                if (!selection) {
+                    answerLater(Outcome::cancelled, std::nullopt, std::nullopt, 0);
+                    return;
+                }
+                // The encoder takes even sides; the movie is the area's pixels
+                // one for one, never scaled by one.
+                QRect pixels = *selection;
+                pixels.setWidth(pixels.width() & ~1);
+                pixels.setHeight(pixels.height() & ~1);
+                if (pixels.isEmpty()) {
+                    answerLater(Outcome::failed, std::nullopt,
+                                x11Error(QStringLiteral("The area is too small to record.")), 0);
+                    return;
+                }
+                const QRectF rect(screenFrame.topLeft() + QPointF(pixels.topLeft()) / ratio,
+                                  QSizeF(pixels.size()) / ratio);
+                answerLater(Outcome::picked, ContentFilter::forArea(captured, rect, scale),
+                            std::nullopt, compositor ? compositorSettleMs : 0);
+            });
+    area->begin();
 }
 
 void X11ContentPicker::end(Outcome outcome, const std::optional<ContentFilter>& filter,

@@ -14,6 +14,7 @@
 
 namespace quillet::x11 {
 
+class AreaSelectionOverlay;
 class PickerOverlay;
 
 // The content picker of an X11 session: every screen is dimmed, the display
@@ -35,7 +36,9 @@ public:
     bool isActive() const override { return m_active; }
     void present(PickerMode style) override;
 
-    bool isPresenting() const { return m_presentation != nullptr; }
+    bool isPresenting() const { return m_presentation != nullptr || m_area != nullptr; }
+    // The area selection while an area pick is up, for tests.
+    AreaSelectionOverlay* areaSelection() const { return m_area.get(); }
     // What a click would pick now, and the name it is shown with.
     std::optional<ContentFilter> highlighted() const;
     QString highlightLabel() const;
@@ -52,6 +55,9 @@ private:
     struct Presentation;
     enum class Outcome { picked, cancelled, failed };
 
+    // An area pick: a rectangle dragged over a still of the screen under the
+    // pointer, a crop of that display.
+    void presentArea();
     void beginGrab();
     void pointerMoved(QPointF globalPosition);
     void buttonReleased(Qt::MouseButton button, QPointF globalPosition);
@@ -68,6 +74,7 @@ private:
     bool m_active = false;
     std::unique_ptr<X11Connection> m_x11;
     std::unique_ptr<Presentation> m_presentation;
+    std::unique_ptr<AreaSelectionOverlay> m_area;
     uint64_t m_presentations = 0;
 };
 

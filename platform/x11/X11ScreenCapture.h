@@ -24,9 +24,13 @@ struct SharedFrame;
 struct CaptureTarget {
     enum class Kind { display, window };
     Kind kind = Kind::display;
-    uint32_t crtc = 0;       // display: the RandR CRTC
-    QString displayName;     // display: its output name
-    QRect displayGeometry;   // display: where it was when the filter was made (device pixels)
+    uint32_t crtc = 0;     // display: the RandR CRTC
+    QString displayName;   // display: its output name
+    QRect displayGeometry; // display: where it was when the filter was made (device pixels)
+    // display: the part of it recorded, in root device pixels; empty for the
+    // whole. One read of that rectangle, so an area costs less than its
+    // display, never a second capture.
+    QRect crop;
     xcb_window_t window = 0; // window: the client window
     ScreenMapping mapping;   // for the frames' rectangles in logical pixels
 };

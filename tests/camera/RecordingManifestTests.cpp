@@ -59,6 +59,23 @@ TEST(RecordingManifest, AClipIsACameraFileOfItsFolderAndNothingElse) {
     EXPECT_EQ(RecordingManifest::decode(written.encode(), folder), written);
 }
 
+// The pauses are kept, one still lasting among them; a manifest from before
+// pauses has none, and a pause before the recording is refused.
+TEST(RecordingManifest, ThePausesAreKept) {
+    const QString folder = QStringLiteral("/tmp/ABC");
+    RecordingManifest written;
+    written.pauses = {{1.5, 2.25}, {4.0, std::nullopt}};
+    EXPECT_EQ(RecordingManifest::decode(written.encode(), folder), written);
+    EXPECT_TRUE(RecordingManifest::decode(withClip(""), folder).pauses.empty());
+    for (const char* bad :
+         {R"([{"at":-1}])", R"([{"at":1,"length":-2}])", R"([{"length":1}])", R"({"at":1})"}) {
+        const QByteArray json = R"({"display":true,"fps":30,"started":"","clips":[],)"
+                                R"("placements":[],"pauses":)" +
+                                QByteArray(bad) + "}";
+        EXPECT_THROW(RecordingManifest::decode(json, folder), Error) << bad;
+    }
+}
+
 TEST(RecordingManifest, DetailsLargerThanAnyRecordingWritesAreRefused) {
     const QByteArray many = R"({"display":true,"fps":30,"started":"","clips":[],"placements":[)" +
                             QByteArray(3'000'000, '[') + "]}";

@@ -249,7 +249,8 @@ TEST_F(ScreenLayout, RecordsTheClickedMonitorAloneAtItsPhysicalSizeWithTheIndica
     // scale, so neither tiny nor blown up.
     const std::optional<QPointF> dot = redCentre(picture, notchInMovie.toAlignedRect());
     ASSERT_TRUE(dot) << "no indicator in the movie";
-    const QPointF expected = notchInMovie.topLeft() + QPointF(34, 17) * scale;
+    // Left of "REC" and the pause button, centred together in the left part.
+    const QPointF expected = notchInMovie.topLeft() + QPointF(17.5, 17) * scale;
     EXPECT_NEAR(dot->x(), expected.x(), 4 * scale);
     EXPECT_NEAR(dot->y(), expected.y(), 2 * scale);
     picture.save(lookAt("monitor"));
@@ -523,6 +524,9 @@ TEST_F(ScreenLayout, ScreenshotsOfTheMonitorUnderThePointerAreAtPhysicalSize) {
     service.capture();
     ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
     const QImage screen(service.lastURL(), "PNG");
+    // The desktop's Pictures folder is shared with the tests that count what
+    // is in it.
+    QFile::remove(service.lastURL());
     EXPECT_EQ(screen.size(), target.size());
     EXPECT_LT(distance(screen.pixelColor(frame.center() - target.topLeft()), colour), 10);
 
@@ -557,6 +561,7 @@ TEST_F(ScreenLayout, ScreenshotsOfTheMonitorUnderThePointerAreAtPhysicalSize) {
                     "1"});
     ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
     const QImage area(service.lastURL(), "PNG");
+    QFile::remove(service.lastURL());
     // Both end pixels of a drag count, as with a rectangle of two points.
     EXPECT_NEAR(area.width(), to.x() - from.x() + 1, 2);
     EXPECT_NEAR(area.height(), to.y() - from.y() + 1, 2);

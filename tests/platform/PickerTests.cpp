@@ -1,5 +1,6 @@
 #include "fixtures/Desktop.h"
 #include "fixtures/TestWindow.h"
+#include "platform/x11/AreaSelectionOverlay.h"
 #include "platform/x11/X11ContentPicker.h"
 
 #include <QPainter>
@@ -190,6 +191,86 @@ TEST_F(Picker, AKeyboardHeldElsewhereMeansThePickerCannotStart) {
     EXPECT_TRUE(answers.failed.front().description().startsWith(
         QStringLiteral("The picker could not start")))
         << answers.failed.front().description().toStdString();
+}
+
+// An area pick: a drag over the screen, then the same area offered again,
+// taken with Enter or adjusted by a handle; its sides always even.
+class AreaPicker : public Picker {
+protected:
+    // Presents an area pick and waits until the selection holds the pointer.
+    bool presentArea(std::optional<QRectF> offered = std::nullopt) {
+        PickerConfiguration configuration;
+        configuration.allowedModes = {PickerMode::singleArea};
+        configuration.offeredArea = offered;
+        picker.setDefaultConfiguration(configuration);
+        picker.setActive(true);
+        picker.present(PickerMode::singleArea);
+        const bool shown = QTest::qWaitFor(
+            [&] { return picker.areaSelection() && picker.areaSelection()->isExposed(); }, 5000);
+        // The grab follows the expose.
+        QTest::qWait(200);
+        return shown;
+    }
+    static void drag(QPoint from, QPoint to) {
+        runTool(QStringLiteral("xdotool"),
+                {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown",
+                 "1", "mousemove", QString::number((from.x() + to.x()) / 2),
+                 QString::number((from.y() + to.y()) / 2), "mousemove", QString::number(to.x()),
+                 QString::number(to.y()), "mouseup", "1"});
+    }
+    QRectF pickedArea() {
+        waitForAnswer();
+        if (answers.picked.size() != 1 || !answers.picked.front().area) {
+            ADD_FAILURE() << "no area was picked";
+            return {};
+        }
+        const ContentFilter& filter = answers.picked.front();
+        EXPECT_EQ(filter.kind, ContentFilter::Kind::display);
+        EXPECT_EQ(filter.contentRect, *filter.area);
+        EXPECT_EQ(filter.includedDisplays.size(), 1u);
+        return *filter.area;
+    }
+};
+
+TEST_F(AreaPicker, ADragPicksItsRectangleWithEvenSides) {
+    ASSERT_TRUE(presentArea());
+    // Both end pixels: 302 × 203, the height down to 202.
+    drag(QPoint(400, 300), QPoint(701, 502));
+    EXPECT_EQ(pickedArea(), QRectF(400, 300, 302, 202));
+}
+
+TEST_F(AreaPicker, TheLastAreaIsOfferedAgainToTakeOrAdjust) {
+    const QRectF last(400, 300, 302, 202);
+    ASSERT_TRUE(presentArea(last));
+    runTool(QStringLiteral("xdotool"), {"key", "Return"});
+    EXPECT_EQ(pickedArea(), last);
+
+    answers = {};
+    ASSERT_TRUE(presentArea(last));
+    // The right edge's handle, 100 pixels further right; then a click inside.
+    drag(QPoint(701, 400), QPoint(801, 400));
+    QTest::qWait(100);
+    EXPECT_EQ(answers.count(), 0u);
+    movePointer(QPoint(500, 400));
+    click(1);
+    EXPECT_EQ(pickedArea(), QRectF(400, 300, 402, 202));
+
+    answers = {};
+    ASSERT_TRUE(presentArea(last));
+    // A drag outside it replaces it.
+    drag(QPoint(100, 100), QPoint(299, 199));
+    EXPECT_EQ(pickedArea(), QRectF(100, 100, 200, 100));
+}
+
+TEST_F(AreaPicker, EscapeOrARightClickCancels) {
+    for (const QStringList& cancel :
+         {QStringList{"key", "Escape"}, QStringList{"mousemove", "600", "600", "click", "3"}}) {
+        answers = {};
+        ASSERT_TRUE(presentArea(QRectF(400, 300, 302, 202)));
+        runTool(QStringLiteral("xdotool"), cancel);
+        waitForAnswer();
+        EXPECT_EQ(answers.cancelled, 1) << cancel.join(' ').toStdString();
+    }
 }
 
 } // namespace

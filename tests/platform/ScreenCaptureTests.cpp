@@ -4,6 +4,7 @@
 #include "fixtures/TestWindow.h"
 
 #include <QPoint>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -58,6 +59,70 @@ TEST_F(ScreenCapture, DisplayFramesShowTheWindowAtTheConfiguredSize) {
             EXPECT_EQ(*f.attachments.front().contentRect, QRectF(0, 0, 1920, 1080));
         }
     }
+}
+
+// An area is that rectangle of the display, pixel for pixel: the same read
+// of the display, of less of it.
+TEST_F(ScreenCapture, AnAreaIsThatRectangleOfTheDisplay) {
+    const uint32_t red = 0xd02030;
+    TestWindow window(QRect(300, 200, 400, 300), red, QStringLiteral("Red"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    const ContentFilter display = firstDisplayFilter();
+    const QRectF area(frame.left() - 50, frame.top() - 50, 300, 200);
+    const ContentFilter filter =
+        ContentFilter::forArea(display.includedDisplays.front(), area, display.pointPixelScale);
+    RunningCapture capture(filter, streamConfiguration(QSize(300, 200), 30, false));
+    // 60 pixels into the window, and 20 before it.
+    EXPECT_TRUE(capture.collector->waitFor([&](const auto& samples, size_t) {
+        for (const auto& f : completeFrames(samples)) {
+            if (closeColour(rgbAt(*f.pixels, 110, 110), red)) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    const auto frames = completeFrames(capture.collector->samples());
+    ASSERT_FALSE(frames.empty());
+    for (const auto& f : frames) {
+        EXPECT_EQ(f.pixels->width(), 300);
+        EXPECT_EQ(f.pixels->height(), 200);
+        EXPECT_FALSE(closeColour(rgbAt(*f.pixels, 30, 30), red));
+        EXPECT_TRUE(closeColour(rgbAt(*f.pixels, 50, 50), red));
+        EXPECT_EQ(*f.attachments.front().contentRect, area);
+    }
+}
+
+// Paused, the display is not read at all, however it changes; resumed, the
+// first frame shows it as it is now.
+TEST_F(ScreenCapture, APausedCaptureDeliversNothingUntilItIsResumed) {
+    const uint32_t red = 0xd02030;
+    const uint32_t green = 0x20c040;
+    TestWindow window(QRect(300, 200, 400, 300), red, QStringLiteral("Red"));
+    ASSERT_TRUE(window.waitViewable());
+    StreamConfiguration configuration = streamConfiguration(QSize(1920, 1080), 30, false);
+    RunningCapture capture(firstDisplayFilter(), configuration);
+    ASSERT_TRUE(capture.collector->waitFor(
+        [](const auto& samples, size_t) { return !completeFrames(samples).empty(); }));
+    configuration.paused = true;
+    capture.update(configuration);
+    QTest::qWait(100);
+    const size_t paused = capture.collector->samples().size();
+    TestWindow other(QRect(900, 200, 300, 300), green, QStringLiteral("Green"));
+    ASSERT_TRUE(other.waitViewable());
+    QTest::qWait(500);
+    EXPECT_EQ(capture.collector->samples().size(), paused) << "frames while paused";
+
+    configuration.paused = false;
+    capture.update(configuration);
+    ASSERT_TRUE(capture.collector->waitFor([&](const auto& samples, size_t) {
+        return samples.size() > paused &&
+               !completeFrames(std::vector(samples.begin() + long(paused), samples.end())).empty();
+    }));
+    const auto samples = capture.collector->samples();
+    const auto after = completeFrames(std::vector(samples.begin() + long(paused), samples.end()));
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(closeColour(rgbAt(*after.front().pixels, 1000, 300), green));
 }
 
 TEST_F(ScreenCapture, WindowFramesFollowMovesResizesAndUnmapping) {

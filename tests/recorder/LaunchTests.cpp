@@ -66,6 +66,12 @@ TEST(Launch, TheCommandLineTakesOneCommandTheHelpAndTheSelfChecks) {
         {{"quillet", "--screenshot-window"}, Action::launch, screenshotWindow},
         {{"quillet", "--screenshot-screen"}, Action::launch, screenshotScreen},
         {{"quillet", "--show"}, Action::launch, show},
+        {{"quillet", "--record-area"}, Action::launch, recordArea},
+        {{"quillet", "--toggle-record"}, Action::launch, toggleRecord},
+        {{"quillet", "--pause"}, Action::launch, pause},
+        {{"quillet", "--resume"}, Action::launch, resume},
+        {{"quillet", "--toggle-pause"}, Action::launch, togglePause},
+        {{"quillet", "--pause", "--resume"}, Action::usageError, std::nullopt},
         {{"quillet", "--stop", "--stop"}, Action::launch, stop},
         {{"quillet", "--verify-interface", "--stop"}, Action::launch, stop},
         {{"quillet", "--verify-anything-at-all"}, Action::launch, std::nullopt},
@@ -97,12 +103,14 @@ TEST(Launch, TheCommandLineTakesOneCommandTheHelpAndTheSelfChecks) {
 
     const QString help = commandLineHelp();
     for (const char* option :
-         {"--record-display", "--record-window", "--stop", "--screenshot-area",
-          "--screenshot-window", "--screenshot-screen", "--show", "--help", "--version"}) {
+         {"--record-display", "--record-window", "--record-area", "--toggle-record", "--stop",
+          "--pause", "--resume", "--toggle-pause", "--screenshot-area", "--screenshot-window",
+          "--screenshot-screen", "--show", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     }
-    for (LaunchCommand command : {show, recordDisplay, recordWindow, stop, screenshotArea,
-                                  screenshotWindow, screenshotScreen}) {
+    for (LaunchCommand command :
+         {show, recordDisplay, recordWindow, recordArea, toggleRecord, stop, pause, resume,
+          togglePause, screenshotArea, screenshotWindow, screenshotScreen}) {
         EXPECT_EQ(commandNamed(commandName(command)), command);
     }
     EXPECT_EQ(commandNamed("reopen"), std::nullopt);
@@ -117,6 +125,7 @@ TEST(Launch, ACommandHasTheGuardOfItsButton) {
     const CaptureActivity finishing{true, false, "00:00", "Finishing recording…", false};
     const CaptureActivity screenshot{false, false, "00:00", "Preparing…", true};
     const CaptureActivity screenshotWhileRecording{true, true, "00:12", "", true};
+    const CaptureActivity paused{true, true, "00:12", "Paused", false, true};
     const QString busyPicking = "Quillet is busy: Choose a screen or window in the picker…";
     const QString busyFinishing = "Quillet is busy: Finishing recording…";
     const QString already = "Quillet is already recording (00:12).";
@@ -149,6 +158,23 @@ TEST(Launch, ACommandHasTheGuardOfItsButton) {
         {stop, screenshot, taking},
         {show, screenshot, std::nullopt},
         {stop, screenshotWhileRecording, taking},
+        // One key starts and stops; another pauses and resumes.
+        {toggleRecord, idle, std::nullopt},
+        {toggleRecord, recording, std::nullopt},
+        {toggleRecord, paused, std::nullopt},
+        {toggleRecord, picking, busyPicking},
+        {toggleRecord, finishing, busyFinishing},
+        {recordArea, idle, std::nullopt},
+        {recordArea, recording, already},
+        {pause, idle, notRecording},
+        {pause, recording, std::nullopt},
+        {pause, paused, "The recording is already paused."},
+        {resume, recording, "The recording is not paused."},
+        {resume, paused, std::nullopt},
+        {togglePause, recording, std::nullopt},
+        {togglePause, paused, std::nullopt},
+        {togglePause, picking, busyPicking},
+        {stop, paused, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(commandRefusal(c.command, c.activity), c.refusal)

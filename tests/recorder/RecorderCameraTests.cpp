@@ -385,3 +385,20 @@ TEST_F(RecorderCamera, TheBubblesMovesArePlacedDuringARecordingOnly) {
 
 } // namespace
 } // namespace quillet::test
+
+namespace quillet::test {
+namespace {
+
+// A window's camera clip is one file that runs on: its recording does not
+// pause while the camera records, and says why; with the camera off it does.
+TEST_F(RecorderCamera, AWindowRecordingWithTheCameraDoesNotPause) {
+    recordWindowWithCamera(HostClock::now());
+    runTask(recorder->pause());
+    EXPECT_FALSE(recorder->paused());
+    EXPECT_EQ(recorder->error(), "A window recording cannot pause while the camera records. "
+                                 "Turn the camera off to pause.");
+    EXPECT_EQ(recorder->pauseUnavailable(), recorder->error());
+}
+
+} // namespace
+} // namespace quillet::test

@@ -171,6 +171,8 @@ def run(path, first, notes):
     command(path, ["--show"], 0)
     check(wait(lambda: visible("^Quillet$")), "--show opens the panel")
     command(path, ["--stop"], 1, r"quillet: Quillet is not recording\.")
+    for args in (["--pause"], ["--resume"], ["--toggle-pause"]):
+        command(path, args, 1, r"quillet: Quillet is not recording\.")
     command(path, ["--screenshot-screen"], 0)
     check(bool(notes.next(2)) and notes.notes()[1]["summary"] == "Screenshot saved"
           and len(screenshots()) == 2, "--screenshot-screen takes another")
@@ -197,6 +199,14 @@ def run(path, first, notes):
     check(wait(lambda: quillet(path, "--stop")[1] == "quillet: Quillet is not recording."),
           "Escape ends that selection too")
 
+    # Ctrl+Alt+R, held on the X server for Quillet, opens the picker from
+    # any application, as --toggle-record does.
+    key("ctrl+alt+r")
+    check(wait(lambda: visible("^Quillet picker$")), "Ctrl+Alt+R opens the picker")
+    time.sleep(0.5)
+    key("Escape")
+    check(wait(lambda: not visible("^Quillet picker$")), "and Escape cancels it")
+
     # The picker is up.
     command(path, ["--record-window"], 0)
     check(wait(lambda: visible("^Quillet picker$")), "--record-window opens the picker")
@@ -218,8 +228,19 @@ def run(path, first, notes):
     check(wait(lambda: visible("^Quillet recording$")), "a click on the display starts the recording")
     time.sleep(2)  # a recording of some length
     already = r"quillet: Quillet is already recording \(00:0\d\)\."
-    for args in (["--record-window"], ["--record-display"], ["--screenshot-screen"]):
+    for args in (["--record-window"], ["--record-display"], ["--screenshot-screen"],
+                 ["--record-area"]):
         command(path, args, 1, already)
+    # Paused and resumed by command and by Ctrl+Alt+P.
+    command(path, ["--resume"], 1, r"quillet: The recording is not paused\.")
+    command(path, ["--pause"], 0)
+    command(path, ["--pause"], 1, r"quillet: The recording is already paused\.")
+    command(path, ["--toggle-pause"], 0)
+    key("ctrl+alt+p")
+    check(wait(lambda: quillet(path, "--pause")[1] == "quillet: The recording is already paused."),
+          "Ctrl+Alt+P pauses the recording")
+    command(path, ["--resume"], 0)
+    time.sleep(1)
     command(path, ["--stop"], 0)
     check(wait(lambda: not visible("^Quillet recording$")), "--stop stops the recording")
     if check(wait(lambda: visible("^Name your recording$"), 20), "and asks for the movie's name"):

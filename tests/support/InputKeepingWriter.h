@@ -31,6 +31,7 @@ struct InputKeepingWriter : MovieFileWriter {
     void endSession(MediaTime t) override { inner->endSession(t); }
     void finishWriting(std::function<void()> c) override { inner->finishWriting(std::move(c)); }
     void cancelWriting() override { inner->cancelWriting(); }
+    void holdClock(bool held) override { inner->holdClock(held); }
     MovieWriterStatus status() const override { return inner->status(); }
     std::optional<Error> error() const override { return inner->error(); }
 };

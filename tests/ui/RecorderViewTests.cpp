@@ -521,6 +521,11 @@ TEST_F(RecorderViewTest, TheSourceMenuAndScreenshotModesWriteTheirChoice) {
     EXPECT_EQ(accessibleName(item("sourceMenu")), u"Record source: Display");
     recorder.setCaptureDisplay(false);
     EXPECT_EQ(accessibleName(item("sourceMenu")), u"Record source: Window");
+    recorder.setCaptureArea(true);
+    EXPECT_EQ(accessibleName(item("sourceMenu")), u"Record source: Area");
+    EXPECT_TRUE(recorder.captureDisplay());
+    recorder.setCaptureDisplay(false);
+    EXPECT_FALSE(recorder.captureArea());
 
     menu.setTab(1);
     accessiblePress(item("modeWindow"));

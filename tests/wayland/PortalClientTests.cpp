@@ -13,6 +13,9 @@
 #include "platform/linux/WaylandCapturePlatform.h"
 #include "support/RunTask.h"
 
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -206,6 +209,45 @@ TEST_F(PortalClient, AStillSourceGivesItsPictureThroughTheStreamsNewFormat) {
     EXPECT_GT(p[2], 200); // red
     EXPECT_LT(p[0], 50);
     EXPECT_EQ(first.attachments.front().contentRect, QRectF(0, 0, 640, 400));
+}
+
+// An area: the monitor chosen in the desktop's dialog, then a rectangle
+// dragged over a still of it; the stream is that part of its pictures.
+TEST_F(PortalClient, AnAreaIsARectangleOfTheMonitorsStream) {
+    portal.script.size = QSize(640, 400);
+    bool dragged = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (!dragged && w->title() == u"Quillet area selection" && w->isExposed()) {
+                dragged = true;
+                e2e::gnomeInput({"drag", "100", "80", "600", "480"});
+            }
+        }
+    });
+    driver.start(300);
+    const PickerAnswer answer = pick(PickerMode::singleArea);
+    driver.stop();
+    ASSERT_TRUE(dragged);
+    ASSERT_EQ(answer.kind, PickerAnswer::Kind::picked)
+        << (answer.error ? answer.error->description().toStdString() : "");
+    ASSERT_TRUE(answer.filter.area);
+    const QRectF area = *answer.filter.area;
+    EXPECT_EQ(answer.filter.contentRect, area);
+    EXPECT_TRUE(QRectF(0, 0, 640, 400).contains(area)) << area.x() << "," << area.y();
+    const QSize pixels = (area.size() * answer.filter.pointPixelScale).toSize();
+    ASSERT_FALSE(pixels.isEmpty());
+    EXPECT_LT(pixels.width(), 640);
+    EXPECT_EQ(pixels.width() % 2, 0);
+    EXPECT_EQ(pixels.height() % 2, 0);
+
+    record(answer.filter, pixels);
+    source.send(Qt::green);
+    ASSERT_TRUE(collector->waitFor([](auto& s, size_t) { return !completeFrames(s).empty(); }));
+    const SampleBuffer first = completeFrames(collector->samples()).front();
+    EXPECT_EQ(first.pixels->width(), pixels.width());
+    EXPECT_EQ(first.pixels->height(), pixels.height());
+    EXPECT_EQ(first.attachments.front().contentRect, area);
 }
 
 TEST_F(PortalClient, TheStreamEndsWhenTheSharingEnds) {

@@ -136,6 +136,7 @@ std::vector<DecodedFrame> MovieProbe::videoFrames(const QString& path) {
             return std::clamp(static_cast<int>(std::lround(c * 255)), 0, 255);
         };
         d.centre = QColor(clamp(r), clamp(g), clamp(b));
+        d.keyFrame = f.key_frame != 0;
         out.push_back(d);
     });
     return out;

@@ -31,6 +31,8 @@ struct DecodedFrame {
     double time = 0;
     // Mean colour of the frame's centre 16x16 block, from BT.709 YUV.
     QColor centre;
+    // The encoder made it a keyframe (decodable on its own).
+    bool keyFrame = false;
 };
 
 // One track's header as the file stores it.

@@ -305,6 +305,74 @@ TEST_F(Recording, GapsStaySilentAndBothInputsAreHeardInTheDefaultTrack) {
     EXPECT_NEAR(toneLevel(mix, rate, 5.1, 6.9, 880), 0.3, 0.03);
 }
 
+// Paused from 1 s to 4 s of the stream: those three seconds are cut out of
+// the picture and the sound alike, so the movie is 2 s long, its frames go
+// on at the frame rate across the cut and the sound is heard on both sides;
+// what came while paused is nowhere. The first frame after the cut is a
+// keyframe, also where the screen stood still.
+TEST_F(Recording, APauseIsCutOutOfThePictureAndTheSound) {
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "a still screen at the resume" : "a changing screen");
+        QFile::remove(path);
+        starts.clear();
+        start(320, 240, 30, unrefined());
+        const QColor before(220, 30, 30);
+        const QColor paused(30, 200, 40);
+        const QColor after(40, 50, 210);
+        int64_t sound = 0;
+        for (int step = 0; step < 150; ++step) {
+            const double t = 100.0 + step / 30.0;
+            if (step == 30) {
+                writer->pause(t - 1e-6);
+            }
+            if (step == 120) {
+                // A pause lasts in real time too: the sound's clock must not
+                // fill it with silence.
+                if (!still) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                }
+                writer->resume(t - 1e-6);
+            }
+            const QColor colour = step < 30 ? before : step < 120 ? paused : after;
+            if (still && step >= 120 && step < 125) {
+                feedWhenReady(idleFrame(t));
+            } else {
+                feedWhenReady(screenFrame(t, colour));
+            }
+            // 1600 frames of sound per picture; 1000 Hz while paused.
+            feedWhenReady(tone(StreamOutputType::audio, t, 1600,
+                               step >= 30 && step < 120 ? 1000 : 440, 0.3f, 2, 48000, sound));
+            sound += 1600;
+        }
+        runTask(writer->finish(105.0));
+        ASSERT_TRUE(failures.empty()) << failures[0].description().toStdString();
+        EXPECT_NEAR(MovieProbe::duration(path), 2.0, 1.0 / 30 + 0.01);
+
+        const auto decoded = MovieProbe::videoFrames(path);
+        ASSERT_GE(decoded.size(), 55u);
+        for (size_t i = 0; i + 1 < decoded.size(); ++i) {
+            // No gap at the cut: one frame after the other (a still screen
+            // has no frames of its own, as anywhere in a movie).
+            const double frames = still && i == 30 ? 5 : 1;
+            EXPECT_NEAR(decoded[i + 1].time - decoded[i].time, frames / 30, 0.002) << i;
+            EXPECT_FALSE(near(decoded[i].centre, paused))
+                << i << ": " << describe(decoded[i].centre);
+        }
+        EXPECT_TRUE(near(decoded[29].centre, before)) << describe(decoded[29].centre);
+        EXPECT_NEAR(decoded[30].time, 1.0, 0.002);
+        EXPECT_TRUE(near(decoded[30].centre, still ? before : after))
+            << describe(decoded[30].centre);
+        EXPECT_TRUE(near(decoded.back().centre, after));
+        EXPECT_TRUE(decoded[30].keyFrame) << "a keyframe at the resume";
+
+        int rate = 0;
+        const auto system = MovieProbe::audio(path, 1, &rate);
+        EXPECT_NEAR(toneLevel(system, rate, 0.1, 0.95, 440), 0.3, 0.03);
+        EXPECT_NEAR(toneLevel(system, rate, 1.05, 1.9, 440), 0.3, 0.03);
+        EXPECT_LT(toneLevel(system, rate, 0.0, 2.0, 1000), 0.01) << "the paused sound is cut";
+    }
+}
+
 // A sound input whose sound cannot be converted fails the recording with
 // that reason instead of writing a silent track.
 TEST_F(Recording, SoundThatCannotBeConvertedFailsTheRecordingWithItsReason) {

@@ -9,6 +9,7 @@ Item {
 
     property var recorder
     property var screenshots
+    property var shortcuts: null
     property CaptureMenuState menuState
 
     implicitWidth: 540
@@ -23,6 +24,7 @@ Item {
         RecorderView {
             recorder: content.recorder
             screenshots: content.screenshots
+            shortcuts: content.shortcuts
             ui: content.menuState
         }
     }

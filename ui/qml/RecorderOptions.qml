@@ -12,6 +12,8 @@ ColumnLayout {
     required property Item view
     readonly property var recorder: view.recorder
     readonly property var screenshots: view.screenshots
+    // The keyboard shortcuts' settings; null where the application gave none.
+    readonly property var shortcuts: view.shortcuts
     readonly property bool screenshotTab: view.ui.tab === 1
     readonly property color secondary: view.secondary
 
@@ -188,6 +190,35 @@ ColumnLayout {
             }
         }
     }
+    RowLayout {
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "timer"
+            text: "Countdown"
+        }
+        Item { Layout.fillWidth: true }
+        Row {
+            objectName: "countdown"
+            spacing: 2
+            enabled: !options.recorder.busy
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Countdown"
+            Repeater {
+                model: [0, 3, 5, 10]
+                VeskChoiceButton {
+                    required property int modelData
+                    objectName: "countdown" + modelData
+                    title: modelData === 0 ? "Off" : modelData + " s"
+                    selected: countdown.seconds === modelData
+                    onClicked: countdown.seconds = modelData
+                }
+            }
+        }
+    }
+    CountdownSetting {
+        id: countdown
+    }
     VeskText {
         objectName: "recordingNote"
         visible: !options.screenshotTab
@@ -197,6 +228,83 @@ ColumnLayout {
         color: options.secondary
         font.pixelSize: 11
         wrapMode: Text.Wrap
+    }
+
+    // Both tabs: the keys that work in every application.
+    VeskText {
+        visible: options.shortcuts !== null
+        text: "Keyboard shortcuts"
+        color: VeskDesign.primary
+        font.pixelSize: 12
+    }
+    Repeater {
+        model: options.shortcuts ? options.shortcuts.rows : []
+        ColumnLayout {
+            id: shortcutRow
+            required property var modelData
+            required property int index
+            // Waiting for the combination to press.
+            property bool listening: false
+            Layout.fillWidth: true
+            spacing: 4
+            RowLayout {
+                Layout.fillWidth: true
+                SymbolLabel {
+                    symbol: "keyboard"
+                    text: shortcutRow.modelData.title
+                }
+                Item { Layout.fillWidth: true }
+                PushButton {
+                    id: keyButton
+                    objectName: "shortcutKey" + shortcutRow.index
+                    text: shortcutRow.listening ? "Press keys…"
+                          : shortcutRow.modelData.key !== "" ? shortcutRow.modelData.key : "None"
+                    Accessible.name: shortcutRow.modelData.title
+                    Accessible.description: text
+                    onClicked: {
+                        shortcutRow.listening = true
+                        forceActiveFocus()
+                    }
+                    onActiveFocusChanged: if (!activeFocus) shortcutRow.listening = false
+                    Keys.onPressed: (event) => {
+                        if (!shortcutRow.listening)
+                            return
+                        event.accepted = true
+                        if (event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier)
+                            shortcutRow.listening = false
+                        else if (options.shortcuts.press(shortcutRow.index, event.key, event.modifiers))
+                            shortcutRow.listening = false
+                    }
+                }
+                BorderlessButton {
+                    objectName: "shortcutClear" + shortcutRow.index
+                    visible: shortcutRow.modelData.key !== ""
+                    text: "Clear"
+                    color: options.secondary
+                    Accessible.name: "Clear " + shortcutRow.modelData.title
+                    onClicked: options.shortcuts.clear(shortcutRow.index)
+                }
+            }
+            RowLayout {
+                visible: shortcutRow.modelData.message !== ""
+                Layout.fillWidth: true
+                VeskText {
+                    objectName: "shortcutMessage" + shortcutRow.index
+                    Layout.fillWidth: true
+                    text: shortcutRow.modelData.message
+                    color: shortcutRow.modelData.command !== "" ? options.secondary : VeskDesign.errorText
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+                PushButton {
+                    objectName: "shortcutCopy" + shortcutRow.index
+                    visible: shortcutRow.modelData.command !== ""
+                    text: "Copy command"
+                    Accessible.name: "Copy " + shortcutRow.modelData.command
+                    onClicked: options.view.copyRequested(shortcutRow.modelData.command)
+                }
+            }
+        }
     }
 
     // Both tabs: starting with the desktop session.

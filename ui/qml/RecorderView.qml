@@ -12,6 +12,7 @@ Item {
 
     property var recorder
     property var screenshots
+    property var shortcuts: null
     property CaptureMenuState ui: CaptureMenuState {}
 
     signal revealRequested(string path)
@@ -49,7 +50,8 @@ Item {
             (recorder.systemAudioUnavailable === "" ? heard : missing).push("sound")
         if (recorder.microphone)
             (recorder.microphoneUnavailable === "" ? heard : missing).push("mic")
-        let parts = [recorder.captureDisplay ? "Whole display" : "Selected window"]
+        let parts = [recorder.captureArea ? "Selected area"
+                     : recorder.captureDisplay ? "Whole display" : "Selected window"]
         if (heard.length > 0)
             parts.push(heard.join(" + "))
         if (missing.length > 0)
@@ -180,7 +182,7 @@ Item {
                     Layout.preferredWidth: 68
                     Layout.preferredHeight: 20
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: "Recording, " + view.recorder.elapsed
+                    Accessible.name: (view.recorder.paused ? "Paused, " : "Recording, ") + view.recorder.elapsed
 
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
@@ -277,18 +279,24 @@ Item {
                     visible: view.middle === "sources"
                     Layout.preferredWidth: 84
                     Layout.preferredHeight: 32
-                    text: view.recorder.captureDisplay ? "Display" : "Window"
+                    text: view.recorder.captureArea ? "Area"
+                          : view.recorder.captureDisplay ? "Display" : "Window"
                     toolTipText: "Choose what to record"
                     Accessible.name: "Record source: " + text
                     onClicked: sourcePicker.popup(sourceMenu,
-                                                  [{ text: "Display", value: true },
-                                                   { text: "Window", value: false }],
-                                                  view.recorder.captureDisplay)
+                                                  [{ text: "Display", value: "display" },
+                                                   { text: "Window", value: "window" },
+                                                   { text: "Area", value: "area" }],
+                                                  view.recorder.captureArea ? "area"
+                                                  : view.recorder.captureDisplay ? "display" : "window")
                     VeskMenu {
                         id: sourcePicker
                         title: "Record source"
                         checkable: true
-                        onTriggered: (value) => view.recorder.captureDisplay = value
+                        onTriggered: (value) => {
+                            view.recorder.captureDisplay = value !== "window"
+                            view.recorder.captureArea = value === "area"
+                        }
                     }
                 }
 

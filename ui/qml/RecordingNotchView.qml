@@ -53,12 +53,20 @@ Item {
                     color: VeskDesign.recording
                 }
                 Text {
+                    objectName: "recordingLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "REC"
+                    text: notch.recorder && notch.recorder.paused ? "Paused" : "REC"
                     color: "white"
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
                     font.letterSpacing: 1
+                }
+                PauseButton {
+                    objectName: "pauseButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    paused: notch.recorder ? notch.recorder.paused : false
+                    enabled: notch.recorder ? !notch.recorder.changingControls : false
+                    onClicked: if (notch.recorder) notch.recorder.togglePauseTask()
                 }
             }
         }
@@ -81,7 +89,7 @@ Item {
                     font.weight: Font.Medium
                     font.family: VeskDesign.monospaceFamily
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: "Recording duration " + text
+                    Accessible.name: (notch.recorder && notch.recorder.paused ? "Paused at " : "Recording duration ") + text
                 }
                 StopButton {
                     objectName: "stopButton"
