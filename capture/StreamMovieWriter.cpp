@@ -245,6 +245,10 @@ void StreamMovieWriter::append(const SampleBuffer& sample, StreamOutputType type
         }
         const FrameInfo& info = sample.attachments.front();
         if (!info.status || *info.status != static_cast<int>(FrameStatus::complete)) {
+            // A frame with no picture still fills its slot.
+            if (m_origin && info.status) {
+                countSlots(sample, true);
+            }
             return;
         }
         if (info.contentRect) {
@@ -273,15 +277,58 @@ void StreamMovieWriter::append(const SampleBuffer& sample, StreamOutputType type
         return;
     }
     if (sample.presentationTime < *m_origin || !input->isReadyForMoreMediaData()) {
+        if (type == StreamOutputType::screen) {
+            m_videoGap = true;
+            countSlots(sample, false);
+        }
         return;
     }
-    if (type == StreamOutputType::screen) {
-        m_lastVideoSample = sample;
-        m_lastVideoSample->keyFrame = false;
-        m_keyFrameDue = false;
+    if (type != StreamOutputType::screen) {
+        if (!input->append(sample)) {
+            fail();
+        }
+        return;
     }
-    if (!input->append(sample)) {
+    countSlots(sample, true);
+    m_lastVideoSample = sample;
+    if (m_videoGap) {
+        // What changed is only known against the frame before, which the
+        // encoder never had.
+        m_lastVideoSample->attachments.front().changedArea.reset();
+        m_videoGap = false;
+    }
+    const bool appended = input->append(*m_lastVideoSample);
+    // Shown again after a pause, the picture is its keyframe anew.
+    m_lastVideoSample->keyFrame = false;
+    m_keyFrameDue = false;
+    if (!appended) {
         fail();
+    }
+}
+
+void StreamMovieWriter::countSlots(const SampleBuffer& sample, bool taken) {
+    const MediaTime at = sample.presentationTime;
+    if (at < *m_origin) {
+        return;
+    }
+    int64_t spanned = 1;
+    if (m_lastSlot && at > *m_lastSlot) {
+        // Frames keep to a grid of slots, but one taken early for a change
+        // stands for the next slot: every slot begun since the last one is
+        // this frame's or lost.
+        const double intervals = (at - *m_lastSlot).seconds() / m_frameDuration.seconds();
+        spanned = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(intervals - 0.05)));
+        m_lastSlot = *m_lastSlot + m_frameDuration * spanned;
+    } else if (!m_lastSlot) {
+        m_lastSlot = at;
+    }
+    m_slots += spanned;
+    m_lost += spanned - 1 + (taken ? 0 : 1);
+    const double now = at.seconds();
+    if (m_dropped && m_lost > m_lostReported && (m_reportedAt < 0 || now - m_reportedAt >= 0.5)) {
+        m_lostReported = m_lost;
+        m_reportedAt = now;
+        m_dropped(this, m_lost, m_slots);
     }
 }
 
@@ -329,6 +376,10 @@ void StreamMovieWriter::beginFinish(double hostTime, const std::shared_ptr<Finis
     }
     m_finishing = true;
     m_finish = finish;
+    if (m_dropped && m_lost > m_lostReported) {
+        m_lostReported = m_lost;
+        m_dropped(this, m_lost, m_slots);
+    }
     if (m_failure) {
         m_writer->cancelWriting();
         finish->fail(*m_failure);
@@ -378,6 +429,8 @@ void StreamMovieWriter::finishVideo(MediaTime end, const std::shared_ptr<Finish>
             // ago it arrived.
             SampleBuffer copy =
                 m_lastVideoSample->withTiming(hold, m_frameDuration, MediaTime::invalid());
+            // The same picture again.
+            copy.attachments.front().changedArea = QRegion();
             if (!m_video->append(copy)) {
                 cancelAndFail(
                     finish, QCoreApplication::translate(

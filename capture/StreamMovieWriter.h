@@ -34,6 +34,9 @@ public:
     using GeometryHandler = std::function<void(StreamMovieWriter*, QRectF)>;
     using StartedHandler = std::function<void(StreamMovieWriter*, double)>;
     using FailedHandler = std::function<void(StreamMovieWriter*, const Error&)>;
+    // Screen frames lost so far (the writer could not take them, or the
+    // stream had none for their slot) and the slots there have been.
+    using DroppedHandler = std::function<void(StreamMovieWriter*, int64_t lost, int64_t total)>;
     using HostClockSource = std::function<double()>;
 
     // `url` is the movie file, `width` and `height` the stream's pixel size,
@@ -55,6 +58,10 @@ public:
     // order, delivering on queue(). The stream's first refusal is thrown;
     // outputs added before it stay.
     void attach(CaptureStream& stream);
+
+    // Told on queue() when screen frames are lost, at most twice a second of
+    // the recording. Set before attach().
+    void setDroppedHandler(DroppedHandler dropped) { m_dropped = std::move(dropped); }
 
     // On queue(): takes or drops one sample. A file writer found failed,
     // also between appends, is reported through `failed` at the next sample.
@@ -100,6 +107,8 @@ private:
     // Keeps the file writer's error (or "A recording frame could not be
     // written.") as the failure and reports it; every later sample is dropped.
     void fail();
+    // Counts the slots since the last screen frame, and reports losses.
+    void countSlots(const SampleBuffer& sample, bool taken);
     // A job on the queue threw: the pending finish fails with it, or else
     // the recording does.
     void failWith(const Error& failure);
@@ -132,6 +141,16 @@ private:
     StartedHandler m_started;
     FailedHandler m_failed;
     HostClockSource m_hostClock;
+    DroppedHandler m_dropped;
+    // A complete screen frame was not taken: the next one taken cannot say
+    // what changed since the one before.
+    bool m_videoGap = false;
+    // The slot the last screen frame stood for.
+    std::optional<MediaTime> m_lastSlot;
+    int64_t m_lost = 0;
+    int64_t m_slots = 0;
+    int64_t m_lostReported = 0;
+    double m_reportedAt = -1;
 };
 
 } // namespace quillet

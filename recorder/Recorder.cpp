@@ -146,7 +146,11 @@ void Recorder::setBusy(bool v) {
     assign(this, m_busy, v, &Recorder::busyChanged);
 }
 void Recorder::setRecording(bool v) {
+    const QString shown = warning();
     assign(this, m_recording, v, &Recorder::recordingChanged);
+    if (warning() != shown) {
+        emit warningChanged();
+    }
 }
 void Recorder::setStatus(const QString& v) {
     assign(this, m_status, v, &Recorder::statusChanged);
@@ -538,9 +542,17 @@ void Recorder::tick() {
     const double now = HostClock::now();
     const double seconds = std::trunc(now - m_current->started - m_current->pausedBefore(now));
     setElapsed(elapsedText(static_cast<int64_t>(seconds)));
+    if (m_current->frameLoss.tick(now)) {
+        emit warningChanged();
+    }
     if (m_current->folderWatch) {
         m_current->folderWatch->check();
     }
+}
+
+QString Recorder::warning() const {
+    return m_recording && m_current && m_current->frameLoss.warning() ? FrameLoss::warningText()
+                                                                      : QString();
 }
 
 void Recorder::watchWorkingFolder(Recording& recording) {

@@ -77,6 +77,8 @@ class Recorder : public QObject {
     // The working folder of the recording the notice keeps, which Finish…
     // finishes; empty when the notice keeps none.
     Q_PROPERTY(QString keptFolder READ keptFolder NOTIFY noticeChanged)
+    // What the recording indicator says beside the time; empty for nothing.
+    Q_PROPERTY(QString warning READ warning NOTIFY warningChanged)
     // A file path; empty means none.
     Q_PROPERTY(QString lastSaved READ lastSaved NOTIFY lastSavedChanged)
     // How far compositing the finished movie has got, 0 to 1; below 0 while
@@ -121,6 +123,7 @@ public:
     QString status() const { return m_status; }
     QString error() const { return m_error; }
     QString elapsed() const { return m_elapsed; }
+    QString warning() const;
     QString lastSaved() const { return m_lastSaved; }
     QString notice() const { return m_notice; }
     QString keptFolder() const { return m_keptFolder; }
@@ -247,6 +250,7 @@ signals:
     void statusChanged();
     void errorChanged();
     void elapsedChanged();
+    void warningChanged();
     void lastSavedChanged();
     void noticeChanged();
     // A finished movie was saved at `path` (after Stop or Finish…).
@@ -299,6 +303,7 @@ private:
     Task<void> streamDidStop(Error error);
     void writerGeometry(QRectF rect);
     void writerStarted(double hostTime);
+    void writerDropped(int64_t lost, int64_t total);
     Task<void> writerFailed(Error error);
 
     // Finishing: the live parts close, then the finisher takes over.

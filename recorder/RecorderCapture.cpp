@@ -228,7 +228,12 @@ std::shared_ptr<StreamMovieWriter> Recorder::makeMovieWriter(const QString& path
     };
     CapturePlatform* platform = &m_platform;
     auto files = [platform](const QString& file) { return platform->makeMovieFileWriter(file); };
-    return StreamMovieWriter::create(path, width, height, m_fps, geometry, started, failed, files);
+    auto writer =
+        StreamMovieWriter::create(path, width, height, m_fps, geometry, started, failed, files);
+    writer->setDroppedHandler([onMain](auto, int64_t lost, int64_t total) {
+        onMain([lost, total](Recorder& r) { r.writerDropped(lost, total); });
+    });
+    return writer;
 }
 
 void Recorder::failCapture(const Error& error) {
@@ -282,6 +287,12 @@ void Recorder::writerStarted(double hostTime) {
     m_current->annotationClock = AnnotationClock{hostTime, 0};
     m_current->captureStarted = true;
     startPresentationIfReady();
+}
+
+void Recorder::writerDropped(int64_t lost, int64_t total) {
+    if (m_current->frameLoss.report(lost, total, HostClock::now()) && m_recording) {
+        emit warningChanged();
+    }
 }
 
 Task<void> Recorder::writerFailed(Error error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameLoss.h"
 #include "RecordingIndicator.h"
 #include "annotations/AnnotationClock.h"
 #include "annotations/AnnotationTimeline.h"
@@ -90,6 +91,7 @@ public:
     std::optional<double> recordingStopHostTime;
     // The finishing flow has begun; it runs once per recording.
     bool finishing = false;
+    FrameLoss frameLoss;
     // Why the stream ended by itself, where the user is told even after a
     // save; empty otherwise.
     QString endReason;

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace quillet {
@@ -97,7 +98,14 @@ RecordingFinisher::~RecordingFinisher() {
 Task<void> RecordingFinisher::finish(Recording& recording) {
     // The screen movie completes at the stop.
     if (auto writer = recording.movieWriter) {
-        if (auto failed = co_await failureOf(writer->finish(*recording.recordingStopHostTime))) {
+        const std::optional<Error> failed =
+            co_await failureOf(writer->finish(*recording.recordingStopHostTime));
+        // Frames the machine was too busy to keep go in the log (standard
+        // error, which the session keeps).
+        if (const QString lost = recording.frameLoss.summary(); !lost.isEmpty()) {
+            std::fprintf(stderr, "quillet: %s\n", qPrintable(lost));
+        }
+        if (failed) {
             reportFailure(recording, *failed);
             co_return;
         }

@@ -49,6 +49,8 @@ RecordingNotch::RecordingNotch(Recorder& recorder, DesktopShell& shell,
             configure();
         }
     });
+    m_screenObservers << connect(&recorder, &Recorder::warningChanged, this,
+                                 [this] { configure(); });
     configure();
 }
 
@@ -104,7 +106,10 @@ void RecordingNotch::configure() {
     if (!screen) {
         return;
     }
-    const QRect frame = frameOn(screen->geometry(), screen->availableGeometry());
+    QRect frame = frameOn(screen->geometry(), screen->availableGeometry());
+    if (!m_recorder->warning().isEmpty()) {
+        frame.setHeight(frame.height() + warningHeight);
+    }
     // A fresh view each time, as on every screen change.
     auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
     view->setTitle(QCoreApplication::translate("RecordingNotch", "Quillet recording"));
@@ -132,7 +137,8 @@ void RecordingNotch::configure() {
     view->setInitialProperties(
         {{QStringLiteral("recorder"), QVariant::fromValue<QObject*>(m_recorder.data())},
          {QStringLiteral("notchWidth"), 0},
-         {QStringLiteral("barHeight"), barHeight}});
+         {QStringLiteral("barHeight"), barHeight},
+         {QStringLiteral("warningHeight"), warningHeight}});
     view->setSource(QUrl(QStringLiteral("qrc:/quillet/ui/qml/RecordingNotchView.qml")));
     for (const auto& error : view->errors()) {
         qWarning("%s", qPrintable(error.toString()));

@@ -20,15 +20,17 @@ class DesktopShell;
 // holding most of a window, following it there) while recording:
 // "REC", the elapsed time and a stop button. Linux screens have no camera
 // housing, so it always takes its 204 x 34 form, under a panel or tray bar
-// along the top (which would otherwise cover it), its stop button 28 x 28.
-// It never takes focus, shows on every desktop and is rebuilt whenever the
-// screens change. Main thread.
+// along the top (which would otherwise cover it), its stop button 28 x 28;
+// taller by warningHeight while the recorder has a warning to show under
+// them. It never takes focus, shows on every desktop and is rebuilt whenever
+// the screens change or a warning comes or goes. Main thread.
 class RecordingNotch : public QObject, public RecordingIndicator {
     Q_OBJECT
 public:
     static constexpr int sideWidth = 102;
     static constexpr int barHeight = 34;
     static constexpr int cornerRadius = 12;
+    static constexpr int warningHeight = 34;
 
     // `engine` runs its QML (configured with configureQuilletQml); without
     // one the notch makes its own.

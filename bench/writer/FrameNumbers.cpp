@@ -18,12 +18,14 @@ namespace quillet::bench {
 using ffmpeg::InputFormatPtr;
 using ffmpeg::SwsPtr;
 
-std::vector<int64_t> movieFrameNumbers(const QString& path, int width) {
+std::vector<int64_t> movieFrameNumbers(const QString& path) {
     std::vector<int64_t> numbers;
     SwsPtr sws;
-    // Only the strip of blocks at the top is converted.
+    // Only the strip of blocks at the top is converted, at the movie's own
+    // width: the blocks keep their size on every screen.
     constexpr int kStripRows = 32;
-    std::vector<uint8_t> strip(static_cast<size_t>(width) * 4 * kStripRows);
+    int width = 0;
+    std::vector<uint8_t> strip;
     try {
         const InputFormatPtr in = test::openMovie(path);
         const int index = test::videoStreamOf(*in, path);
@@ -31,6 +33,8 @@ std::vector<int64_t> movieFrameNumbers(const QString& path, int width) {
             *in, index,
             [&](const AVFrame& frame) {
                 if (!sws) {
+                    width = frame.width;
+                    strip.resize(static_cast<size_t>(width) * 4 * kStripRows);
                     sws.reset(sws_getContext(
                         frame.width, kStripRows, static_cast<AVPixelFormat>(frame.format), width,
                         kStripRows, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));

@@ -9,7 +9,7 @@ namespace quillet::bench {
 // The frame number (ScreenContent's top blocks) of every frame of a movie's
 // first video track, in presentation order, each frame exactly once however
 // irregular its times (-1 where the blocks cannot be read).
-std::vector<int64_t> movieFrameNumbers(const QString& path, int width = 1920);
+std::vector<int64_t> movieFrameNumbers(const QString& path);
 
 // What a recording of a painter that shows frame n at n / paintRate seconds
 // tells about the recorder's slots at `fps`: each slot should show a new

@@ -1,14 +1,16 @@
 // Records the X screen with our capture stream and movie writer, as the
 // recorder does, and prints what it cost:
 //   writer_live FILE --fps=30 --seconds=10 [--recordings=N] [--pause=S]
+//               [--cursor] [--system-audio]
 // prints, for each recording, "cpu_s_per_s=… delivered=… written=…
 // dropped=… slots=… expected_slots=… rss_start=… rss_peak=… rss_end=…
 // rss_after=…": delivered counts complete frames the capture handed over,
 // dropped those the writer could not take, slots every screen frame the
 // stream delivered (complete or idle) against the frame intervals between
-// its first and last one; resident memory in MiB before the recording, at
-// its peak, at its end (before the stop) and after the movie is finished
-// and every recording object is gone.
+// its first and last one, lost what the writer counts as lost (dropped, and
+// slots with no frame: what the recording indicator warns of); resident memory in MiB before the
+// recording, at its peak, at its end (before the stop) and after the movie is finished and every
+// recording object is gone.
 #include "CountingFileWriter.h"
 #include "ResidentMemory.h"
 #include "ScreenTap.h"
@@ -64,6 +66,8 @@ struct Options {
     double seconds = 10;
     int recordings = 1;
     double pause = 1;
+    bool cursor = false;
+    bool systemAudio = false;
 };
 
 // One recording from start to a finished file, as the recorder makes it.
@@ -73,6 +77,7 @@ void record(const QString& path, const Options& o, bench::MemorySampler& memory)
     double rssEnd = 0;
     double cpu = 0;
     int64_t delivered = 0, written = 0, slotCount = 0, expectedSlots = 0;
+    std::atomic<int64_t> lost{0};
     {
         auto connection = x11::X11Connection::open();
         const auto displays = x11::listDisplays(*connection);
@@ -82,7 +87,8 @@ void record(const QString& path, const Options& o, bench::MemorySampler& memory)
         configuration.width = static_cast<int>(filter.contentRect.width()) & ~1;
         configuration.height = static_cast<int>(filter.contentRect.height()) & ~1;
         configuration.minimumFrameInterval = MediaTime(1, o.fps);
-        configuration.showsCursor = false;
+        configuration.showsCursor = o.cursor;
+        configuration.capturesAudio = o.systemAudio;
         bench::CountingFileWriter* file = nullptr;
         auto writer = StreamMovieWriter::create(path, configuration.width, configuration.height,
                                                 o.fps, {}, {}, {}, [&](const QString& p) {
@@ -96,6 +102,7 @@ void record(const QString& path, const Options& o, bench::MemorySampler& memory)
             x11::X11ScreenCapture::forFilter(filter, ScreenSettings::from(configuration)),
             configuration, nullptr);
         Tap tap(stream);
+        writer->setDroppedHandler([&](StreamMovieWriter*, int64_t l, int64_t) { lost = l; });
         writer->attach(tap);
         const double cpu0 = bench::cpuSeconds();
         test::runTask(stream.startCapture());
@@ -115,11 +122,13 @@ void record(const QString& path, const Options& o, bench::MemorySampler& memory)
         });
     }
     std::printf("cpu_s_per_s=%.3f delivered=%lld written=%lld dropped=%lld slots=%lld "
-                "expected_slots=%lld rss_start=%.0f rss_peak=%.0f rss_end=%.0f rss_after=%.0f\n",
+                "expected_slots=%lld lost=%lld rss_start=%.0f rss_peak=%.0f rss_end=%.0f "
+                "rss_after=%.0f\n",
                 cpu / o.seconds, static_cast<long long>(delivered), static_cast<long long>(written),
                 static_cast<long long>(delivered - std::min(delivered, written)),
-                static_cast<long long>(slotCount), static_cast<long long>(expectedSlots), rssStart,
-                memory.peak(), rssEnd, bench::residentMiB());
+                static_cast<long long>(slotCount), static_cast<long long>(expectedSlots),
+                static_cast<long long>(lost.load()), rssStart, memory.peak(), rssEnd,
+                bench::residentMiB());
     std::fflush(stdout);
 }
 
@@ -131,7 +140,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: writer_live FILE [--fps=N] [--seconds=S] [--recordings=N] "
-                             "[--pause=S]\n");
+                             "[--pause=S] [--cursor] [--system-audio]\n");
         return 2;
     }
     Options o;
@@ -145,6 +154,10 @@ int main(int argc, char** argv) {
             o.recordings = a.mid(13).toInt();
         } else if (a.startsWith("--pause=")) {
             o.pause = a.mid(8).toDouble();
+        } else if (a == "--cursor") {
+            o.cursor = true;
+        } else if (a == "--system-audio") {
+            o.systemAudio = true;
         }
     }
     try {

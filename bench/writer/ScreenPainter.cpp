@@ -1,5 +1,7 @@
 // Shows the benchmark's screen content full screen: a new frame `--fps`
-// times a second, or frame 0 only with `--still`, until killed. Prints
+// times a second, or frame 0 only with `--still`, until killed; `--clock`
+// is frame 0 with a clock in its top right corner that changes once a
+// second, and nothing else (what a desk with a panel clock shows). Prints
 // "ready" once the first frame is on screen. With `--raw-frames=N` it writes
 // N frames of 1920x1080 BGRA to standard output instead, for encoders that
 // read raw video.
@@ -20,9 +22,10 @@ namespace {
 
 class Painter : public QRasterWindow {
 public:
-    Painter(int fps, bool still)
+    Painter(int fps, bool still, bool clock)
         : m_fps(fps)
-        , m_still(still) {
+        , m_still(still || clock)
+        , m_clockShown(clock) {
         QRect area = screen()->geometry();
         m_content = std::make_unique<bench::ScreenContent>(area.width(), area.height());
         m_image = QImage(area.size(), QImage::Format_ARGB32);
@@ -39,13 +42,37 @@ public:
             }
         });
         m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.start(1000 / (m_fps * 3));
+        if (!m_still) {
+            m_timer.start(1000 / (m_fps * 3));
+        }
+        if (m_clockShown) {
+            m_clockArea = QRect(area.width() - 200, 40, 160, 36);
+            connect(&m_tick, &QTimer::timeout, this, [this] {
+                m_seconds = m_clock.elapsed() / 1000;
+                update(m_clockArea);
+            });
+            m_tick.setTimerType(Qt::PreciseTimer);
+            m_tick.start(1000);
+        }
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.drawImage(0, 0, m_image);
+        if (m_clockShown) {
+            p.fillRect(m_clockArea, QColor(30, 34, 44));
+            p.setPen(Qt::white);
+            QFont font = p.font();
+            font.setPixelSize(22);
+            p.setFont(font);
+            const int64_t s = m_seconds;
+            p.drawText(m_clockArea, Qt::AlignCenter,
+                       QStringLiteral("%1:%2:%3")
+                           .arg(10 + s / 3600 % 12, 2, 10, QLatin1Char('0'))
+                           .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                           .arg(s % 60, 2, 10, QLatin1Char('0')));
+        }
         if (!m_announced) {
             m_announced = true;
             QTimer::singleShot(200, [] {
@@ -58,6 +85,10 @@ protected:
 private:
     int m_fps;
     bool m_still;
+    bool m_clockShown;
+    QRect m_clockArea;
+    QTimer m_tick;
+    int64_t m_seconds = 0;
     std::unique_ptr<bench::ScreenContent> m_content;
     QImage m_image;
     QElapsedTimer m_clock;
@@ -80,10 +111,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int fps = 30;
     bool still = false;
+    bool clock = false;
     for (int i = 1; i < argc; ++i) {
         QByteArray a(argv[i]);
         if (a == "--still") {
             still = true;
+        } else if (a == "--clock") {
+            clock = true;
         } else if (a.startsWith("--fps=")) {
             fps = a.mid(6).toInt();
         }
@@ -99,7 +133,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    Painter painter(std::max(1, fps), still);
+    Painter painter(std::max(1, fps), still, clock);
     // A Wayland compositor places windows itself; full screen is the place.
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         painter.showFullScreen();

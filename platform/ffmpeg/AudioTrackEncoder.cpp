@@ -73,6 +73,26 @@ void AudioTrackEncoder::writeSilence(int64_t frames) {
     }
 }
 
+namespace {
+
+bool silent(const AVFrame& frame, int channels) {
+    for (int c = 0; c < channels; ++c) {
+        const auto* samples = reinterpret_cast<const float*>(frame.data[c]);
+        for (int i = 0; i < frame.nb_samples; ++i) {
+            if (samples[i] != 0.0f) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Silence the encoder has had this many frames of comes out the same, packet
+// for packet: long enough for its overlap and look-ahead to hold nothing else.
+constexpr int kSilenceSettles = 4;
+
+} // namespace
+
 void AudioTrackEncoder::encodeFrames(bool all) {
     const int frameSize = m_codec->frame_size;
     while (m_ok) {
@@ -91,6 +111,14 @@ void AudioTrackEncoder::encodeFrames(bool all) {
             m_ok = false;
             return;
         }
+        const bool quiet = n == frameSize && silent(*m_frame, m_channels);
+        if (quiet && m_silence && m_quietFrames >= kSilenceSettles) {
+            // The encoder would give the same packet again: a silent input
+            // (a microphone switched off, a quiet desktop) costs nothing.
+            writePacket(*m_silence, frameSize);
+            continue;
+        }
+        m_quietFrames = quiet ? m_quietFrames + 1 : 0;
         m_frame->pts = m_nextPts;
         m_nextPts += n;
         send(m_frame.get());
@@ -111,13 +139,35 @@ void AudioTrackEncoder::send(AVFrame* frame) {
             m_ok = false;
             return;
         }
-        // Priming frames counted in: the first packet starts at 0.
-        m_packet->pts += m_codec->initial_padding;
-        m_packet->dts += m_codec->initial_padding;
-        if (m_muxer && !m_muxer->write(m_stream, m_packet.get(), m_codec->time_base)) {
-            m_ok = false;
+        // The packet of silence, once two in a row are alike.
+        if (m_quietFrames >= kSilenceSettles && m_previous && !m_silence &&
+            m_previous->size == m_packet->size &&
+            std::equal(m_packet->data, m_packet->data + m_packet->size, m_previous->data)) {
+            m_silence.reset(av_packet_clone(m_packet.get()));
+        } else if (m_quietFrames < kSilenceSettles) {
+            m_silence.reset();
         }
+        m_previous.reset(av_packet_clone(m_packet.get()));
+        writePacket(*m_packet, m_packet->duration);
         av_packet_unref(m_packet.get());
+    }
+}
+
+void AudioTrackEncoder::writePacket(const AVPacket& packet, int64_t duration) {
+    // Packets follow each other without gaps, the encoder's priming frames
+    // counted in so that the first starts at 0; packets of silence stand in
+    // for ones the encoder was spared.
+    PacketPtr copy(av_packet_clone(&packet));
+    if (!copy) {
+        m_ok = false;
+        return;
+    }
+    copy->pts = m_nextPacketPts;
+    copy->dts = m_nextPacketPts;
+    copy->duration = duration;
+    m_nextPacketPts += duration;
+    if (m_muxer && !m_muxer->write(m_stream, copy.get(), m_codec->time_base)) {
+        m_ok = false;
     }
 }
 

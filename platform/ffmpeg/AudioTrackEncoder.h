@@ -13,7 +13,9 @@ class MovieMuxer;
 // One AAC track: takes a gapless run of planar float audio at the track's
 // rate and writes 1024-frame packets to the muxer. The encoder's priming
 // frames are counted in the packet times, so every packet time is >= 0 in
-// the recording file; finishing takes them off again.
+// the recording file; finishing takes them off again. Once the encoder has
+// settled on a run of silence, later silent frames are not encoded: the
+// packet it gave for them is written again.
 class AudioTrackEncoder final : public AudioSink {
 public:
     // Throws Error when the encoder cannot be opened with these settings.
@@ -34,6 +36,7 @@ public:
 private:
     void encodeFrames(bool all);
     void send(AVFrame* frame);
+    void writePacket(const AVPacket& packet, int64_t duration);
 
     CodecContextPtr m_codec;
     AudioFifoPtr m_fifo;
@@ -43,6 +46,12 @@ private:
     int m_stream = -1;
     int m_channels = 0;
     int64_t m_nextPts = 0;
+    int64_t m_nextPacketPts = 0;
+    // Silent frames in a row the encoder has had, its last packet, and the
+    // packet it gives for silence once that is known.
+    int m_quietFrames = 0;
+    PacketPtr m_previous;
+    PacketPtr m_silence;
     bool m_ok = true;
     bool m_flushed = false;
 };

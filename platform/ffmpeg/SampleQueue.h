@@ -99,6 +99,11 @@ public:
         return m_items.empty();
     }
 
+    size_t size() const {
+        std::lock_guard lock(m_mutex);
+        return m_items.size();
+    }
+
     bool cancelled() const {
         std::lock_guard lock(m_mutex);
         return m_cancelled;

@@ -18,6 +18,8 @@
 
 namespace quillet::x11 {
 
+struct SharedFrame;
+
 // What the screen part of a stream records on X11.
 struct CaptureTarget {
     enum class Kind { display, window };
@@ -36,12 +38,13 @@ struct CaptureTarget {
 // The capture thread of one stream's screen part on X11: MIT-SHM grabs of a
 // display's region, or XComposite of one window following its moves and
 // resizes; XDamage tells complete frames from idle ones, and the XFixes
-// cursor is blended in. Frames keep to a fixed grid of the host clock, one
-// per frame interval, each stamped with its slot's time, so a frame taken
-// late never delays the next (FrameGrid); a change after a still moment is
-// taken as soon as it is allowed (an interval after the last picture) rather
-// than at the next slot. It has a connection of its own, so it never waits
-// for Qt.
+// cursor is blended in. A display is read straight into frames the server
+// shares with us, and only where it changed since the picture such a frame
+// held; its frames say where they differ from the one before. Frames keep to a fixed grid of the
+// host clock, one per frame interval, each stamped with its slot's time, so a frame taken late
+// never delays the next (FrameGrid); a change after a still moment is taken as soon as it is
+// allowed (an interval after the last picture) rather than at the next slot. It has a connection of
+// its own, so it never waits for Qt.
 class X11ScreenCapture final : public ScreenSource {
 public:
     X11ScreenCapture(CaptureTarget target, ScreenSettings settings);
@@ -65,6 +68,10 @@ public:
 private:
     struct Session;
     void run(Session& session);
+    // The display's current picture in a frame of the session's, read where
+    // it changed since the picture the frame held; none when the server
+    // refused.
+    static std::shared_ptr<SharedFrame> readDisplay(Session& s, const QRect& rect, bool cursor);
 
     CaptureTarget m_source;
     FrameHandler m_frames;

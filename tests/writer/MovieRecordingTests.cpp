@@ -83,7 +83,7 @@ ffmpeg::FFmpegWriterOptions unrefined() {
     return options;
 }
 
-TEST_F(Recording, StartsAtTheFirstCompleteFrameAndKeepsEveryFrameAtItsTime) {
+TEST_F(Recording, StartsAtTheFirstCompleteFrameAndKeepsEveryFrameAtItsSlot) {
     start(320, 240, 30, unrefined());
     // Before the movie starts: frames still starting up, and loud low sound.
     feed(screenFrame(99.90, Qt::white, 320, 240, FrameStatus::started));
@@ -144,7 +144,9 @@ TEST_F(Recording, StartsAtTheFirstCompleteFrameAndKeepsEveryFrameAtItsTime) {
 
     auto decoded = MovieProbe::videoFrames(path);
     ASSERT_EQ(decoded.size(), 5u) << "four frames and the last one held until the stop";
-    const double expectedTimes[] = {0.0, 0.5, 1.25, 2.0, 3.0 - 1.0 / 30};
+    // 1.25 s lies between two frame slots and counts for the nearest, the
+    // 38th: a movie's times keep to its frame grid.
+    const double expectedTimes[] = {0.0, 0.5, 38.0 / 30, 2.0, 3.0 - 1.0 / 30};
     const QColor expectedColours[] = {frames[0].second, frames[1].second, frames[2].second,
                                       frames[3].second, frames[3].second};
     for (size_t i = 0; i < decoded.size(); ++i) {

@@ -201,6 +201,53 @@ TEST_F(WriterFixture, DropsEverySampleTheRulesExclude) {
     EXPECT_EQ(*file->sessionStart, hostTime(2.0));
 }
 
+// Frames the writer could not take and slots the stream left empty count as
+// lost, reported at most twice a second of the recording and at the finish;
+// the frame taken after a lost one cannot say what changed since the one
+// before.
+TEST_F(WriterFixture, CountsLostFramesAndTheFrameAfterALossIsWhole) {
+    start();
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    writer->setDroppedHandler([&](StreamMovieWriter*, int64_t lost, int64_t total) {
+        reports.emplace_back(lost, total);
+    });
+    auto changed = [](double at) {
+        auto frame = screenFrame(at, Qt::red);
+        frame.attachments[0].changedArea = QRegion(0, 0, 8, 8);
+        return frame;
+    };
+    const double slot = 1.0 / 30;
+    feed(changed(10.0));
+    feed(idleFrame(10.0 + slot));
+    // Taken early for a change: still its own slot.
+    feed(changed(10.0 + 1.6 * slot));
+    feed(changed(10.0 + 3 * slot));
+    EXPECT_TRUE(reports.empty());
+    // Two slots without a frame.
+    feed(changed(10.0 + 6 * slot));
+    EXPECT_EQ(reports, (std::vector<std::pair<int64_t, int64_t>>{{2, 7}}));
+    file->video().notReadyFor = 1;
+    feed(changed(10.0 + 7 * slot)); // dropped: lost, told later
+    feed(changed(10.0 + 8 * slot));
+    for (int i = 9; i <= 20; ++i) {
+        feed(idleFrame(10.0 + i * slot));
+    }
+    EXPECT_EQ(reports.size(), 1u);
+    feed(changed(10.0 + 21 * slot));
+    EXPECT_EQ(reports.back(), (std::pair<int64_t, int64_t>{3, 22}));
+
+    const auto& appended = file->video().appended;
+    ASSERT_EQ(appended.size(), 6u);
+    EXPECT_TRUE(appended[3].attachments[0].changedArea.has_value()) << "after empty slots";
+    EXPECT_FALSE(appended[4].attachments[0].changedArea.has_value()) << "after a dropped frame";
+    EXPECT_TRUE(appended[5].attachments[0].changedArea.has_value());
+
+    file->video().notReadyFor = 1;
+    feed(changed(10.0 + 22 * slot));
+    runTask(writer->finish(11.0));
+    EXPECT_EQ(reports.back(), (std::pair<int64_t, int64_t>{4, 23})) << "reported at the finish";
+}
+
 TEST_F(WriterFixture, ReportsGeometryOnlyWhenItChanges) {
     start();
     QRectF a(10, 20, 300, 200), b(10, 20, 320, 200);

@@ -3,16 +3,19 @@ import Quillet.Design
 import "qrc:/quillet/design/qml"
 
 // The recording indicator: "REC" left, the time and the stop button right,
-// black with rounded bottom corners.
+// black with rounded bottom corners; below them, while the recorder has
+// one, its warning (frames being dropped).
 Item {
     id: notch
 
     property var recorder
     property real notchWidth: 0
     property real barHeight: 28
+    property real warningHeight: 34
+    readonly property string warning: recorder ? recorder.warning : ""
 
     implicitWidth: 102 + notchWidth + 102
-    implicitHeight: barHeight
+    implicitHeight: barHeight + (warning !== "" ? warningHeight : 0)
     Accessible.role: Accessible.Grouping
     Accessible.name: qsTr("Screen recording controls")
 
@@ -29,7 +32,11 @@ Item {
     }
 
     Row {
-        anchors.fill: parent
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: notch.barHeight
         spacing: 0
 
         Item {
@@ -91,5 +98,24 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        objectName: "warning"
+        visible: notch.warning !== ""
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        height: notch.warningHeight - 4
+        text: notch.warning
+        color: "#ffc857"
+        font.pixelSize: 10
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
     }
 }
