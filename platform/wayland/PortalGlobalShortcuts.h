@@ -25,7 +25,7 @@ public:
     ShortcutState state(ShortcutAction action) const override;
 
     // The trigger the portal is asked to prefer for a combination, in the
-    // shortcuts specification's words ("CTRL+ALT+r").
+    // portal's trigger notation ("CTRL+ALT+r").
     static QString preferredTrigger(QKeyCombination combination);
 
 private slots:
