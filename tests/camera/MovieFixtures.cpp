@@ -36,7 +36,8 @@ InputFormatPtr openOrFail(const QString& path) {
 } // namespace
 
 bool recordScreen(const QString& path, int width, int height, int fps,
-                  const std::vector<ScreenFrame>& frames, double seconds, bool sound) {
+                  const std::vector<ScreenFrame>& frames, double seconds,
+                  std::optional<FixtureSound> sound) {
     const double origin = 100.0;
     std::atomic<double> clock{origin};
     InputKeepingWriter* file = nullptr;
@@ -69,8 +70,12 @@ bool recordScreen(const QString& path, int width, int height, int fps,
             ++next;
         }
         if (sound) {
-            feed(tone(StreamOutputType::audio, origin + t, 480, 440, 0.25f, 2, 48000, first), 1);
-            feed(tone(StreamOutputType::microphone, origin + t, 480, 880, 0.2f, 1, 48000, first),
+            const float level = t + 1e-9 >= sound->audioFrom ? sound->audioLevel : 0.0f;
+            feed(tone(StreamOutputType::audio, origin + t, 480, sound->audioHz, level, 2, 48000,
+                      first),
+                 1);
+            feed(tone(StreamOutputType::microphone, origin + t, 480, sound->microphoneHz,
+                      sound->microphoneLevel, 1, 48000, first),
                  2);
         }
     }

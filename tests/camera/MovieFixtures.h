@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillet::test {
@@ -17,8 +18,23 @@ struct ScreenFrame {
     double time;
     QColor colour;
 };
+// The two tones of a fixture's sound tracks; system sound is silent before
+// `audioFrom` seconds.
+struct FixtureSound {
+    int audioHz = 440;
+    float audioLevel = 0.25f;
+    double audioFrom = 0;
+    int microphoneHz = 880;
+    float microphoneLevel = 0.2f;
+};
 bool recordScreen(const QString& path, int width, int height, int fps,
-                  const std::vector<ScreenFrame>& frames, double seconds, bool sound);
+                  const std::vector<ScreenFrame>& frames, double seconds,
+                  std::optional<FixtureSound> sound);
+inline bool recordScreen(const QString& path, int width, int height, int fps,
+                         const std::vector<ScreenFrame>& frames, double seconds, bool sound) {
+    return recordScreen(path, width, height, fps, frames, seconds,
+                        sound ? std::optional<FixtureSound>(FixtureSound{}) : std::nullopt);
+}
 
 // Runs the ffmpeg command line tool with these arguments; false (with a test
 // failure) when it fails.
