@@ -173,11 +173,11 @@ void pausedCapture(benchmark::State& state) {
         paused.paused = true;
         test::runTask(stream.updateConfiguration(paused));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         const double t0 = HostClock::now();
         const int64_t frames0 = counter->complete + counter->other;
         std::this_thread::sleep_for(std::chrono::duration<double>(measuredSeconds));
-        const double cpu1 = processCpuSeconds();
+        const double cpu1 = bench::cpuSeconds();
         const double t1 = HostClock::now();
         const int64_t frames1 = counter->complete + counter->other;
         test::runTask(stream.updateConfiguration(configuration));
