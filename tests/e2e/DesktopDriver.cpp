@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <cmath>
 #include <cstring>
@@ -141,6 +142,14 @@ QImage frameAt(const QString& path, double seconds) {
         run("ffmpeg", {"-v", "error", "-ss", QString::number(seconds, 'f', 3), "-i", path,
                        "-frames:v", "1", "-f", "image2pipe", "-vcodec", "png", "-"});
     return QImage::fromData(r.out, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+QImage lastFrame(const QString& path) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("last.png");
+    run("ffmpeg",
+        {"-v", "error", "-sseof", "-1.5", "-i", path, "-map", "0:v:0", "-update", "1", "-y", png});
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 
 DecodedAudio decodeAudio(const QString& path) {

@@ -58,6 +58,9 @@ std::vector<FrameLevel> frameLevels(const QString& path, const QRect& area);
 QColor pixelAt(const QString& path, double seconds, QPoint point);
 // The whole frame shown at `seconds`; null when it cannot be decoded there.
 QImage frameAt(const QString& path, double seconds);
+// The movie's last picture, whatever its video ends at: a busy machine drops
+// frames, so the container's duration can run past the last one.
+QImage lastFrame(const QString& path);
 
 // The first audio track decoded to 48 kHz mono float, and the time of its
 // first sample on the movie's time line.

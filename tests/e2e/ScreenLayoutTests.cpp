@@ -324,8 +324,7 @@ TEST_F(ScreenLayout, APenMarkLandsInTheMovieWhereThePointerDrewIt) {
     const QString movie = stopAndWait();
 
     // Its last picture, long after the pointer went away.
-    const double length = probe(movie)["format"].toObject()["duration"].toString().toDouble();
-    const QImage picture = frameAt(movie, length - 0.2);
+    const QImage picture = lastFrame(movie);
     ASSERT_FALSE(picture.isNull());
     picture.save(lookAt("mark"));
     // The stroke's middle row: the red centred on the pointer's column.
@@ -407,8 +406,7 @@ TEST_F(ScreenLayout, AMarkOverARecordedWindowIsCompositedWhereThePointerDrewIt) 
     const QJsonObject video = firstStream(probe(saved), "video");
     EXPECT_EQ(video["width"].toInt(), frame.width() / 2 * 2);
     EXPECT_EQ(video["height"].toInt(), frame.height() / 2 * 2);
-    const double length = probe(saved)["format"].toObject()["duration"].toString().toDouble();
-    const QImage picture = frameAt(saved, length - 0.2);
+    const QImage picture = lastFrame(saved);
     ASSERT_FALSE(picture.isNull());
     picture.save(lookAt("window-mark"));
     const QPoint middle = (from + to) / 2 - frame.topLeft();
