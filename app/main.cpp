@@ -1,10 +1,9 @@
+#include "DesktopModule.h"
 #include "LaunchCommand.h"
-#include "RecorderApp.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
 #include "base/ProcessMemory.h"
-#include "platform/linux/PlatformLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +11,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -98,16 +96,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::unique_ptr<quillet::DesktopPlatform> platform = quillet::loadPlatform();
-    quillet::RecorderApp delegate(*platform, QApplication::arguments());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
-    QTimer::singleShot(0, &delegate, [&delegate, &instance] {
-        delegate.applicationDidFinishLaunching();
-        // Commands that came while launching waited for this.
-        instance.setHandler(
-            [&delegate](const QString& name) { return delegate.handleCommand(name); });
-    });
-    QApplication::exec();
-    return 0;
+    QString error;
+    const std::unique_ptr<quillet::DesktopModule> desktop =
+        quillet::DesktopModule::load(QApplication::applicationDirPath(), &error);
+    if (!desktop) {
+        std::fprintf(stderr, "quillet: %s\n",
+                     qPrintable(QCoreApplication::translate(
+                                    "main", "Quillet is not installed completely (%1).")
+                                    .arg(error)));
+        return 1;
+    }
+    const quillet::DesktopLaunch launch{[&instance](quillet::SingleInstance::Handler handler) {
+        instance.setHandler(std::move(handler));
+    }};
+    return desktop->entry()(&launch);
 }

@@ -39,13 +39,18 @@ icon="$root/usr/share/icons/hicolor/scalable/apps/quillet.svg"
 metainfo="$root/usr/share/metainfo/io.github.quillet.Quillet.metainfo.xml"
 manual="$root/usr/share/man/man1/quillet.1.gz"
 completion="$root/usr/share/bash-completion/completions/quillet"
+desktop_part=$(find "$root/usr/lib" -name quillet-desktop.so)
 check "the program is in bin and runs" "$binary" --help
 check "the desktop entry is in applications" test -f "$desktop"
 check "the icon is in the hicolor theme as SVG" grep -q '<svg' "$icon"
 check "the metadata is in metainfo" test -f "$metainfo"
 check "the manual page is in man1, compressed" bash -c 'gzip -dc "$1" | grep -q "^\.TH QUILLET 1"' _ "$manual"
 check "the bash completion is where bash-completion looks" test -f "$completion"
-check "nothing else was installed" test "$(find "$root" -type f | wc -l)" -eq 6
+check "the desktop part is in the program's library folder" \
+    bash -c '[[ "$1" == "$2"/usr/lib/*quillet/quillet-desktop.so ]]' _ "$desktop_part" "$root"
+check "every library the desktop part needs is found" \
+    bash -c '! ldd "$1" | grep "not found"' _ "$desktop_part"
+check "nothing else was installed" test "$(find "$root" -type f | wc -l)" -eq 7
 
 check "desktop-file-validate accepts the entry" desktop-file-validate "$desktop"
 check "appstreamcli validate accepts the metadata" appstreamcli validate --no-net "$metainfo"

@@ -185,15 +185,38 @@ def stop_and_save(app, name):
     return save_as(app, name)
 
 
+def name_field(app, name):
+    """The save dialog's name field, showing the proposed name or `name`,
+    and its text; or None."""
+    for node in app.all(lambda n: n.getRoleName() in ("text", "entry") and ui.showing(n)):
+        try:
+            text = node.queryText().getText(0, -1)
+        except Exception:
+            continue
+        if text.startswith("Recording ") or text == name:
+            return node, text
+    return None
+
+
 def save_as(app, name):
     """Names the movie in the save dialog once it is up; its path, or None."""
     dialog = wait(lambda: [c for c in app.node if c is not None and ui.showing(c)
                            and not (c.name or "").startswith("Quillet")], 20)
     if not check(bool(dialog), "the save dialog opens"):
         return None
-    time.sleep(0.5)
-    xdotool("key", "--clearmodifiers", "ctrl+a")
-    xdotool("type", "--delay", "20", name)
+    # Typed into the name field once it shows the proposed name, and again
+    # while it does not read what was typed: on a busy machine the dialog is
+    # up before it takes the keyboard.
+    for _ in range(3):
+        field = wait(lambda: name_field(app, name), 5)
+        if field is None:
+            break
+        x, y, w, h = ui.extents(field[0])
+        ui.click(x + w // 2, y + h // 2)
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        xdotool("type", "--delay", "20", name)
+        if wait(lambda: (name_field(app, name) or (None, ""))[1] == name, 3):
+            break
     xdotool("key", "Return")
     movie = os.path.join(movies(), name + ".mp4")
     saved = wait(lambda: os.path.exists(movie) and not glob.glob(movies() + "/.*" + name + "*"), 30)
