@@ -1170,4 +1170,11 @@
         <translation>%1: %2</translation>
     </message>
 </context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Quillet is not installed completely (%1).</source>
+        <translation>Quillet ist nicht vollständig installiert (%1).</translation>
+    </message>
+</context>
 </TS>
