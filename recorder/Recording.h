@@ -69,6 +69,8 @@ public:
     bool folderLost = false;
     // captureDisplay and fps as they were when the capture began.
     bool recordingDisplay = false;
+    // An area of the display, captureRect, rather than all of it.
+    bool recordingArea = false;
     int fps = 30;
     QDateTime startedAt;
     // The captured content on screen, in global points: first the picker's,
