@@ -279,7 +279,8 @@ Task<bool> Recorder::countDown(QRect over) {
 QString Recorder::pauseUnavailable() const {
     if (m_current && !m_current->recordingDisplay && m_current->movie &&
         !m_current->cameraFinished) {
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "Recorder",
             "A window recording cannot pause while the camera records. Turn the camera off "
             "to pause.");
     }
@@ -303,7 +304,7 @@ Task<void> Recorder::pause() {
     }
     setPaused(true);
     m_statusBeforePause = m_status;
-    setStatus(QStringLiteral("Paused"));
+    setStatus(QCoreApplication::translate("Recorder", "Paused"));
     tick();
     writeManifest();
     co_await pauseStream(true);

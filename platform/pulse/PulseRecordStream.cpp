@@ -2,6 +2,7 @@
 
 #include "base/HostClock.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -26,8 +27,10 @@ PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString&
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate),
                                 static_cast<uint8_t>(channels)};
     if (!pa_sample_spec_valid(&format)) {
-        throw pulseError(
-            QStringLiteral("%1 Hz with %2 channels cannot be recorded.").arg(rate).arg(channels));
+        throw pulseError(QCoreApplication::translate("PulseRecordStream",
+                                                     "%1 Hz with %2 channels cannot be recorded.")
+                             .arg(rate)
+                             .arg(channels));
     }
     PulseConnection::Lock lock(connection);
     m_stream.reset(pa_stream_new(connection.context(), name, &format, nullptr));
