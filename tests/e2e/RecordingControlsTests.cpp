@@ -156,12 +156,14 @@ TEST_F(RecordingControls, TheIndicatorStandsOutsideTheRecordedArea) {
     // neither its black nor its red dot.
     const QRect usualInMovie = usual.intersected(area).translated(-area.topLeft());
     const std::vector<FrameLevel> levels = frameLevels(saved, usualInMovie);
-    ASSERT_GT(levels.size(), 10u);
+    // A still screen gives few frames, each held until the next.
+    ASSERT_FALSE(levels.empty());
     const double luma = 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue();
     for (const FrameLevel& level : levels) {
         ASSERT_NEAR(level.luma, luma, 12) << "at " << level.time;
     }
-    const QImage last = frameAt(saved, levels.back().time);
+    // A little before its time: the seek is given to the millisecond.
+    const QImage last = frameAt(saved, std::max(0.0, levels.back().time - 0.01));
     ASSERT_FALSE(last.isNull());
     int unlike = 0;
     for (int y = 0; y < last.height(); ++y) {

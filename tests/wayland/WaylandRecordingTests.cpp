@@ -157,7 +157,6 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
     spin(300);
     recorder->setIndicatorFactory(RecordingNotch::factory(platform->shell()));
     recorder->setSystemAudio(false);
-    recorder->setCaptureArea(true);
     // The rectangle straddles the window's halves and the indicator's usual
     // place at the top of the screen.
     const QRect area(660, 40, 600, 400);
@@ -182,6 +181,8 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
     const QString y2 = QString::number(area.top() + area.height());
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "offered again" : "dragged");
+        // A saved recording sets the source back.
+        recorder->setCaptureArea(true);
         auto [driver, answered] = answerSelection(again ? QStringList{"key", "Return"}
                                                         : QStringList{"drag", x1, y1, x2, y2});
         startRecording();
@@ -206,7 +207,8 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
         // pointer aside), so no indicator either.
         const std::vector<FrameLevel> levels = frameLevels(saved, QRect(0, 0, 8, 8));
         ASSERT_FALSE(levels.empty());
-        const QImage last = frameAt(saved, levels.back().time);
+        // A little before its time: the seek is given to the millisecond.
+        const QImage last = frameAt(saved, std::max(0.0, levels.back().time - 0.01));
         ASSERT_FALSE(last.isNull());
         const QColor left = last.pixelColor(150, 200);
         const QColor right = last.pixelColor(450, 200);

@@ -112,12 +112,15 @@ TEST(CrashSafety, AKilledPausedRecordingKeepsEveryFrameUpToThePause) {
 
     ASSERT_TRUE(ffmpeg::isInterruptedMovie(path));
     const auto frames = MovieProbe::videoFrames(path);
-    ASSERT_FALSE(frames.empty());
-    EXPECT_NEAR(frames.back().time, last, 1.0 / 30 + 1e-3)
-        << frames.size() << " frames of " << std::lround(last * 30) + 1;
-    for (size_t i = 0; i < frames.size(); ++i) {
+    const size_t handed = static_cast<size_t>(std::lround(last * 30)) + 1;
+    // Each at its time; the last picture may be held once more, up to
+    // where the pause began.
+    ASSERT_GE(frames.size(), handed);
+    EXPECT_LE(frames.size(), handed + 1);
+    for (size_t i = 0; i < handed; ++i) {
         ASSERT_NEAR(frames[i].time, static_cast<double>(i) / 30, 1e-3) << i;
     }
+    EXPECT_LT(frames.back().time, last + 3.0 / 30);
 }
 
 TEST(CrashSafety, ACompleteMovieIsNotAnInterruptedOne) {
