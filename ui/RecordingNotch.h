@@ -25,7 +25,8 @@ class DesktopShell;
 // taller by warningHeight while the recorder has a warning to show under
 // them. It never takes focus, shows on every desktop and is rebuilt whenever
 // the screens change or a warning comes or goes. Recording an area, it
-// stands beside the area where it fits. Main thread.
+// stands beside the area where it fits (where the desktop lets a window be
+// placed: on Wayland the compositor chooses). Main thread.
 class RecordingNotch : public QObject, public RecordingIndicator {
     Q_OBJECT
 public:

@@ -147,9 +147,10 @@ TEST_F(WaylandRecording, ADisplayRecordingDecodesAtTheScreensSizeWithItsPictureA
 }
 
 // An area through the desktop's chooser: the monitor shared, then a
-// rectangle dragged over a still of it. The movie is that rectangle, with
-// the indicator beside it, not in it; the next area recording offers the
-// same rectangle again, and Enter takes it.
+// rectangle dragged over a still of it. The movie is that rectangle and
+// nothing else; the next area recording offers the same rectangle again, and
+// Enter takes it. Wayland lets no client place its windows: GNOME puts the
+// indicator at the top left of the work area, whatever place it is given.
 TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
     SplitWindow window;
     window.showFullScreen();
@@ -157,8 +158,7 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
     spin(300);
     recorder->setIndicatorFactory(RecordingNotch::factory(platform->shell()));
     recorder->setSystemAudio(false);
-    // The rectangle straddles the window's halves and the indicator's usual
-    // place at the top of the screen.
+    // The rectangle straddles the window's halves, below the top edge.
     const QRect area(660, 40, 600, 400);
     const auto answerSelection = [&](const QStringList& input) {
         auto timer = std::make_unique<QTimer>();
