@@ -115,6 +115,8 @@ public:
     double cameraClipStart = 0;
     std::optional<double> cameraClipEnd;
     bool cameraFinished = false;
+    // The current clip was ended by a pause: the camera stays on.
+    bool cameraClipPaused = false;
     bool cameraRecordingStarted = false;
     bool recordedCamera = false;
     bool cameraReleasedBeforeExport = false;
