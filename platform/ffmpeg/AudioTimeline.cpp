@@ -28,11 +28,14 @@ constexpr double kMaxCorrection = 0.01;
 // nobody told: the recording fails instead, saying which sound it was.
 Error conversionError(int rate, int channels, int averror) {
     return mediaError(
-        QCoreApplication::translate("AudioTimeline",
-                                    "Could not convert the sound (%1 Hz, %2 channels) for the "
-                                    "recording")
-            .arg(rate)
-            .arg(channels),
+        (channels == 1 ? QCoreApplication::translate(
+                             "AudioTimeline",
+                             "Could not convert the sound (%1 Hz, 1 channel) for the recording")
+                       : QCoreApplication::translate(
+                             "AudioTimeline",
+                             "Could not convert the sound (%1 Hz, %n channels) for the recording",
+                             nullptr, channels))
+            .arg(rate),
         averror);
 }
 

@@ -239,11 +239,15 @@ void LinuxCaptureStream::validate(const StreamConfiguration& c) {
             "LinuxCaptureStream", "The stream needs a frame interval above zero."));
     }
     if (c.sampleRate < 8000 || c.sampleRate > 192000 || c.channelCount < 1 || c.channelCount > 8) {
-        throw streamError(
-            QCoreApplication::translate("LinuxCaptureStream",
-                                        "The stream cannot record sound at %1 Hz with %2 channels.")
-                .arg(c.sampleRate)
-                .arg(c.channelCount));
+        throw streamError((c.channelCount == 1
+                               ? QCoreApplication::translate(
+                                     "LinuxCaptureStream",
+                                     "The stream cannot record sound at %1 Hz with 1 channel.")
+                               : QCoreApplication::translate(
+                                     "LinuxCaptureStream",
+                                     "The stream cannot record sound at %1 Hz with %n channels.",
+                                     nullptr, c.channelCount))
+                              .arg(c.sampleRate));
     }
 }
 

@@ -27,10 +27,13 @@ PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString&
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate),
                                 static_cast<uint8_t>(channels)};
     if (!pa_sample_spec_valid(&format)) {
-        throw pulseError(QCoreApplication::translate("PulseRecordStream",
-                                                     "%1 Hz with %2 channels cannot be recorded.")
-                             .arg(rate)
-                             .arg(channels));
+        throw pulseError(
+            (channels == 1 ? QCoreApplication::translate("PulseRecordStream",
+                                                         "%1 Hz with 1 channel cannot be recorded.")
+                           : QCoreApplication::translate(
+                                 "PulseRecordStream", "%1 Hz with %n channels cannot be recorded.",
+                                 nullptr, channels))
+                .arg(rate));
     }
     PulseConnection::Lock lock(connection);
     m_stream.reset(pa_stream_new(connection.context(), name, &format, nullptr));
