@@ -16,21 +16,28 @@ struct CommandOption {
 // In the order --help lists them.
 constexpr std::array<CommandOption, 12> commandOptions{{
     {LaunchCommand::recordDisplay, "record-display",
-     "record a whole display (click the one to record)"},
+     QT_TRANSLATE_NOOP("LaunchCommand", "record a whole display (click the one to record)")},
     {LaunchCommand::recordWindow, "record-window",
-     "record one window (click the window to record)"},
-    {LaunchCommand::recordArea, "record-area", "record an area of a display (drag a rectangle)"},
+     QT_TRANSLATE_NOOP("LaunchCommand", "record one window (click the window to record)")},
+    {LaunchCommand::recordArea, "record-area",
+     QT_TRANSLATE_NOOP("LaunchCommand", "record an area of a display (drag a rectangle)")},
     {LaunchCommand::toggleRecord, "toggle-record",
-     "record a whole display, or stop the recording that runs"},
-    {LaunchCommand::stop, "stop", "stop the recording and save it"},
-    {LaunchCommand::pause, "pause", "pause the recording"},
-    {LaunchCommand::resume, "resume", "resume the paused recording"},
-    {LaunchCommand::togglePause, "toggle-pause", "pause the recording, or resume it"},
+     QT_TRANSLATE_NOOP("LaunchCommand", "record a whole display, or stop the recording that runs")},
+    {LaunchCommand::stop, "stop",
+     QT_TRANSLATE_NOOP("LaunchCommand", "stop the recording and save it")},
+    {LaunchCommand::pause, "pause", QT_TRANSLATE_NOOP("LaunchCommand", "pause the recording")},
+    {LaunchCommand::resume, "resume",
+     QT_TRANSLATE_NOOP("LaunchCommand", "resume the paused recording")},
+    {LaunchCommand::togglePause, "toggle-pause",
+     QT_TRANSLATE_NOOP("LaunchCommand", "pause the recording, or resume it")},
     {LaunchCommand::screenshotArea, "screenshot-area",
-     "take a screenshot of an area (drag a rectangle, or click a window)"},
-    {LaunchCommand::screenshotWindow, "screenshot-window", "take a screenshot of a window"},
-    {LaunchCommand::screenshotScreen, "screenshot-screen", "take a screenshot of the whole screen"},
-    {LaunchCommand::show, "show", "open the panel"},
+     QT_TRANSLATE_NOOP("LaunchCommand",
+                       "take a screenshot of an area (drag a rectangle, or click a window)")},
+    {LaunchCommand::screenshotWindow, "screenshot-window",
+     QT_TRANSLATE_NOOP("LaunchCommand", "take a screenshot of a window")},
+    {LaunchCommand::screenshotScreen, "screenshot-screen",
+     QT_TRANSLATE_NOOP("LaunchCommand", "take a screenshot of the whole screen")},
+    {LaunchCommand::show, "show", QT_TRANSLATE_NOOP("LaunchCommand", "open the panel")},
 }};
 
 const QString dashes = QStringLiteral("--");
@@ -93,25 +100,29 @@ CommandLine readCommandLine(const QStringList& arguments) {
 }
 
 QString commandLineHelp() {
-    QString text =
-        QStringLiteral("Usage: quillet [COMMAND]\n"
-                       "\n"
-                       "Quillet records the screen and takes screenshots from the system tray.\n"
-                       "With a command, a running Quillet carries it out, as the panel's button\n"
-                       "would; when none runs, Quillet starts and then carries it out. Bind the\n"
-                       "commands to keys in your desktop's keyboard settings.\n"
-                       "\n"
-                       "Commands:\n");
+    // The commands themselves are the same in every language.
+    QString text = QCoreApplication::translate(
+        "LaunchCommand", "Usage: quillet [COMMAND]\n"
+                         "\n"
+                         "Quillet records the screen and takes screenshots from the system tray.\n"
+                         "With a command, a running Quillet carries it out, as the panel's button\n"
+                         "would; when none runs, Quillet starts and then carries it out. Bind the\n"
+                         "commands to keys in your desktop's keyboard settings.\n"
+                         "\n"
+                         "Commands:\n");
     for (const CommandOption& option : commandOptions) {
         text += QStringLiteral("  --%1%2\n")
                     .arg(QLatin1String(option.name), -20)
-                    .arg(QLatin1String(option.help));
+                    .arg(QCoreApplication::translate("LaunchCommand", option.help));
     }
-    text += QStringLiteral("  --%1%2\n").arg(QStringLiteral("help"), -20).arg("show this help");
+    text += QStringLiteral("  --%1%2\n")
+                .arg(QStringLiteral("help"), -20)
+                .arg(QCoreApplication::translate("LaunchCommand", "show this help"));
     text += QStringLiteral("  --%1%2\n")
                 .arg(QStringLiteral("version"), -20)
-                .arg("show Quillet's version");
-    text += QStringLiteral(
+                .arg(QCoreApplication::translate("LaunchCommand", "show Quillet's version"));
+    text += QCoreApplication::translate(
+        "LaunchCommand",
         "\n"
         "Exit status: 0 when the command was carried out or has begun, 1 when Quillet\n"
         "cannot do it now (the reason is printed), 2 for an argument it does not know.\n");
@@ -143,10 +154,11 @@ std::optional<QString> commandRefusal(LaunchCommand command, const CaptureActivi
     if (command == LaunchCommand::stop || pausing) {
         if (activity.recording) {
             if (command == LaunchCommand::pause && activity.paused) {
-                return QStringLiteral("The recording is already paused.");
+                return QCoreApplication::translate("LaunchCommand",
+                                                   "The recording is already paused.");
             }
             if (command == LaunchCommand::resume && !activity.paused) {
-                return QStringLiteral("The recording is not paused.");
+                return QCoreApplication::translate("LaunchCommand", "The recording is not paused.");
             }
             return std::nullopt;
         }

@@ -143,19 +143,12 @@ InstanceAnswer RecorderApp::perform(LaunchCommand command) {
         record(true, true);
         break;
     case LaunchCommand::pause:
-        if (const QString reason = m_recorder->pauseUnavailable(); !reason.isEmpty()) {
-            return {false, reason};
-        }
         m_recorder->pauseTask();
         break;
     case LaunchCommand::resume:
         m_recorder->resumeTask();
         break;
     case LaunchCommand::togglePause:
-        if (const QString reason = m_recorder->pauseUnavailable();
-            !m_recorder->paused() && !reason.isEmpty()) {
-            return {false, reason};
-        }
         m_recorder->togglePauseTask();
         break;
     case LaunchCommand::screenshotArea:

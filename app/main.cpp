@@ -52,9 +52,13 @@ int main(int argc, char** argv) {
     }
     const quillet::CommandLine line = quillet::readCommandLine(arguments);
     switch (line.action) {
-    case quillet::CommandLine::Action::help:
+    case quillet::CommandLine::Action::help: {
+        // An application without a display, for the session's language.
+        QCoreApplication console(argc, argv);
+        quillet::installTranslations(console);
         std::fputs(qPrintable(quillet::commandLineHelp()), stdout);
         return 0;
+    }
     case quillet::CommandLine::Action::version:
         std::puts("Quillet " QUILLET_VERSION);
         return 0;
@@ -66,8 +70,15 @@ int main(int argc, char** argv) {
         break;
     }
     if (!hasGraphicalSession()) {
-        std::fputs("Quillet needs a graphical session: no X11 or Wayland display was found.\n",
-                   stderr);
+        QCoreApplication console(argc, argv);
+        quillet::installTranslations(console);
+        std::fputs(
+            qPrintable(
+                QCoreApplication::translate(
+                    "LaunchCommand",
+                    "Quillet needs a graphical session: no X11 or Wayland display was found.") +
+                QLatin1Char('\n')),
+            stderr);
         return 1;
     }
 

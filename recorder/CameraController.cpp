@@ -186,6 +186,39 @@ void CameraController::stopClip() {
     }
 }
 
+void CameraController::endClipForPause() {
+    Recording* recording = current();
+    if (!recording || recording->recordingDisplay || !recording->movie ||
+        recording->cameraFinished) {
+        return;
+    }
+    recording->cameraClipEnd = recording->mediaTime(HostClock::now());
+    recording->cameraClipPaused = true;
+    recording->movie->stopRecording();
+}
+
+Task<void> CameraController::resumeClip() {
+    const QPointer<Recording> recording = current();
+    if (!recording || recording->recordingDisplay || !m_recorder.camera()) {
+        co_return;
+    }
+    if (recording->movie && !recording->cameraFinished) {
+        co_await waitForFile();
+    }
+    if (!recording || recording != current() || !m_recorder.recording() || m_recorder.paused() ||
+        !m_recorder.camera() || (recording->movie && !recording->cameraFinished)) {
+        co_return;
+    }
+    try {
+        startClip();
+    } catch (...) {
+        const Error error = Error::from(std::current_exception());
+        shutDown(true);
+        m_session.reset();
+        m_recorder.setError(error.description());
+    }
+}
+
 void CameraController::release() {
     if (Recording* recording = current()) {
         recording->movie.reset();
@@ -236,7 +269,14 @@ void CameraController::endClip(std::optional<Error> error, std::optional<Recorde
         recording.cameraClips.push_back(std::move(*clip));
         m_recorder.writeManifest();
     }
-    shutDown(true);
+    const bool paused = recording.cameraClipPaused;
+    recording.cameraClipPaused = false;
+    if (paused) {
+        // The output goes; the session and the bubble wait for the resume.
+        recording.movie.reset();
+    } else {
+        shutDown(true);
+    }
     recording.cameraFinished = true;
     std::vector<Resumer<void>> waiters;
     waiters.swap(recording.cameraWaiters);
@@ -332,6 +372,7 @@ Task<void> CameraController::toggle(QPointer<Recording> recording) {
         // Off. A window's running clip ends first: its file completes while
         // the session still feeds it.
         if (!recording->recordingDisplay && recording->movie && !recording->cameraFinished) {
+            recording->cameraClipPaused = false;
             recording->cameraClipEnd = recording->mediaTime(HostClock::now());
             recording->movie->stopRecording();
             shutDown(false);
@@ -367,7 +408,10 @@ Task<void> CameraController::toggle(QPointer<Recording> recording) {
         recordPlacement();
         if (!recording->recordingDisplay) {
             recording->recordedCamera = true;
-            startClip();
+            // Switched on while paused, the clip begins with the resume.
+            if (!m_recorder.paused()) {
+                startClip();
+            }
         }
     } catch (...) {
         const Error error = Error::from(std::current_exception());

@@ -70,6 +70,12 @@ public:
     bool hasClipOutput() const;
     // Asks the current clip to end; its file completes later.
     void stopClip();
+    // A window recording's pause ends its running clip where the pause
+    // begins, the session and the bubble going on; the resume starts the
+    // next clip once that file is there. So every clip is on the movie's
+    // paused-out clock, and the composite lines up without a cut of its own.
+    void endClipForPause();
+    Task<void> resumeClip();
     // Waits for the current clip's file, within the bound from the first
     // wait; a clip whose file does not come in time is left out.
     Task<void> waitForFile();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -40,7 +41,8 @@ public:
 
     // What the indicator says.
     static QString warningText() {
-        return QStringLiteral("Frames are being dropped: the computer is too busy.");
+        return QCoreApplication::translate("FrameLoss",
+                                           "Frames are being dropped: the computer is too busy.");
     }
     // The line for the log once the recording ended; empty when nothing was lost.
     QString summary() const {

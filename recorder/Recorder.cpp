@@ -276,34 +276,21 @@ Task<bool> Recorder::countDown(QRect over) {
     co_return reached;
 }
 
-QString Recorder::pauseUnavailable() const {
-    if (m_current && !m_current->recordingDisplay && m_current->movie &&
-        !m_current->cameraFinished) {
-        return QStringLiteral(
-            "A window recording cannot pause while the camera records. Turn the camera off "
-            "to pause.");
-    }
-    return {};
-}
-
 Task<void> Recorder::pause() {
     if (!m_recording || !m_current || m_paused || m_changingControls ||
         !m_current->captureStarted) {
         co_return;
     }
-    if (const QString reason = pauseUnavailable(); !reason.isEmpty()) {
-        setError(reason);
-        co_return;
-    }
     Recording& recording = *m_current;
     const double now = HostClock::now();
     recording.pauses.push_back({now, std::nullopt});
+    m_cameraController->endClipForPause();
     if (recording.movieWriter) {
         recording.movieWriter->pause(now);
     }
     setPaused(true);
     m_statusBeforePause = m_status;
-    setStatus(QStringLiteral("Paused"));
+    setStatus(QCoreApplication::translate("Recorder", "Paused"));
     tick();
     writeManifest();
     co_await pauseStream(true);
@@ -324,7 +311,11 @@ Task<void> Recorder::resume() {
     setPaused(false);
     setStatus(m_statusBeforePause);
     writeManifest();
+    const QPointer<Recording> resumed = m_current.get();
     co_await pauseStream(false);
+    if (resumed && resumed == m_current.get()) {
+        co_await m_cameraController->resumeClip();
+    }
 }
 
 Task<void> Recorder::pauseStream(bool paused) {

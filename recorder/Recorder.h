@@ -147,13 +147,10 @@ public:
     Task<void> toggleInput(CaptureInput input);
     Task<void> updatePreview();
     // Cuts what follows out of the movie, every track alike, until resume();
-    // nothing while not recording, or already paused (or not).
+    // nothing while not recording, or already paused (or not). A window's
+    // camera clip ends at the pause and the next begins at the resume.
     Task<void> pause();
     Task<void> resume();
-    // Why the running recording cannot pause now; empty where it can. A
-    // window's camera is recorded as one clip whose file runs on, so its
-    // recording does not pause while the camera records.
-    QString pauseUnavailable() const;
 
     // The session is ending (a logout, SIGTERM): a running recording stops as
     // Stop does, up to its complete screen movie, and is kept in its working

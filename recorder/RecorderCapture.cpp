@@ -104,6 +104,7 @@ Task<void> Recorder::setUpCapture(ContentFilter filter, Recording& recording) {
     recording.fps = m_fps;
     recording.startedAt = QDateTime::currentDateTimeUtc();
     recording.captureRect = filter.contentRect;
+    recording.recordingArea = filter.area.has_value();
     ContentFilter streamFilter = filter;
     if (m_platform.supportsDrawingTools()) {
         if (m_captureDisplay && !filter.includedDisplays.empty()) {

@@ -69,6 +69,8 @@ public:
     bool folderLost = false;
     // captureDisplay and fps as they were when the capture began.
     bool recordingDisplay = false;
+    // An area of the display, captureRect, rather than all of it.
+    bool recordingArea = false;
     int fps = 30;
     QDateTime startedAt;
     // The captured content on screen, in global points: first the picker's,
@@ -113,6 +115,8 @@ public:
     double cameraClipStart = 0;
     std::optional<double> cameraClipEnd;
     bool cameraFinished = false;
+    // The current clip was ended by a pause: the camera stays on.
+    bool cameraClipPaused = false;
     bool cameraRecordingStarted = false;
     bool recordedCamera = false;
     bool cameraReleasedBeforeExport = false;

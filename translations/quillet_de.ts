@@ -65,6 +65,107 @@
     </message>
 </context>
 <context>
+    <name>AreaSelection</name>
+    <message>
+        <source>Quillet area selection</source>
+        <translation>Quillet-Bereichsauswahl</translation>
+    </message>
+</context>
+<context>
+    <name>AreaSelectionOverlay</name>
+    <message>
+        <source>Quillet area selection</source>
+        <translation>Quillet-Bereichsauswahl</translation>
+    </message>
+    <message>
+        <source>The selection could not start: it was not shown.</source>
+        <translation>Die Auswahl konnte nicht beginnen: Sie wurde nicht angezeigt.</translation>
+    </message>
+    <message>
+        <source>The selection could not grab the pointer: another program holds it.</source>
+        <translation>Die Auswahl konnte den Mauszeiger nicht übernehmen: Ein anderes Programm hält ihn.</translation>
+    </message>
+    <message>
+        <source>The selection could not grab the keyboard: another program holds it.</source>
+        <translation>Die Auswahl konnte die Tastatur nicht übernehmen: Ein anderes Programm hält sie.</translation>
+    </message>
+    <message>
+        <source>Drag to select an area · Click a window · Esc to cancel</source>
+        <translation>Ziehen, um einen Bereich auszuwählen · Fenster anklicken · Esc bricht ab</translation>
+    </message>
+</context>
+<context>
+    <name>AudioEncoderInput</name>
+    <message>
+        <source>A sound sample arrived without its sound.</source>
+        <translation>Ein Tonabschnitt kam ohne seinen Ton an.</translation>
+    </message>
+    <message>
+        <source>A sound sample arrived without a time.</source>
+        <translation>Ein Tonabschnitt kam ohne Zeitangabe an.</translation>
+    </message>
+    <message>
+        <source>Could not encode the sound.</source>
+        <translation>Der Ton konnte nicht kodiert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>AudioTimeline</name>
+    <message>
+        <source>Could not convert the sound (%1 Hz, 1 channel) for the recording</source>
+        <translation>Der Ton (%1 Hz, 1 Kanal) konnte nicht für die Aufnahme umgewandelt werden</translation>
+    </message>
+    <message numerus="yes">
+        <source>Could not convert the sound (%1 Hz, %n channels) for the recording</source>
+        <translation>
+            <numerusform>Der Ton (%1 Hz, %n Kanal) konnte nicht für die Aufnahme umgewandelt werden</numerusform>
+            <numerusform>Der Ton (%1 Hz, %n Kanäle) konnte nicht für die Aufnahme umgewandelt werden</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>AudioTrackEncoder</name>
+    <message>
+        <source>The sound encoder is not available.</source>
+        <translation>Der Ton-Encoder ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>Could not open the sound encoder</source>
+        <translation>Der Ton-Encoder konnte nicht geöffnet werden</translation>
+    </message>
+</context>
+<context>
+    <name>CameraClipFile</name>
+    <message>
+        <source>Could not write the camera clip</source>
+        <translation>Der Kamera-Clip konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The H.264 encoder is not available.</source>
+        <translation>Der H.264-Encoder ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>The camera delivered an empty picture.</source>
+        <translation>Die Kamera hat ein leeres Bild geliefert.</translation>
+    </message>
+    <message>
+        <source>Could not open the camera encoder</source>
+        <translation>Der Kamera-Encoder konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s picture format cannot be recorded.</source>
+        <translation>Das Bildformat der Kamera kann nicht aufgenommen werden.</translation>
+    </message>
+    <message>
+        <source>Could not convert the camera picture</source>
+        <translation>Das Kamerabild konnte nicht umgewandelt werden</translation>
+    </message>
+    <message>
+        <source>Could not encode the camera picture</source>
+        <translation>Das Kamerabild konnte nicht kodiert werden</translation>
+    </message>
+</context>
+<context>
     <name>CameraComposition</name>
     <message>
         <source>Screen or camera video is missing.</source>
@@ -129,6 +230,13 @@
     </message>
 </context>
 <context>
+    <name>CameraInput</name>
+    <message>
+        <source>Could not read the camera</source>
+        <translation>Die Kamera konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
     <name>CameraPanel</name>
     <message>
         <source>Camera</source>
@@ -179,10 +287,63 @@
     </message>
 </context>
 <context>
+    <name>CompositeWindow</name>
+    <message>
+        <source>Window capture needs the X Composite extension.</source>
+        <translation>Die Fensteraufnahme braucht die X-Erweiterung Composite.</translation>
+    </message>
+    <message>
+        <source>Window capture needs the X Composite extension 0.2.</source>
+        <translation>Die Fensteraufnahme braucht die X-Erweiterung Composite 0.2.</translation>
+    </message>
+    <message>
+        <source>The captured window was closed.</source>
+        <translation>Das aufgenommene Fenster wurde geschlossen.</translation>
+    </message>
+</context>
+<context>
+    <name>CompositionExportSession</name>
+    <message>
+        <source>The export was cancelled.</source>
+        <translation>Der Export wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The video encoder stopped unexpectedly.</source>
+        <translation>Der Video-Encoder wurde unerwartet beendet.</translation>
+    </message>
+    <message>
+        <source>Could not encode a movie frame.</source>
+        <translation>Ein Filmbild konnte nicht kodiert werden.</translation>
+    </message>
+    <message>
+        <source>The compositor made no frame.</source>
+        <translation>Der Compositor hat kein Bild erzeugt.</translation>
+    </message>
+    <message>
+        <source>The movie&apos;s picture size cannot be encoded.</source>
+        <translation>Die Bildgröße des Films kann nicht kodiert werden.</translation>
+    </message>
+    <message>
+        <source>No compositor was made for the export.</source>
+        <translation>Für den Export wurde kein Compositor erzeugt.</translation>
+    </message>
+    <message>
+        <source>Could not write the movie</source>
+        <translation>Der Film konnte nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
     <name>Continuation</name>
     <message>
         <source>The operation ended without an answer.</source>
         <translation>Der Vorgang endete ohne Antwort.</translation>
+    </message>
+</context>
+<context>
+    <name>CountdownWindow</name>
+    <message>
+        <source>Quillet countdown</source>
+        <translation>Quillet-Countdown</translation>
     </message>
 </context>
 <context>
@@ -208,10 +369,53 @@
     </message>
 </context>
 <context>
+    <name>EncoderInput</name>
+    <message>
+        <source>A sample arrived before the recording session started.</source>
+        <translation>Ein Abschnitt kam an, bevor die Aufnahmesitzung begann.</translation>
+    </message>
+</context>
+<context>
     <name>Error</name>
     <message>
         <source>An unknown error occurred.</source>
         <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
+    </message>
+</context>
+<context>
+    <name>FFmpegMedia</name>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
+    <name>FFmpegMovieFileWriter</name>
+    <message>
+        <source>Every sound track must have the same sample rate.</source>
+        <translation>Alle Tonspuren müssen dieselbe Abtastrate haben.</translation>
+    </message>
+</context>
+<context>
+    <name>FFmpegMovieFinishing</name>
+    <message>
+        <source>Could not write the movie</source>
+        <translation>Der Film konnte nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
+    <name>FFmpegMoviePreview</name>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The movie has no picture.</source>
+        <translation>Der Film hat kein Bild.</translation>
+    </message>
+    <message>
+        <source>Could not scale the picture.</source>
+        <translation>Das Bild konnte nicht skaliert werden.</translation>
     </message>
 </context>
 <context>
@@ -227,6 +431,62 @@
     <message>
         <source>A GIF is made 1280, 960, 640 or 480 pixels wide, or as wide as the recording.</source>
         <translation>Ein GIF ist 1280, 960, 640 oder 480 Pixel breit oder so breit wie die Aufnahme.</translation>
+    </message>
+</context>
+<context>
+    <name>FrameLoss</name>
+    <message>
+        <source>Frames are being dropped: the computer is too busy.</source>
+        <translation>Bilder gehen verloren: Der Computer ist zu stark ausgelastet.</translation>
+    </message>
+</context>
+<context>
+    <name>FrameToBgra</name>
+    <message>
+        <source>A movie frame has no picture.</source>
+        <translation>Ein Filmbild hat keinen Bildinhalt.</translation>
+    </message>
+    <message>
+        <source>Could not read a movie frame of format %1.</source>
+        <translation>Ein Filmbild im Format %1 konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Could not read a movie frame</source>
+        <translation>Ein Filmbild konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
+    <name>GifExport</name>
+    <message>
+        <source>The export was cancelled.</source>
+        <translation>Der Export wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Could not make the GIF</source>
+        <translation>Das GIF konnte nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>A GIF cannot have that frame rate.</source>
+        <translation>Ein GIF kann diese Bildrate nicht haben.</translation>
+    </message>
+    <message>
+        <source>The GIF encoder is not available.</source>
+        <translation>Der GIF-Encoder ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>The part to keep holds no picture of the recording.</source>
+        <translation>Der zu behaltende Teil enthält kein Bild der Aufnahme.</translation>
+    </message>
+</context>
+<context>
+    <name>H264Encoder</name>
+    <message>
+        <source>The H.264 encoder is not available.</source>
+        <translation>Der H.264-Encoder ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>Could not open the video encoder</source>
+        <translation>Der Video-Encoder konnte nicht geöffnet werden</translation>
     </message>
 </context>
 <context>
@@ -249,6 +509,25 @@
     </message>
 </context>
 <context>
+    <name>InterruptedMovie</name>
+    <message>
+        <source>Could not read the movie “%1”: %2.</source>
+        <translation>Der Film „%1“ konnte nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>the movie</source>
+        <translation>der Film</translation>
+    </message>
+    <message>
+        <source>Could not read the recording file</source>
+        <translation>Die Aufnahmedatei konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The recording did not contain any video frames.</source>
+        <translation>Die Aufnahme enthielt keine Videobilder.</translation>
+    </message>
+</context>
+<context>
     <name>LaunchCommand</name>
     <message>
         <source>A screenshot is being taken.</source>
@@ -266,6 +545,330 @@
         <source>Quillet is already recording (%1).</source>
         <translation>Quillet nimmt bereits auf (%1).</translation>
     </message>
+    <message>
+        <source>record a whole display (click the one to record)</source>
+        <translation>einen ganzen Bildschirm aufnehmen (zum Wählen anklicken)</translation>
+    </message>
+    <message>
+        <source>record one window (click the window to record)</source>
+        <translation>ein Fenster aufnehmen (zum Wählen anklicken)</translation>
+    </message>
+    <message>
+        <source>record an area of a display (drag a rectangle)</source>
+        <translation>einen Bildschirmbereich aufnehmen (ein Rechteck ziehen)</translation>
+    </message>
+    <message>
+        <source>record a whole display, or stop the recording that runs</source>
+        <translation>ganzen Bildschirm aufnehmen oder laufende Aufnahme beenden</translation>
+    </message>
+    <message>
+        <source>stop the recording and save it</source>
+        <translation>die Aufnahme beenden und sichern</translation>
+    </message>
+    <message>
+        <source>pause the recording</source>
+        <translation>die Aufnahme anhalten</translation>
+    </message>
+    <message>
+        <source>resume the paused recording</source>
+        <translation>die angehaltene Aufnahme fortsetzen</translation>
+    </message>
+    <message>
+        <source>pause the recording, or resume it</source>
+        <translation>die Aufnahme anhalten oder fortsetzen</translation>
+    </message>
+    <message>
+        <source>take a screenshot of an area (drag a rectangle, or click a window)</source>
+        <translation>Bildschirmfoto eines Bereichs (Rechteck ziehen oder Fenster anklicken)</translation>
+    </message>
+    <message>
+        <source>take a screenshot of a window</source>
+        <translation>ein Bildschirmfoto eines Fensters aufnehmen</translation>
+    </message>
+    <message>
+        <source>take a screenshot of the whole screen</source>
+        <translation>ein Bildschirmfoto des ganzen Bildschirms aufnehmen</translation>
+    </message>
+    <message>
+        <source>open the panel</source>
+        <translation>das Bedienfeld öffnen</translation>
+    </message>
+    <message>
+        <source>Usage: quillet [COMMAND]
+
+Quillet records the screen and takes screenshots from the system tray.
+With a command, a running Quillet carries it out, as the panel&apos;s button
+would; when none runs, Quillet starts and then carries it out. Bind the
+commands to keys in your desktop&apos;s keyboard settings.
+
+Commands:
+</source>
+        <translation>Aufruf: quillet [BEFEHL]
+
+Quillet nimmt den Bildschirm auf und macht Bildschirmfotos, aus dem
+Systembereich heraus. Mit einem Befehl führt ein laufendes Quillet ihn aus, wie
+es die Taste im Bedienfeld täte; läuft keines, startet Quillet und führt ihn
+dann aus. Legen Sie die Befehle in den Tastatureinstellungen Ihrer
+Arbeitsumgebung auf Tasten.
+
+Befehle:
+</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>diese Hilfe zeigen</translation>
+    </message>
+    <message>
+        <source>show Quillet&apos;s version</source>
+        <translation>die Version von Quillet zeigen</translation>
+    </message>
+    <message>
+        <source>
+Exit status: 0 when the command was carried out or has begun, 1 when Quillet
+cannot do it now (the reason is printed), 2 for an argument it does not know.
+</source>
+        <translation>
+Rückgabewert: 0, wenn der Befehl ausgeführt wurde oder begonnen hat, 1, wenn
+Quillet ihn jetzt nicht ausführen kann (der Grund wird ausgegeben), 2 bei einem
+unbekannten Argument.
+</translation>
+    </message>
+    <message>
+        <source>The recording is already paused.</source>
+        <translation>Die Aufnahme ist bereits angehalten.</translation>
+    </message>
+    <message>
+        <source>The recording is not paused.</source>
+        <translation>Die Aufnahme ist nicht angehalten.</translation>
+    </message>
+    <message>
+        <source>Quillet needs a graphical session: no X11 or Wayland display was found.</source>
+        <translation>Quillet braucht eine grafische Sitzung: Es wurde kein X11- oder Wayland-Bildschirm gefunden.</translation>
+    </message>
+</context>
+<context>
+    <name>LinuxCaptureStream</name>
+    <message>
+        <source>The output was already added for that kind of sample.</source>
+        <translation>Die Ausgabe für diese Art von Abschnitten wurde bereits hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>The stream is already capturing.</source>
+        <translation>Der Datenstrom nimmt bereits auf.</translation>
+    </message>
+    <message>
+        <source>The stream has stopped and cannot start again.</source>
+        <translation>Der Datenstrom wurde beendet und kann nicht erneut starten.</translation>
+    </message>
+    <message>
+        <source>The stream has stopped.</source>
+        <translation>Der Datenstrom wurde beendet.</translation>
+    </message>
+    <message>
+        <source>The stream cannot deliver frames of %1 × %2 pixels.</source>
+        <translation>Der Datenstrom kann keine Bilder mit %1 × %2 Pixeln liefern.</translation>
+    </message>
+    <message>
+        <source>The stream needs a frame interval above zero.</source>
+        <translation>Der Datenstrom braucht einen Bildabstand über null.</translation>
+    </message>
+    <message>
+        <source>The stream has no screen to capture.</source>
+        <translation>Der Datenstrom hat keinen Bildschirm zum Aufnehmen.</translation>
+    </message>
+    <message>
+        <source>A stream output is missing.</source>
+        <translation>Eine Ausgabe des Datenstroms fehlt.</translation>
+    </message>
+    <message>
+        <source>The stream cannot record sound at %1 Hz with 1 channel.</source>
+        <translation>Der Datenstrom kann keinen Ton mit %1 Hz und 1 Kanal aufnehmen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The stream cannot record sound at %1 Hz with %n channels.</source>
+        <translation>
+            <numerusform>Der Datenstrom kann keinen Ton mit %1 Hz und %n Kanal aufnehmen.</numerusform>
+            <numerusform>Der Datenstrom kann keinen Ton mit %1 Hz und %n Kanälen aufnehmen.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MaimScreenshotTool</name>
+    <message>
+        <source>There is no screen to capture.</source>
+        <translation>Es gibt keinen Bildschirm zum Aufnehmen.</translation>
+    </message>
+    <message>
+        <source>Drag to select. Click selects a window. Escape cancels.</source>
+        <translation>Zum Auswählen ziehen. Ein Klick wählt ein Fenster. Escape bricht ab.</translation>
+    </message>
+    <message>
+        <source>The screenshot tool %1 is not installed.</source>
+        <translation>Das Bildschirmfoto-Werkzeug %1 ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The screenshot tool %1 stopped unexpectedly.</source>
+        <translation>Das Bildschirmfoto-Werkzeug %1 wurde unerwartet beendet.</translation>
+    </message>
+    <message>
+        <source>The screenshot tool %1 ended with status %2.</source>
+        <translation>Das Bildschirmfoto-Werkzeug %1 endete mit Status %2.</translation>
+    </message>
+    <message>
+        <source>The screen could not be read for the selection.</source>
+        <translation>Der Bildschirm konnte für die Auswahl nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The screenshot tool %1 could not be started: %2.</source>
+        <translation>Das Bildschirmfoto-Werkzeug %1 konnte nicht gestartet werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>MovieAsset</name>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
+    <name>MovieFinalizer</name>
+    <message>
+        <source>Could not complete the recording file</source>
+        <translation>Die Aufnahmedatei konnte nicht fertiggestellt werden</translation>
+    </message>
+</context>
+<context>
+    <name>MovieInput</name>
+    <message>
+        <source>the movie</source>
+        <translation>der Film</translation>
+    </message>
+    <message>
+        <source>Could not read the movie “%1”</source>
+        <translation>Der Film „%1“ konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Could not read the movie “%1”: it is not an MPEG-4 movie.</source>
+        <translation>Der Film „%1“ konnte nicht gelesen werden: Er ist kein MPEG-4-Film.</translation>
+    </message>
+</context>
+<context>
+    <name>MovieMuxer</name>
+    <message>
+        <source>Could not create the recording file</source>
+        <translation>Die Aufnahmedatei konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Could not add a recording track</source>
+        <translation>Eine Aufnahmespur konnte nicht hinzugefügt werden</translation>
+    </message>
+    <message>
+        <source>Could not start the recording file</source>
+        <translation>Die Aufnahmedatei konnte nicht begonnen werden</translation>
+    </message>
+    <message>
+        <source>Could not write to the recording file</source>
+        <translation>In die Aufnahmedatei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Could not complete the recording file</source>
+        <translation>Die Aufnahmedatei konnte nicht fertiggestellt werden</translation>
+    </message>
+</context>
+<context>
+    <name>OpusTrack</name>
+    <message>
+        <source>Could not encode the sound</source>
+        <translation>Der Ton konnte nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The movie has no such sound track.</source>
+        <translation>Der Film hat keine solche Tonspur.</translation>
+    </message>
+    <message>
+        <source>The Opus encoder is not available.</source>
+        <translation>Der Opus-Encoder ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>Could not decode the sound</source>
+        <translation>Der Ton konnte nicht dekodiert werden</translation>
+    </message>
+</context>
+<context>
+    <name>PauseButton</name>
+    <message>
+        <source>Resume recording</source>
+        <translation>Aufnahme fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause recording</source>
+        <translation>Aufnahme anhalten</translation>
+    </message>
+</context>
+<context>
+    <name>PickerOverlay</name>
+    <message>
+        <source>Quillet picker</source>
+        <translation>Quillet-Auswahl</translation>
+    </message>
+    <message>
+        <source>Click to record · Esc to cancel</source>
+        <translation>Zum Aufnehmen klicken · Esc bricht ab</translation>
+    </message>
+</context>
+<context>
+    <name>PipeWireCapture</name>
+    <message>
+        <source>PipeWire could not start its thread.</source>
+        <translation>PipeWire konnte seinen Thread nicht starten.</translation>
+    </message>
+    <message>
+        <source>PipeWire could not start.</source>
+        <translation>PipeWire konnte nicht starten.</translation>
+    </message>
+    <message>
+        <source>Could not connect to PipeWire for the shared screen.</source>
+        <translation>Für den freigegebenen Bildschirm konnte keine Verbindung zu PipeWire hergestellt werden.</translation>
+    </message>
+    <message>
+        <source>PipeWire could not make a stream.</source>
+        <translation>PipeWire konnte keinen Datenstrom erzeugen.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the shared screen&apos;s stream (%1).</source>
+        <translation>Keine Verbindung zum Datenstrom des freigegebenen Bildschirms (%1).</translation>
+    </message>
+    <message>
+        <source>The shared screen&apos;s stream failed: %1.</source>
+        <translation>Der Datenstrom des freigegebenen Bildschirms ist fehlgeschlagen: %1.</translation>
+    </message>
+    <message>
+        <source>The shared screen or window is no longer available.</source>
+        <translation>Der freigegebene Bildschirm oder das freigegebene Fenster ist nicht mehr verfügbar.</translation>
+    </message>
+    <message>
+        <source>The connection to PipeWire was lost: %1.</source>
+        <translation>Die Verbindung zu PipeWire ist abgebrochen: %1.</translation>
+    </message>
+    <message>
+        <source>The shared screen&apos;s buffers could not be set up: %1.</source>
+        <translation>Die Puffer des freigegebenen Bildschirms konnten nicht eingerichtet werden: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>PipeWireScreenSource</name>
+    <message>
+        <source>The shared screen&apos;s stream was already used.</source>
+        <translation>Der Datenstrom des freigegebenen Bildschirms wurde bereits verwendet.</translation>
+    </message>
+    <message>
+        <source>The cursor cannot be switched during this recording: the desktop draws it into the picture itself.</source>
+        <translation>Der Mauszeiger kann während dieser Aufnahme nicht umgeschaltet werden: Die Arbeitsumgebung zeichnet ihn selbst ins Bild.</translation>
+    </message>
 </context>
 <context>
     <name>PlainFile</name>
@@ -276,6 +879,89 @@
     <message>
         <source>Could not create a file in “%1”: %2.</source>
         <translation>In „%1“ konnte keine Datei angelegt werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>PlatformLoader</name>
+    <message>
+        <source>Recording is turned off for this session (QUILLET_PLATFORM=none).</source>
+        <translation>Die Aufnahme ist für diese Sitzung ausgeschaltet (QUILLET_PLATFORM=none).</translation>
+    </message>
+    <message>
+        <source>QUILLET_PLATFORM is “%1”; it can be x11, wayland or none.</source>
+        <translation>QUILLET_PLATFORM ist „%1“; möglich sind x11, wayland oder none.</translation>
+    </message>
+    <message>
+        <source>There is no desktop session to record: no X11 or Wayland display was found.</source>
+        <translation>Es gibt keine Arbeitsumgebung zum Aufnehmen: Es wurde kein X11- oder Wayland-Bildschirm gefunden.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalContentPicker</name>
+    <message>
+        <source>The desktop&apos;s screen sharing gave no PipeWire remote.</source>
+        <translation>Die Bildschirmfreigabe der Arbeitsumgebung hat keine PipeWire-Verbindung geliefert.</translation>
+    </message>
+    <message>
+        <source>The desktop ended the screen sharing.</source>
+        <translation>Die Arbeitsumgebung hat die Bildschirmfreigabe beendet.</translation>
+    </message>
+    <message>
+        <source>The shared screen or window shows nothing.</source>
+        <translation>Der freigegebene Bildschirm oder das freigegebene Fenster zeigt nichts.</translation>
+    </message>
+    <message>
+        <source>The area is too small to record.</source>
+        <translation>Der Bereich ist zu klein für eine Aufnahme.</translation>
+    </message>
+    <message>
+        <source>Choose the screen or window again: its sharing has ended.</source>
+        <translation>Wählen Sie den Bildschirm oder das Fenster erneut: Die Freigabe ist beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalGlobalShortcuts</name>
+    <message>
+        <source>Start or stop recording</source>
+        <translation>Aufnahme starten oder beenden</translation>
+    </message>
+    <message>
+        <source>Pause or resume</source>
+        <translation>Anhalten oder fortsetzen</translation>
+    </message>
+    <message>
+        <source>Screenshot of an area</source>
+        <translation>Bildschirmfoto eines Bereichs</translation>
+    </message>
+</context>
+<context>
+    <name>PortalRequest</name>
+    <message>
+        <source>There is no session bus to reach the desktop portal.</source>
+        <translation>Es gibt keinen Sitzungsbus, über den das Portal der Arbeitsumgebung erreichbar wäre.</translation>
+    </message>
+</context>
+<context>
+    <name>PortalScreenshotTool</name>
+    <message>
+        <source>Drag to select. Choose a window in the desktop&apos;s dialog. Escape cancels.</source>
+        <translation>Zum Auswählen ziehen. Ein Fenster im Dialog der Arbeitsumgebung wählen. Escape bricht ab.</translation>
+    </message>
+    <message>
+        <source>The desktop did not take the screenshot.</source>
+        <translation>Die Arbeitsumgebung hat das Bildschirmfoto nicht aufgenommen.</translation>
+    </message>
+    <message>
+        <source>The desktop gave no screenshot file.</source>
+        <translation>Die Arbeitsumgebung hat keine Bildschirmfoto-Datei geliefert.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s screenshot could not be read.</source>
+        <translation>Das Bildschirmfoto der Arbeitsumgebung konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The chosen window sent no picture.</source>
+        <translation>Das gewählte Fenster hat kein Bild gesendet.</translation>
     </message>
 </context>
 <context>
@@ -399,6 +1085,61 @@
     </message>
 </context>
 <context>
+    <name>PulseAudioCapture</name>
+    <message>
+        <source>The system audio recording stopped: %1.</source>
+        <translation>Die Aufnahme des Systemtons wurde beendet: %1.</translation>
+    </message>
+    <message>
+        <source>The microphone recording stopped: %1.</source>
+        <translation>Die Aufnahme des Mikrofons wurde beendet: %1.</translation>
+    </message>
+    <message>
+        <source>Could not record the system audio: %1.</source>
+        <translation>Der Systemton konnte nicht aufgenommen werden: %1.</translation>
+    </message>
+    <message>
+        <source>Could not record the microphone: %1.</source>
+        <translation>Das Mikrofon konnte nicht aufgenommen werden: %1.</translation>
+    </message>
+    <message>
+        <source>Could not record the microphone “%1”: %2.</source>
+        <translation>Das Mikrofon „%1“ konnte nicht aufgenommen werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>PulseConnection</name>
+    <message>
+        <source>Could not start the sound server connection.</source>
+        <translation>Die Verbindung zum Soundserver konnte nicht aufgebaut werden.</translation>
+    </message>
+    <message>
+        <source>The sound server is not available: %1.</source>
+        <translation>Der Soundserver ist nicht verfügbar: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>PulseDevices</name>
+    <message>
+        <source>No sound server is running, so there is no microphone to record. Start PulseAudio or PipeWire&apos;s PulseAudio service and try again.</source>
+        <translation>Es läuft kein Soundserver, daher gibt es kein Mikrofon zum Aufnehmen. Starten Sie PulseAudio oder den PulseAudio-Dienst von PipeWire und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>PulseRecordStream</name>
+    <message>
+        <source>%1 Hz with 1 channel cannot be recorded.</source>
+        <translation>%1 Hz mit 1 Kanal können nicht aufgenommen werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 Hz with %n channels cannot be recorded.</source>
+        <translation>
+            <numerusform>%1 Hz mit %n Kanal können nicht aufgenommen werden.</numerusform>
+            <numerusform>%1 Hz mit %n Kanälen können nicht aufgenommen werden.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Recorder</name>
     <message>
         <source>Choose a screen or window in the picker…</source>
@@ -479,6 +1220,10 @@
     <message>
         <source>Presentation tools require a compositing window manager.</source>
         <translation>Zeichenwerkzeuge brauchen einen Compositing-Fenstermanager.</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
     </message>
 </context>
 <context>
@@ -589,6 +1334,46 @@
     <message>
         <source>Quit Quillet</source>
         <translation>Quillet beenden</translation>
+    </message>
+    <message>
+        <source>Countdown</source>
+        <translation>Countdown</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Press keys…</source>
+        <translation>Tasten drücken …</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keines</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>%1 entfernen</translation>
+    </message>
+    <message>
+        <source>Copy command</source>
+        <translation>Befehl kopieren</translation>
+    </message>
+    <message>
+        <source>Copy %1</source>
+        <translation>%1 kopieren</translation>
     </message>
 </context>
 <context>
@@ -997,6 +1782,37 @@
     </message>
 </context>
 <context>
+    <name>ScreenCastPortal</name>
+    <message>
+        <source>The desktop could not start screen sharing.</source>
+        <translation>Die Arbeitsumgebung konnte die Bildschirmfreigabe nicht starten.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s screen sharing gave no session.</source>
+        <translation>Die Bildschirmfreigabe der Arbeitsumgebung hat keine Sitzung geliefert.</translation>
+    </message>
+    <message>
+        <source>The desktop could not offer screens or windows to share.</source>
+        <translation>Die Arbeitsumgebung konnte keine Bildschirme oder Fenster zur Freigabe anbieten.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s screen sharing failed.</source>
+        <translation>Die Bildschirmfreigabe der Arbeitsumgebung ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s screen sharing gave no stream.</source>
+        <translation>Die Bildschirmfreigabe der Arbeitsumgebung hat keinen Datenstrom geliefert.</translation>
+    </message>
+    <message>
+        <source>The desktop ended the screen sharing.</source>
+        <translation>Die Arbeitsumgebung hat die Bildschirmfreigabe beendet.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s screen sharing gave no PipeWire remote.</source>
+        <translation>Die Bildschirmfreigabe der Arbeitsumgebung hat keine PipeWire-Verbindung geliefert.</translation>
+    </message>
+</context>
+<context>
     <name>ScreenshotService</name>
     <message>
         <source>Screenshot canceled</source>
@@ -1044,6 +1860,37 @@
     </message>
 </context>
 <context>
+    <name>ShortcutSettings</name>
+    <message>
+        <source>Start or stop recording</source>
+        <translation>Aufnahme starten oder beenden</translation>
+    </message>
+    <message>
+        <source>Pause or resume</source>
+        <translation>Anhalten oder fortsetzen</translation>
+    </message>
+    <message>
+        <source>Screenshot of an area</source>
+        <translation>Bildschirmfoto eines Bereichs</translation>
+    </message>
+    <message>
+        <source>%1 is taken by another application.</source>
+        <translation>%1 ist von einer anderen Anwendung belegt.</translation>
+    </message>
+    <message>
+        <source>Bind &quot;%1&quot; in your desktop&apos;s keyboard settings.</source>
+        <translation>Legen Sie „%1“ in den Tastatureinstellungen Ihrer Arbeitsumgebung auf eine Taste.</translation>
+    </message>
+    <message>
+        <source>Waiting for the desktop…</source>
+        <translation>Warten auf die Arbeitsumgebung …</translation>
+    </message>
+    <message>
+        <source>The desktop runs it with %1.</source>
+        <translation>Die Arbeitsumgebung führt es mit %1 aus.</translation>
+    </message>
+</context>
+<context>
     <name>SingleInstance</name>
     <message>
         <source>The running Quillet did not answer.</source>
@@ -1059,6 +1906,25 @@
     </message>
 </context>
 <context>
+    <name>SoundCopier</name>
+    <message>
+        <source>The movie has no such sound track.</source>
+        <translation>Der Film hat keine solche Tonspur.</translation>
+    </message>
+    <message>
+        <source>Could not copy the sound</source>
+        <translation>Der Ton konnte nicht kopiert werden</translation>
+    </message>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Could not write to the recording file</source>
+        <translation>In die Aufnahmedatei konnte nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
     <name>StartAtLogin</name>
     <message>
         <source>The folder %1 could not be created.</source>
@@ -1071,6 +1937,13 @@
     <message>
         <source>%1 could not be written: %2.</source>
         <translation>%1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>StillWindow</name>
+    <message>
+        <source>Quillet screenshot</source>
+        <translation>Quillet-Bildschirmfoto</translation>
     </message>
 </context>
 <context>
@@ -1146,10 +2019,43 @@
     </message>
 </context>
 <context>
+    <name>TrimSpan</name>
+    <message>
+        <source>The part to keep holds no picture of the recording.</source>
+        <translation>Der zu behaltende Teil enthält kein Bild der Aufnahme.</translation>
+    </message>
+</context>
+<context>
+    <name>TrimmedMovieExport</name>
+    <message>
+        <source>The export was cancelled.</source>
+        <translation>Der Export wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Could not write the movie</source>
+        <translation>Der Film konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Could not encode the movie</source>
+        <translation>Der Film konnte nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
     <name>UnfinishedRecordings</name>
     <message>
         <source>Could not create the folder “%1”: %2.</source>
         <translation>Der Ordner „%1“ konnte nicht angelegt werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>V4L2CameraSession</name>
+    <message>
+        <source>Could not read the camera</source>
+        <translation>Die Kamera konnte nicht gelesen werden</translation>
     </message>
 </context>
 <context>
@@ -1171,10 +2077,217 @@
     </message>
 </context>
 <context>
-    <name>main</name>
+    <name>VideoDecoder</name>
     <message>
-        <source>Quillet is not installed completely (%1).</source>
-        <translation>Quillet ist nicht vollständig installiert (%1).</translation>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The movie has no picture.</source>
+        <translation>Der Film hat kein Bild.</translation>
+    </message>
+    <message>
+        <source>Could not decode the movie</source>
+        <translation>Der Film konnte nicht dekodiert werden</translation>
+    </message>
+</context>
+<context>
+    <name>VideoEncoderInput</name>
+    <message>
+        <source>Could not open the video encoder</source>
+        <translation>Der Video-Encoder konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>A screen frame arrived without its picture.</source>
+        <translation>Ein Bildschirmbild kam ohne seinen Bildinhalt an.</translation>
+    </message>
+    <message>
+        <source>A screen frame arrived without a time.</source>
+        <translation>Ein Bildschirmbild kam ohne Zeitangabe an.</translation>
+    </message>
+    <message>
+        <source>The video encoder changed its stream parameters.</source>
+        <translation>Der Video-Encoder hat seine Datenstrom-Parameter geändert.</translation>
+    </message>
+    <message>
+        <source>Could not encode a screen frame</source>
+        <translation>Ein Bildschirmbild konnte nicht kodiert werden</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFrameReader</name>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The movie has no such video track.</source>
+        <translation>Der Film hat keine solche Videospur.</translation>
+    </message>
+    <message>
+        <source>The movie&apos;s video cannot be decoded here.</source>
+        <translation>Das Video des Films kann hier nicht dekodiert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>WaylandCapturePlatform</name>
+    <message>
+        <source>Drawing tools need an X11 session: on Wayland, Quillet cannot keep a drawing layer above other windows.</source>
+        <translation>Die Zeichenwerkzeuge brauchen eine X11-Sitzung: Unter Wayland kann Quillet keine Zeichenebene über anderen Fenstern halten.</translation>
+    </message>
+    <message>
+        <source>Wayland keeps the window&apos;s place private: the camera is placed as if the window filled the top left of the screen</source>
+        <translation>Wayland hält die Lage des Fensters geheim: Die Kamera wird platziert, als füllte das Fenster die linke obere Ecke des Bildschirms</translation>
+    </message>
+</context>
+<context>
+    <name>WebmExport</name>
+    <message>
+        <source>The export was cancelled.</source>
+        <translation>Der Export wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The VP9 encoder is not available.</source>
+        <translation>Der VP9-Encoder ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>Could not open the video encoder</source>
+        <translation>Der Video-Encoder konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Could not write the movie</source>
+        <translation>Der Film konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Could not encode the movie</source>
+        <translation>Der Film konnte nicht kodiert werden</translation>
+    </message>
+</context>
+<context>
+    <name>X11Connection</name>
+    <message>
+        <source>Could not connect to the X server.</source>
+        <translation>Keine Verbindung zum X-Server möglich.</translation>
+    </message>
+    <message>
+        <source>The X server has no screen %1.</source>
+        <translation>Der X-Server hat keinen Bildschirm %1.</translation>
+    </message>
+</context>
+<context>
+    <name>X11ContentPicker</name>
+    <message>
+        <source>Display %1</source>
+        <translation>Bildschirm %1</translation>
+    </message>
+    <message>
+        <source>The picker could not start: %1</source>
+        <translation>Die Auswahl konnte nicht beginnen: %1</translation>
+    </message>
+    <message>
+        <source>it is not active.</source>
+        <translation>Sie ist nicht aktiv.</translation>
+    </message>
+    <message>
+        <source>this kind of content is not offered.</source>
+        <translation>Diese Art von Inhalt wird nicht angeboten.</translation>
+    </message>
+    <message>
+        <source>there is no screen.</source>
+        <translation>Es gibt keinen Bildschirm.</translation>
+    </message>
+    <message>
+        <source>The picker could not start: its overlay was not shown.</source>
+        <translation>Die Auswahl konnte nicht beginnen: Ihre Überlagerung wurde nicht angezeigt.</translation>
+    </message>
+    <message>
+        <source>The picker could not start: another program holds the pointer.</source>
+        <translation>Die Auswahl konnte nicht beginnen: Ein anderes Programm hält den Mauszeiger.</translation>
+    </message>
+    <message>
+        <source>The picker could not start: another program holds the keyboard.</source>
+        <translation>Die Auswahl konnte nicht beginnen: Ein anderes Programm hält die Tastatur.</translation>
+    </message>
+    <message>
+        <source>Untitled window</source>
+        <translation>Fenster ohne Titel</translation>
+    </message>
+    <message>
+        <source>the screen could not be read for the selection.</source>
+        <translation>Der Bildschirm konnte für die Auswahl nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>the screen under the pointer is no display it knows.</source>
+        <translation>Der Bildschirm unter dem Mauszeiger ist kein bekannter Bildschirm.</translation>
+    </message>
+    <message>
+        <source>Drag to select an area · Enter records the last area · Esc to cancel</source>
+        <translation>Ziehen, um einen Bereich auszuwählen · Eingabe nimmt den letzten Bereich auf · Esc bricht ab</translation>
+    </message>
+    <message>
+        <source>Drag to select the area to record · Esc to cancel</source>
+        <translation>Den aufzunehmenden Bereich aufziehen · Esc bricht ab</translation>
+    </message>
+    <message>
+        <source>The area is too small to record.</source>
+        <translation>Der Bereich ist zu klein für eine Aufnahme.</translation>
+    </message>
+</context>
+<context>
+    <name>X11ScreenCapture</name>
+    <message>
+        <source>The content filter names no window.</source>
+        <translation>Der Inhaltsfilter nennt kein Fenster.</translation>
+    </message>
+    <message>
+        <source>The content filter names no display.</source>
+        <translation>Der Inhaltsfilter nennt keinen Bildschirm.</translation>
+    </message>
+    <message>
+        <source>The area to record is outside its display.</source>
+        <translation>Der aufzunehmende Bereich liegt außerhalb seines Bildschirms.</translation>
+    </message>
+    <message>
+        <source>The display to record is not connected.</source>
+        <translation>Der aufzunehmende Bildschirm ist nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>The captured window was closed.</source>
+        <translation>Das aufgenommene Fenster wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>The connection to the X server was lost.</source>
+        <translation>Die Verbindung zum X-Server ist abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The recorded display was disconnected.</source>
+        <translation>Der aufgenommene Bildschirm wurde getrennt.</translation>
+    </message>
+    <message>
+        <source>The display could not be read any more.</source>
+        <translation>Der Bildschirm konnte nicht mehr gelesen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>X11Session</name>
+    <message>
+        <source>Recording needs an X11 session. Log in with an X11 (Xorg) session to record the screen.</source>
+        <translation>Die Aufnahme braucht eine X11-Sitzung. Melden Sie sich mit einer X11-Sitzung (Xorg) an, um den Bildschirm aufzunehmen.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the X server.</source>
+        <translation>Keine Verbindung zum X-Server möglich.</translation>
+    </message>
+</context>
+<context>
+    <name>X264Encoder</name>
+    <message>
+        <source>Could not open the video encoder</source>
+        <translation>Der Video-Encoder konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Could not add a recording track</source>
+        <translation>Eine Aufnahmespur konnte nicht hinzugefügt werden</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "capture/DesktopShell.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,7 +13,7 @@ namespace quillet {
 CountdownWindow::CountdownWindow(DesktopShell& shell, QRect over, int seconds)
     : m_shell(shell)
     , m_remaining(seconds) {
-    setTitle(QStringLiteral("Quillet countdown"));
+    setTitle(QCoreApplication::translate("CountdownWindow", "Quillet countdown"));
     // Above everything, no frame, and out of the window manager's hands, so
     // nothing is activated: the keyboard is taken and given back directly.
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |

@@ -76,6 +76,30 @@ QRect RecordingNotch::frameOn(const QRect& screenGeometry, const QRect& availabl
     return QRect(centre - width / 2, top, width, barHeight);
 }
 
+std::optional<QRect> RecordingNotch::frameBeside(const QRect& area, const QRect& available,
+                                                 QSize size) {
+    // Far enough from the area that its antialiased corners stay out.
+    constexpr int gap = 4;
+    const auto clamped = [&](int from, int length, int low, int high) {
+        return std::clamp(from, low, std::max(low, high - length));
+    };
+    const int x = clamped(area.center().x() - size.width() / 2, size.width(), available.left(),
+                          available.right() + 1);
+    const int y = clamped(area.top(), size.height(), available.top(), available.bottom() + 1);
+    const QRect candidates[] = {
+        QRect(QPoint(x, area.bottom() + 1 + gap), size),
+        QRect(QPoint(x, area.top() - gap - size.height()), size),
+        QRect(QPoint(area.right() + 1 + gap, y), size),
+        QRect(QPoint(area.left() - gap - size.width(), y), size),
+    };
+    for (const QRect& frame : candidates) {
+        if (available.contains(frame) && !frame.intersects(area)) {
+            return frame;
+        }
+    }
+    return std::nullopt;
+}
+
 QScreen* RecordingNotch::recordedScreen() const {
     const Recording* recording = m_recorder ? m_recorder->currentRecording() : nullptr;
     const QRect recorded = recording ? recording->captureRect.toAlignedRect() : QRect();
@@ -109,6 +133,15 @@ void RecordingNotch::configure() {
     QRect frame = frameOn(screen->geometry(), screen->availableGeometry());
     if (!m_recorder->warning().isEmpty()) {
         frame.setHeight(frame.height() + warningHeight);
+    }
+    const Recording* recording = m_recorder->currentRecording();
+    if (recording && recording->recordingArea) {
+        const QRect available = screen->availableGeometry().isEmpty() ? screen->geometry()
+                                                                      : screen->availableGeometry();
+        if (const auto beside =
+                frameBeside(recording->captureRect.toAlignedRect(), available, frame.size())) {
+            frame = *beside;
+        }
     }
     // A fresh view each time, as on every screen change.
     auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QQuickView;
@@ -23,7 +24,9 @@ class DesktopShell;
 // along the top (which would otherwise cover it), its stop button 28 x 28;
 // taller by warningHeight while the recorder has a warning to show under
 // them. It never takes focus, shows on every desktop and is rebuilt whenever
-// the screens change or a warning comes or goes. Main thread.
+// the screens change or a warning comes or goes. Recording an area, it
+// stands beside the area where it fits (where the desktop lets a window be
+// placed: on Wayland the compositor chooses). Main thread.
 class RecordingNotch : public QObject, public RecordingIndicator {
     Q_OBJECT
 public:
@@ -48,6 +51,10 @@ public:
     // top of its available area (the screen's top edge unless a bar along
     // it takes that).
     static QRect frameOn(const QRect& screenGeometry, const QRect& available, int notchWidth = 0);
+    // The frame beside a recorded area, so that the area's movie never shows
+    // it: under the area, else above, right or left of it, within the
+    // screen's available area; none where it fits nowhere.
+    static std::optional<QRect> frameBeside(const QRect& area, const QRect& available, QSize size);
 
     void orderFrontRegardless() override;
     void close() override;

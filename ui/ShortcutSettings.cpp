@@ -1,5 +1,6 @@
 #include "ShortcutSettings.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace quillet {
@@ -47,11 +48,11 @@ ShortcutSettings::ShortcutSettings(GlobalShortcuts& shortcuts, QObject* parent)
 QString ShortcutSettings::title(ShortcutAction action) {
     switch (action) {
     case ShortcutAction::toggleRecord:
-        return QStringLiteral("Start or stop recording");
+        return QCoreApplication::translate("ShortcutSettings", "Start or stop recording");
     case ShortcutAction::togglePause:
-        return QStringLiteral("Pause or resume");
+        return QCoreApplication::translate("ShortcutSettings", "Pause or resume");
     case ShortcutAction::screenshotArea:
-        return QStringLiteral("Screenshot of an area");
+        return QCoreApplication::translate("ShortcutSettings", "Screenshot of an area");
     }
     return {};
 }
@@ -89,17 +90,21 @@ QString ShortcutSettings::message(ShortcutAction action) const {
     const QString key = shortcutText(combination(action));
     switch (state.kind) {
     case ShortcutState::Kind::taken:
-        return QStringLiteral("%1 is taken by another application.").arg(key);
+        return QCoreApplication::translate("ShortcutSettings",
+                                           "%1 is taken by another application.")
+            .arg(key);
     case ShortcutState::Kind::manual:
-        return QStringLiteral("Bind \"%1\" in your desktop's keyboard settings.")
+        return QCoreApplication::translate("ShortcutSettings",
+                                           "Bind \"%1\" in your desktop's keyboard settings.")
             .arg(commandFor(action));
     case ShortcutState::Kind::pending:
-        return QStringLiteral("Waiting for the desktop…");
+        return QCoreApplication::translate("ShortcutSettings", "Waiting for the desktop…");
     case ShortcutState::Kind::bound:
         // Told only where the desktop chose otherwise, in whatever case it
         // writes keys.
         if (!state.trigger.isEmpty() && state.trigger.compare(key, Qt::CaseInsensitive) != 0) {
-            return QStringLiteral("The desktop runs it with %1.").arg(state.trigger);
+            return QCoreApplication::translate("ShortcutSettings", "The desktop runs it with %1.")
+                .arg(state.trigger);
         }
         return {};
     case ShortcutState::Kind::off:

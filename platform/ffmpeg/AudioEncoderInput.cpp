@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace quillet::ffmpeg {
@@ -75,10 +76,12 @@ void AudioEncoderInput::setMix(AudioMix* mix, int source) {
 
 QString AudioEncoderInput::problemWith(const SampleBuffer& sample) const {
     if (!sample.audio || sample.audio->sampleRate <= 0 || sample.audio->channels <= 0) {
-        return QStringLiteral("A sound sample arrived without its sound.");
+        return QCoreApplication::translate("AudioEncoderInput",
+                                           "A sound sample arrived without its sound.");
     }
     if (!sample.presentationTime.isValid()) {
-        return QStringLiteral("A sound sample arrived without a time.");
+        return QCoreApplication::translate("AudioEncoderInput",
+                                           "A sound sample arrived without a time.");
     }
     return {};
 }
@@ -128,7 +131,9 @@ void AudioEncoderInput::encode() {
         }
         if (!m_track->ok()) {
             auto e = m_shared->muxer().error();
-            m_shared->fail(e ? *e : mediaError(QStringLiteral("Could not encode the sound.")));
+            m_shared->fail(e ? *e
+                             : mediaError(QCoreApplication::translate(
+                                   "AudioEncoderInput", "Could not encode the sound.")));
         }
     }
     if (!m_queue.cancelled()) {

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -26,11 +27,16 @@ constexpr double kMaxCorrection = 0.01;
 // Sound that cannot be converted would leave a silent track behind, with
 // nobody told: the recording fails instead, saying which sound it was.
 Error conversionError(int rate, int channels, int averror) {
-    return mediaError(QStringLiteral("Could not convert the sound (%1 Hz, %2 channels) for the "
-                                     "recording")
-                          .arg(rate)
-                          .arg(channels),
-                      averror);
+    return mediaError(
+        (channels == 1 ? QCoreApplication::translate(
+                             "AudioTimeline",
+                             "Could not convert the sound (%1 Hz, 1 channel) for the recording")
+                       : QCoreApplication::translate(
+                             "AudioTimeline",
+                             "Could not convert the sound (%1 Hz, %n channels) for the recording",
+                             nullptr, channels))
+            .arg(rate),
+        averror);
 }
 
 AVChannelLayout layoutFor(int channels) {

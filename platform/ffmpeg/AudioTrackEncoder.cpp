@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "MovieMuxer.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <vector>
 
@@ -16,11 +17,14 @@ AudioTrackEncoder::AudioTrackEncoder(const AudioSettings& settings)
     : m_channels(settings.channels) {
     const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!aac || settings.sampleRate <= 0 || settings.channels <= 0 || settings.bitRate <= 0) {
-        throw mediaError(QStringLiteral("The sound encoder is not available."));
+        throw mediaError(QCoreApplication::translate("AudioTrackEncoder",
+                                                     "The sound encoder is not available."));
     }
     m_codec.reset(avcodec_alloc_context3(aac));
     if (!m_codec) {
-        throw mediaError(QStringLiteral("Could not open the sound encoder"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("AudioTrackEncoder", "Could not open the sound encoder"),
+            AVERROR(ENOMEM));
     }
     m_codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     m_codec->sample_rate = settings.sampleRate;
@@ -31,14 +35,18 @@ AudioTrackEncoder::AudioTrackEncoder(const AudioSettings& settings)
     m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int ret = avcodec_open2(m_codec.get(), aac, nullptr);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not open the sound encoder"), ret);
+        throw mediaError(
+            QCoreApplication::translate("AudioTrackEncoder", "Could not open the sound encoder"),
+            ret);
     }
     m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channels,
                                      std::max(4096, m_codec->frame_size * 4)));
     m_frame = makeFrame();
     m_packet = makePacket();
     if (!m_fifo || !m_frame || !m_packet) {
-        throw mediaError(QStringLiteral("Could not open the sound encoder"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("AudioTrackEncoder", "Could not open the sound encoder"),
+            AVERROR(ENOMEM));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "MovieFinalizer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cmath>
 #include <libyuv/convert.h>
@@ -38,7 +39,8 @@ bool libyuvTakes(AVPixelFormat format) {
 }
 
 Error writeError(int ret) {
-    return mediaError(QStringLiteral("Could not write the camera clip"), ret);
+    return mediaError(
+        QCoreApplication::translate("CameraClipFile", "Could not write the camera clip"), ret);
 }
 
 bool fullRange(const AVFrame& frame) {
@@ -229,7 +231,8 @@ bool CameraClipFile::writeEncoded(const CameraSample& sample, int64_t pts) {
 void CameraClipFile::openEncoder(const AVFrame& frame, AVRational frameRate) {
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
     if (!x264) {
-        throw mediaError(QStringLiteral("The H.264 encoder is not available."));
+        throw mediaError(
+            QCoreApplication::translate("CameraClipFile", "The H.264 encoder is not available."));
     }
     CodecContextPtr c(avcodec_alloc_context3(x264));
     if (!c) {
@@ -242,7 +245,8 @@ void CameraClipFile::openEncoder(const AVFrame& frame, AVRational frameRate) {
     c->width = size.width();
     c->height = size.height();
     if (c->width < 2 || c->height < 2) {
-        throw mediaError(QStringLiteral("The camera delivered an empty picture."));
+        throw mediaError(QCoreApplication::translate("CameraClipFile",
+                                                     "The camera delivered an empty picture."));
     }
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = kTimeBase;
@@ -269,7 +273,9 @@ void CameraClipFile::openEncoder(const AVFrame& frame, AVRational frameRate) {
     }
     int ret = avcodec_open2(c.get(), x264, options.address());
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not open the camera encoder"), ret);
+        throw mediaError(
+            QCoreApplication::translate("CameraClipFile", "Could not open the camera encoder"),
+            ret);
     }
     m_encoder = std::move(c);
 }
@@ -346,7 +352,8 @@ const AVFrame* CameraClipFile::converted(const AVFrame& frame) {
         m_scaler.reset(sws_getContext(sourceWidth, sourceHeight, format, width, height,
                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!m_scaler) {
-            throw mediaError(QStringLiteral("The camera's picture format cannot be recorded."));
+            throw mediaError(QCoreApplication::translate(
+                "CameraClipFile", "The camera's picture format cannot be recorded."));
         }
         // Same matrix on both sides; only the range may change.
         const int* coefficients = sws_getCoefficients(m_encoder->colorspace);
@@ -358,7 +365,9 @@ const AVFrame* CameraClipFile::converted(const AVFrame& frame) {
     if (const int ret = sws_scale(m_scaler.get(), frame.data, frame.linesize, 0, sourceHeight,
                                   out.data, out.linesize);
         ret < 0) {
-        throw mediaError(QStringLiteral("Could not convert the camera picture"), ret);
+        throw mediaError(
+            QCoreApplication::translate("CameraClipFile", "Could not convert the camera picture"),
+            ret);
     }
     return m_yuv.get();
 }
@@ -366,7 +375,9 @@ const AVFrame* CameraClipFile::converted(const AVFrame& frame) {
 void CameraClipFile::sendToEncoder(const AVFrame* frame) {
     int ret = avcodec_send_frame(m_encoder.get(), frame);
     if (ret < 0 && ret != AVERROR_EOF) {
-        throw mediaError(QStringLiteral("Could not encode the camera picture"), ret);
+        throw mediaError(
+            QCoreApplication::translate("CameraClipFile", "Could not encode the camera picture"),
+            ret);
     }
     for (;;) {
         ret = avcodec_receive_packet(m_encoder.get(), m_packet.get());
@@ -374,7 +385,9 @@ void CameraClipFile::sendToEncoder(const AVFrame* frame) {
             return;
         }
         if (ret < 0) {
-            throw mediaError(QStringLiteral("Could not encode the camera picture"), ret);
+            throw mediaError(QCoreApplication::translate("CameraClipFile",
+                                                         "Could not encode the camera picture"),
+                             ret);
         }
         m_packet->duration = m_frameTicks;
         writePacket(m_packet.get());

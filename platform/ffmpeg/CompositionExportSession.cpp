@@ -12,6 +12,7 @@
 #include "capture/FrameStatus.h"
 #include "capture/StreamMovieWriter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -38,8 +39,9 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr int kMaxEncoderThreads = 16;
 
 Error cancelled() {
-    return Error(QStringLiteral("FFmpeg"), AVERROR(ECANCELED),
-                 QStringLiteral("The export was cancelled."));
+    return Error(
+        QStringLiteral("FFmpeg"), AVERROR(ECANCELED),
+        QCoreApplication::translate("CompositionExportSession", "The export was cancelled."));
 }
 
 // Output buffers, each reused once nobody holds it any more: only the pool
@@ -125,8 +127,8 @@ struct Pipeline {
                 return false;
             }
             if (!shared.writing()) {
-                fail(shared.error().value_or(
-                    mediaError(QStringLiteral("The video encoder stopped unexpectedly."))));
+                fail(shared.error().value_or(mediaError(QCoreApplication::translate(
+                    "CompositionExportSession", "The video encoder stopped unexpectedly."))));
                 return false;
             }
         }
@@ -139,8 +141,8 @@ struct Pipeline {
         sample.attachments.push_back(std::move(info));
         sample.pixels = pixels;
         if (!video.append(sample)) {
-            fail(shared.error().value_or(
-                mediaError(QStringLiteral("Could not encode a movie frame."))));
+            fail(shared.error().value_or(mediaError(QCoreApplication::translate(
+                "CompositionExportSession", "Could not encode a movie frame."))));
             return false;
         }
         lastFrame = pixels;
@@ -168,7 +170,8 @@ struct Pipeline {
             const bool repeat =
                 lastFrame && frame.changedSincePrevious && frame.changedSincePrevious->isEmpty();
             if (!frame.pixels) {
-                fail(mediaError(QStringLiteral("The compositor made no frame.")));
+                fail(mediaError(QCoreApplication::translate("CompositionExportSession",
+                                                            "The compositor made no frame.")));
             } else if (!repeat) {
                 encode(frame.pixels, time, std::move(frame.changedSincePrevious));
             }
@@ -191,7 +194,8 @@ public:
     ~FrameRequest() override {
         // A compositor that drops a request unanswered fails the export.
         if (!m_answered) {
-            m_pipeline->fail(mediaError(QStringLiteral("The compositor made no frame.")));
+            m_pipeline->fail(mediaError(QCoreApplication::translate(
+                "CompositionExportSession", "The compositor made no frame.")));
             m_pipeline->answered();
         }
     }
@@ -275,7 +279,8 @@ Output makeOutput(const MediaComposition& composition, const VideoComposition& v
     }
     auto video = std::make_shared<VideoEncoderInput>(shared, settings, options);
     if (!video->settingsUsable()) {
-        throw mediaError(QStringLiteral("The movie's picture size cannot be encoded."));
+        throw mediaError(QCoreApplication::translate(
+            "CompositionExportSession", "The movie's picture size cannot be encoded."));
     }
     return Output{std::move(sound), std::move(shared), std::move(video)};
 }
@@ -338,7 +343,8 @@ Composed composeFrames(Output& output, const MediaComposition& composition,
                                    output.video->stream(), duration.seconds(), progress, stop);
     std::unique_ptr<VideoCompositor> compositor = videoComposition.makeCompositor();
     if (!compositor) {
-        throw mediaError(QStringLiteral("No compositor was made for the export."));
+        throw mediaError(QCoreApplication::translate("CompositionExportSession",
+                                                     "No compositor was made for the export."));
     }
 
     auto instructionAt = [&](MediaTime t) -> std::shared_ptr<const VideoCompositionInstruction> {
@@ -466,7 +472,9 @@ void CompositionExportSession::exportMovie(const QString& destination, const Pro
         run(temporary, progress, std::move(stop));
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(destination).constData()) != 0) {
-            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(errno));
+            throw mediaError(QCoreApplication::translate("CompositionExportSession",
+                                                         "Could not write the movie"),
+                             AVERROR(errno));
         }
     } catch (...) {
         // A movie that did not finish is no movie.

@@ -3,6 +3,8 @@
 #include "FFmpegError.h"
 #include "base/LastRelease.h"
 
+#include <QCoreApplication>
+
 namespace quillet::ffmpeg {
 
 EncoderInput::EncoderInput(std::shared_ptr<WriterShared> shared, size_t capacity)
@@ -30,8 +32,8 @@ bool EncoderInput::append(const SampleBuffer& sample) {
         return false;
     }
     if (!m_shared->sessionStart()) {
-        m_shared->fail(
-            mediaError(QStringLiteral("A sample arrived before the recording session started.")));
+        m_shared->fail(mediaError(QCoreApplication::translate(
+            "EncoderInput", "A sample arrived before the recording session started.")));
         return false;
     }
     QString problem = problemWith(sample);

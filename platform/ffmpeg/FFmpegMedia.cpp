@@ -5,6 +5,7 @@
 #include "FFmpegMovieFileWriter.h"
 #include "MovieInput.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 
@@ -22,7 +23,8 @@ double movieDuration(const QString& path) {
     // Without a duration in the header (a fragmented file), the streams tell.
     const int ret = avformat_find_stream_info(format.get(), nullptr);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie"), ret);
+        throw mediaError(QCoreApplication::translate("FFmpegMedia", "Could not read the movie"),
+                         ret);
     }
     double longest = 0.0;
     if (format->duration != AV_NOPTS_VALUE) {

@@ -14,6 +14,7 @@ extern "C" {
 #include "base/LastRelease.h"
 #include "base/ProcessMemory.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <unistd.h>
 
@@ -140,7 +141,8 @@ bool FFmpegMovieFileWriter::startWriting() {
     });
     try {
         if (!sameRates) {
-            throw mediaError(QStringLiteral("Every sound track must have the same sample rate."));
+            throw mediaError(QCoreApplication::translate(
+                "FFmpegMovieFileWriter", "Every sound track must have the same sample rate."));
         }
         openTracks();
         m_shared->muxer().start();

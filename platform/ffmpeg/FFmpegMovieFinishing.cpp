@@ -8,6 +8,7 @@
 #include "VideoDecoder.h"
 #include "base/PlainFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +47,9 @@ void replaceWhole(const QString& destination, Write&& write) {
         write(temporary);
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(destination).constData()) != 0) {
-            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(errno));
+            throw mediaError(
+                QCoreApplication::translate("FFmpegMovieFinishing", "Could not write the movie"),
+                AVERROR(errno));
         }
     } catch (...) {
         ::unlink(QFile::encodeName(temporary).constData());

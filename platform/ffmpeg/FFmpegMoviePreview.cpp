@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +13,9 @@ FFmpegMoviePreview::FFmpegMoviePreview(const QString& path)
     , m_picture(makeFrame())
     , m_scratch(makeFrame()) {
     if (!m_picture || !m_scratch) {
-        throw mediaError(QStringLiteral("Could not read the movie"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("FFmpegMoviePreview", "Could not read the movie"),
+            AVERROR(ENOMEM));
     }
 }
 
@@ -32,7 +35,8 @@ void FFmpegMoviePreview::decodeTo(size_t index) {
             if (m_at) {
                 return;
             }
-            throw mediaError(QStringLiteral("The movie has no picture."));
+            throw mediaError(
+                QCoreApplication::translate("FFmpegMoviePreview", "The movie has no picture."));
         }
         const int64_t t = m_scratch->best_effort_timestamp;
         auto found =
@@ -70,7 +74,8 @@ std::shared_ptr<const PixelBuffer> FFmpegMoviePreview::frameAt(MediaTime time, Q
                                         AVPixelFormat(f.format), size.width(), size.height(),
                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_scaler) {
-        throw mediaError(QStringLiteral("Could not scale the picture."));
+        throw mediaError(
+            QCoreApplication::translate("FFmpegMoviePreview", "Could not scale the picture."));
     }
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(m_scaler.get(), coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <libyuv/convert_argb.h>
@@ -143,7 +144,8 @@ QSize FrameToBgra::deliveredSize(QSize picture, QSize cover) {
 
 std::shared_ptr<PixelBuffer> FrameToBgra::convert(const AVFrame& source, QSize cover) {
     if (source.width <= 0 || source.height <= 0) {
-        throw mediaError(QStringLiteral("A movie frame has no picture."));
+        throw mediaError(
+            QCoreApplication::translate("FrameToBgra", "A movie frame has no picture."));
     }
     const QSize size = deliveredSize(QSize(source.width, source.height), cover);
     // The matrix goes by the picture as it was made.
@@ -192,8 +194,9 @@ std::shared_ptr<PixelBuffer> FrameToBgra::convert(const AVFrame& source, QSize c
                                      size.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr,
                                      nullptr));
     if (!m_sws) {
-        throw mediaError(QStringLiteral("Could not read a movie frame of format ") +
-                         QString::fromUtf8(av_get_pix_fmt_name(format)) + '.');
+        throw mediaError(
+            QCoreApplication::translate("FrameToBgra", "Could not read a movie frame of format %1.")
+                .arg(QString::fromUtf8(av_get_pix_fmt_name(format))));
     }
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
@@ -205,7 +208,8 @@ std::shared_ptr<PixelBuffer> FrameToBgra::convert(const AVFrame& source, QSize c
     int strides[4] = {out->stride(), 0, 0, 0};
     const int ret = sws_scale(m_sws.get(), f.data, f.linesize, 0, f.height, planes, strides);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read a movie frame"), ret);
+        throw mediaError(QCoreApplication::translate("FrameToBgra", "Could not read a movie frame"),
+                         ret);
     }
     // Formats with alpha keep it; the compositor treats frames as opaque.
     return out;

@@ -6,6 +6,7 @@
 #include "TrimSpan.h"
 #include "VideoDecoder.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,11 +29,11 @@ constexpr AVRational kCentiseconds{1, 100};
 
 Error cancelled() {
     return Error(QStringLiteral("FFmpeg"), AVERROR(ECANCELED),
-                 QStringLiteral("The export was cancelled."));
+                 QCoreApplication::translate("GifExport", "The export was cancelled."));
 }
 
 Error failed(int ret) {
-    return mediaError(QStringLiteral("Could not make the GIF"), ret);
+    return mediaError(QCoreApplication::translate("GifExport", "Could not make the GIF"), ret);
 }
 
 struct FilterGraphFree {
@@ -257,7 +258,8 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
               const QString& destination, const GifSettings& settings,
               const FinishedMovie::Progress& progress, std::stop_token stop) {
     if (fps <= 0 || fps > 100) {
-        throw mediaError(QStringLiteral("A GIF cannot have that frame rate."));
+        throw mediaError(
+            QCoreApplication::translate("GifExport", "A GIF cannot have that frame rate."));
     }
     VideoDecoder decoder(source);
     const AVStream* st = decoder.stream();
@@ -279,7 +281,8 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
 
     const AVCodec* gif = avcodec_find_encoder(AV_CODEC_ID_GIF);
     if (!gif) {
-        throw mediaError(QStringLiteral("The GIF encoder is not available."));
+        throw mediaError(
+            QCoreApplication::translate("GifExport", "The GIF encoder is not available."));
     }
     CodecContextPtr encoder(avcodec_alloc_context3(gif));
     if (!encoder) {
@@ -416,7 +419,8 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         }
     });
     if (!palette) {
-        throw mediaError(QStringLiteral("The part to keep holds no picture of the recording."));
+        throw mediaError(QCoreApplication::translate(
+            "GifExport", "The part to keep holds no picture of the recording."));
     }
     FramePtr colours = palette->finish();
     PaletteMapping mapping(*palette, colours.get(), settings.dither);

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <sched.h>
 #include <string>
@@ -26,11 +27,14 @@ CodecContextPtr openH264Encoder(int width, int height, const VideoSettings& sett
                                 const FFmpegWriterOptions& options, int threads, int level) {
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
     if (!x264) {
-        throw mediaError(QStringLiteral("The H.264 encoder is not available."));
+        throw mediaError(
+            QCoreApplication::translate("H264Encoder", "The H.264 encoder is not available."));
     }
     CodecContextPtr c(avcodec_alloc_context3(x264));
     if (!c) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("H264Encoder", "Could not open the video encoder"),
+            AVERROR(ENOMEM));
     }
     c->width = width;
     c->height = height;
@@ -62,7 +66,8 @@ CodecContextPtr openH264Encoder(int width, int height, const VideoSettings& sett
     }
     const int ret = avcodec_open2(c.get(), x264, opts.address());
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), ret);
+        throw mediaError(
+            QCoreApplication::translate("H264Encoder", "Could not open the video encoder"), ret);
     }
     return c;
 }

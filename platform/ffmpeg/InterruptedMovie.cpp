@@ -6,6 +6,7 @@
 #include "MovieInput.h"
 #include "base/PlainFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -20,14 +21,17 @@ namespace {
 constexpr int aacPriming = 1024;
 
 Error readError(const QString& path, const QString& reason) {
-    return Error(QStringLiteral("Quillet"), 1,
-                 QStringLiteral("Could not read the movie “%1”: %2.").arg(path, reason));
+    return Error(
+        QStringLiteral("Quillet"), 1,
+        QCoreApplication::translate("InterruptedMovie", "Could not read the movie “%1”: %2.")
+            .arg(path, reason));
 }
 
 } // namespace
 
 bool isInterruptedMovie(const QString& path) {
-    const FileDescriptor fd = PlainFile::openForReading(path, QStringLiteral("the movie"));
+    const FileDescriptor fd = PlainFile::openForReading(
+        path, QCoreApplication::translate("InterruptedMovie", "the movie"));
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         throw readError(QDir::toNativeSeparators(path), file.errorString());
@@ -66,7 +70,9 @@ void completeInterruptedMovie(const QString& path) {
     MovieInput in(path);
     int ret = avformat_find_stream_info(in.get(), nullptr);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the recording file"), ret);
+        throw mediaError(
+            QCoreApplication::translate("InterruptedMovie", "Could not read the recording file"),
+            ret);
     }
     // Packets per stream, to keep only the tracks that hold any and to size
     // the index. A stream that turns up only while the packets are read is
@@ -74,7 +80,9 @@ void completeInterruptedMovie(const QString& path) {
     std::vector<int64_t> packets(in->nb_streams, 0);
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
-        throw mediaError(QStringLiteral("Could not read the recording file"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("InterruptedMovie", "Could not read the recording file"),
+            AVERROR(ENOMEM));
     }
     while (av_read_frame(in.get(), packet.get()) >= 0) {
         const int index = packet->stream_index;
@@ -109,7 +117,8 @@ void completeInterruptedMovie(const QString& path) {
     }
     if (!video) {
         throw Error(QStringLiteral("Quillet"), 1,
-                    QStringLiteral("The recording did not contain any video frames."));
+                    QCoreApplication::translate("InterruptedMovie",
+                                                "The recording did not contain any video frames."));
     }
     in.reset();
     finalizeMovie(path, path, plan);

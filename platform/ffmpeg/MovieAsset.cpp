@@ -4,6 +4,7 @@
 #include "FFmpegHandles.h"
 #include "MovieInput.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace quillet::ffmpeg {
 namespace {
 
 Error readError(int ret) {
-    return mediaError(QStringLiteral("Could not read the movie"), ret);
+    return mediaError(QCoreApplication::translate("MovieAsset", "Could not read the movie"), ret);
 }
 
 MediaTime timeOf(int64_t ticks, AVRational base) {

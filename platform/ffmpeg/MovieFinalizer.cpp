@@ -6,6 +6,7 @@
 #include "MovieMuxer.h"
 #include "base/PlainFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -129,7 +130,9 @@ int closeOutput(AVFormatContext*, AVIOContext* pb) {
 }
 
 Error finishingError(int ret) {
-    return mediaError(QStringLiteral("Could not complete the recording file"), ret);
+    return mediaError(
+        QCoreApplication::translate("MovieFinalizer", "Could not complete the recording file"),
+        ret);
 }
 
 // One pass into the file open at `fd`, from its start; false when the

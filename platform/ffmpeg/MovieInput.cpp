@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "base/PlainFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -62,7 +63,8 @@ MovieInput::MovieInput(const QString& path)
     av_log_set_level(AV_LOG_QUIET);
     Source& s = *m_source;
     try {
-        s.fd = PlainFile::openForReading(path, QStringLiteral("the movie"));
+        s.fd =
+            PlainFile::openForReading(path, QCoreApplication::translate("MovieInput", "the movie"));
     } catch (const Error& e) {
         // The media framework's reading failures, as every other one here.
         throw mediaError(e.description());
@@ -79,8 +81,9 @@ MovieInput::MovieInput(const QString& path)
     }
     AVFormatContext* raw = s.io ? avformat_alloc_context() : nullptr;
     if (!raw) {
-        throw mediaError(QStringLiteral("Could not read the movie “%1”").arg(shown),
-                         AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("MovieInput", "Could not read the movie “%1”").arg(shown),
+            AVERROR(ENOMEM));
     }
     raw->pb = s.io.get();
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -93,12 +96,15 @@ MovieInput::MovieInput(const QString& path)
     const int ret =
         avformat_open_input(&raw, QFile::encodeName(path).constData(), mov, options.address());
     if (ret == AVERROR_INVALIDDATA) {
-        throw Error(
-            QStringLiteral("FFmpeg"), ret,
-            QStringLiteral("Could not read the movie “%1”: it is not an MPEG-4 movie.").arg(shown));
+        throw Error(QStringLiteral("FFmpeg"), ret,
+                    QCoreApplication::translate(
+                        "MovieInput", "Could not read the movie “%1”: it is not an MPEG-4 movie.")
+                        .arg(shown));
     }
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie “%1”").arg(shown), ret);
+        throw mediaError(
+            QCoreApplication::translate("MovieInput", "Could not read the movie “%1”").arg(shown),
+            ret);
     }
     s.format.reset(raw);
 }

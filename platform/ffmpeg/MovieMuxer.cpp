@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "base/LastRelease.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -54,7 +55,9 @@ void MovieMuxer::create() {
     // user, as the working folder it is made in.
     m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
-        throw mediaError(QStringLiteral("Could not create the recording file"), AVERROR(errno));
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not create the recording file"),
+            AVERROR(errno));
     }
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
     if (buffer) {
@@ -69,7 +72,8 @@ void MovieMuxer::create() {
                    : AVERROR(ENOMEM);
     if (ret < 0 || !format) {
         closeFile();
-        throw mediaError(QStringLiteral("Could not create the recording file"), ret);
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not create the recording file"), ret);
     }
     m_format.reset(format);
     m_format->pb = m_io.get();
@@ -86,7 +90,8 @@ int MovieMuxer::addStream(const AVCodecContext* codec, AVRational timeBase, cons
     int ret =
         parameters ? avcodec_parameters_from_context(parameters.get(), codec) : AVERROR(ENOMEM);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not add a recording track"), ret);
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not add a recording track"), ret);
     }
     return addStream(parameters.get(), codec->framerate, timeBase, title);
 }
@@ -95,11 +100,14 @@ int MovieMuxer::addStream(const AVCodecParameters* parameters, AVRational frameR
                           AVRational timeBase, const QString& title) {
     AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
     if (!stream) {
-        throw mediaError(QStringLiteral("Could not add a recording track"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not add a recording track"),
+            AVERROR(ENOMEM));
     }
     int ret = avcodec_parameters_copy(stream->codecpar, parameters);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not add a recording track"), ret);
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not add a recording track"), ret);
     }
     // The container chooses its own tag for the codec.
     stream->codecpar->codec_tag = 0;
@@ -117,11 +125,14 @@ int MovieMuxer::addStream(const AVCodecParameters* parameters, AVRational frameR
 int MovieMuxer::addStream(const AVStream* source) {
     AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
     if (!stream) {
-        throw mediaError(QStringLiteral("Could not add a recording track"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not add a recording track"),
+            AVERROR(ENOMEM));
     }
     int ret = avcodec_parameters_copy(stream->codecpar, source->codecpar);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not add a recording track"), ret);
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not add a recording track"), ret);
     }
     stream->codecpar->codec_tag = 0;
     if (stream->codecpar->codec_id == AV_CODEC_ID_AAC && stream->codecpar->frame_size == 0) {
@@ -154,7 +165,8 @@ void MovieMuxer::start() {
     }
     int ret = avformat_write_header(m_format.get(), options.address());
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not start the recording file"), ret);
+        throw mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not start the recording file"), ret);
     }
     avio_flush(m_format->pb);
     // The file itself must survive a power cut, not only its contents.
@@ -210,7 +222,9 @@ bool MovieMuxer::write(int stream, AVPacket* packet, AVRational timeBase) {
         ret = m_format->pb->error;
     }
     if (ret < 0) {
-        failLocked(mediaError(QStringLiteral("Could not write to the recording file"), ret));
+        failLocked(mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not write to the recording file"),
+            ret));
         return false;
     }
     ++track.packets;
@@ -238,7 +252,9 @@ void MovieMuxer::cutFragmentLocked() {
         m_wholeSize = avio_tell(m_format->pb);
     }
     if (ret < 0) {
-        failLocked(mediaError(QStringLiteral("Could not write to the recording file"), ret));
+        failLocked(mediaError(
+            QCoreApplication::translate("MovieMuxer", "Could not write to the recording file"),
+            ret));
     }
 }
 
@@ -261,8 +277,9 @@ void MovieMuxer::runFragmentClock() {
         if (fd >= 0 && m_unsynced.exchange(0) > 0 && ::fdatasync(fd) != 0) {
             const int reason = errno;
             std::lock_guard lock(m_mutex);
-            failLocked(mediaError(QStringLiteral("Could not write to the recording file"),
-                                  AVERROR(reason)));
+            failLocked(mediaError(
+                QCoreApplication::translate("MovieMuxer", "Could not write to the recording file"),
+                AVERROR(reason)));
         }
     }
 }
@@ -299,7 +316,9 @@ void MovieMuxer::finish() {
             ret = AVERROR(errno);
         }
         if (ret < 0) {
-            failLocked(mediaError(QStringLiteral("Could not complete the recording file"), ret));
+            failLocked(mediaError(
+                QCoreApplication::translate("MovieMuxer", "Could not complete the recording file"),
+                ret));
             closeFile();
             throw *m_error;
         }

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 extern "C" {
@@ -17,7 +18,7 @@ constexpr int kRate = 48000;
 constexpr AVRational kSampleBase{1, kRate};
 
 Error failed(int ret) {
-    return mediaError(QStringLiteral("Could not encode the sound"), ret);
+    return mediaError(QCoreApplication::translate("OpusTrack", "Could not encode the sound"), ret);
 }
 
 } // namespace
@@ -44,11 +45,12 @@ OpusTrack::OpusTrack(const QString& path, int track, MediaTime start, MediaTime 
     , m_track(track) {
     int ret = avformat_find_stream_info(m_input.get(), nullptr);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie"), ret);
+        throw mediaError(QCoreApplication::translate("OpusTrack", "Could not read the movie"), ret);
     }
     if (track < 0 || track >= int(m_input->nb_streams) ||
         m_input->streams[track]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
-        throw mediaError(QStringLiteral("The movie has no such sound track."));
+        throw mediaError(
+            QCoreApplication::translate("OpusTrack", "The movie has no such sound track."));
     }
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
         m_input->streams[i]->discard = int(i) == track ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -61,7 +63,8 @@ OpusTrack::OpusTrack(const QString& path, int track, MediaTime start, MediaTime 
     const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
     const AVCodec* opus = avcodec_find_encoder_by_name("libopus");
     if (!decoder || !opus) {
-        throw mediaError(QStringLiteral("The Opus encoder is not available."));
+        throw mediaError(
+            QCoreApplication::translate("OpusTrack", "The Opus encoder is not available."));
     }
     m_decoder.reset(avcodec_alloc_context3(decoder));
     m_encoder.reset(avcodec_alloc_context3(opus));
@@ -77,7 +80,8 @@ OpusTrack::OpusTrack(const QString& path, int track, MediaTime start, MediaTime 
         ret = avcodec_open2(m_decoder.get(), decoder, nullptr);
     }
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not decode the sound"), ret);
+        throw mediaError(QCoreApplication::translate("OpusTrack", "Could not decode the sound"),
+                         ret);
     }
     m_encoder->sample_rate = kRate;
     m_encoder->sample_fmt = AV_SAMPLE_FMT_FLT;
@@ -127,7 +131,8 @@ bool OpusTrack::decodeMore() {
             return false;
         }
         if (ret != AVERROR(EAGAIN)) {
-            throw mediaError(QStringLiteral("Could not decode the sound"), ret);
+            throw mediaError(QCoreApplication::translate("OpusTrack", "Could not decode the sound"),
+                             ret);
         }
         ret = av_read_frame(m_input.get(), m_packet.get());
         if (ret == AVERROR_EOF) {
@@ -136,13 +141,15 @@ bool OpusTrack::decodeMore() {
             continue;
         }
         if (ret < 0) {
-            throw mediaError(QStringLiteral("Could not read the movie"), ret);
+            throw mediaError(QCoreApplication::translate("OpusTrack", "Could not read the movie"),
+                             ret);
         }
         if (m_packet->stream_index == m_track) {
             ret = avcodec_send_packet(m_decoder.get(), m_packet.get());
             if (ret < 0 && ret != AVERROR_INVALIDDATA) {
                 av_packet_unref(m_packet.get());
-                throw mediaError(QStringLiteral("Could not decode the sound"), ret);
+                throw mediaError(
+                    QCoreApplication::translate("OpusTrack", "Could not decode the sound"), ret);
             }
         }
         av_packet_unref(m_packet.get());

@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "MovieMuxer.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cmath>
 
@@ -31,7 +32,8 @@ void SoundCopier::addStreams(MovieMuxer& muxer) {
         if (known == streams.end()) {
             const AVStream* source = sourceStream(use);
             if (!source) {
-                throw mediaError(QStringLiteral("The movie has no such sound track."));
+                throw mediaError(QCoreApplication::translate("SoundCopier",
+                                                             "The movie has no such sound track."));
             }
             known = streams.emplace(use.track, muxer.addStream(source)).first;
         }
@@ -71,7 +73,9 @@ void SoundCopier::copy(std::optional<MediaTime> until) {
                 }
                 file.pending = makePacket();
                 if (!file.pending) {
-                    throw mediaError(QStringLiteral("Could not copy the sound"), AVERROR(ENOMEM));
+                    throw mediaError(
+                        QCoreApplication::translate("SoundCopier", "Could not copy the sound"),
+                        AVERROR(ENOMEM));
                 }
                 int ret = av_read_frame(file.format.get(), file.pending.get());
                 if (ret == AVERROR_EOF) {
@@ -80,7 +84,9 @@ void SoundCopier::copy(std::optional<MediaTime> until) {
                     break;
                 }
                 if (ret < 0) {
-                    throw mediaError(QStringLiteral("Could not read the movie"), ret);
+                    throw mediaError(
+                        QCoreApplication::translate("SoundCopier", "Could not read the movie"),
+                        ret);
                 }
             }
             AVPacket* packet = file.pending.get();
@@ -109,7 +115,8 @@ size_t SoundCopier::fileFor(const QString& path) {
     File file{path, MovieInput(path)};
     const int ret = avformat_find_stream_info(file.format.get(), nullptr);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie"), ret);
+        throw mediaError(QCoreApplication::translate("SoundCopier", "Could not read the movie"),
+                         ret);
     }
     file.streams = static_cast<int>(file.format->nb_streams);
     m_files.push_back(std::move(file));
@@ -150,7 +157,8 @@ void SoundCopier::place(File& file, const AVPacket& packet, const AVStream* from
         }
         PacketPtr copy(av_packet_clone(&packet));
         if (!copy) {
-            throw mediaError(QStringLiteral("Could not copy the sound"), AVERROR(ENOMEM));
+            throw mediaError(QCoreApplication::translate("SoundCopier", "Could not copy the sound"),
+                             AVERROR(ENOMEM));
         }
         const MediaTime shift = use.segment.target.start - range.start;
         const int64_t ticks = av_rescale_q(shift.value(), AVRational{1, shift.timescale()}, base);
@@ -162,8 +170,8 @@ void SoundCopier::place(File& file, const AVPacket& packet, const AVStream* from
         }
         copy->pos = -1;
         if (!m_muxer->write(use.stream, copy.get(), base)) {
-            throw m_muxer->error().value_or(
-                mediaError(QStringLiteral("Could not write to the recording file")));
+            throw m_muxer->error().value_or(mediaError(QCoreApplication::translate(
+                "SoundCopier", "Could not write to the recording file")));
         }
     }
 }

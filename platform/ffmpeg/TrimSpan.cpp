@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace quillet::ffmpeg {
@@ -37,7 +38,8 @@ TrimSpan trimSpan(const std::vector<IndexedPicture>& pictures, AVRational timeBa
     span.first = shownAtStart == 0 ? 0 : shownAtStart - 1;
     span.last = from(span.end);
     if (pictures.empty() || span.end <= span.start || span.last <= span.first) {
-        throw mediaError(QStringLiteral("The part to keep holds no picture of the recording."));
+        throw mediaError(QCoreApplication::translate(
+            "TrimSpan", "The part to keep holds no picture of the recording."));
     }
     span.nextKey = span.last;
     for (size_t i = span.first + 1; i < span.last; ++i) {

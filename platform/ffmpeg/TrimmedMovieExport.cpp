@@ -9,6 +9,7 @@
 #include "capture/StreamMovieWriter.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -23,7 +24,7 @@ constexpr double kSoundAhead = 1.0;
 
 Error cancelled() {
     return Error(QStringLiteral("FFmpeg"), AVERROR(ECANCELED),
-                 QStringLiteral("The export was cancelled."));
+                 QCoreApplication::translate("TrimmedMovieExport", "The export was cancelled."));
 }
 
 // The H.264 sequence and picture parameter sets of a stream's header.
@@ -118,7 +119,9 @@ PacketPtr lengthPrefixed(const AVPacket& packet, int lengthSize) {
     PacketPtr copy = makePacket();
     if (!copy || av_new_packet(copy.get(), int(out.size())) < 0 ||
         av_packet_copy_props(copy.get(), &packet) < 0) {
-        throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("TrimmedMovieExport", "Could not write the movie"),
+            AVERROR(ENOMEM));
     }
     std::copy(out.begin(), out.end(), copy->data);
     return copy;
@@ -257,7 +260,8 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         copier.copy(
             MediaTime::fromSeconds(double(packet->pts) * av_q2d(from) + kSoundAhead, 90000));
         if (!muxer.write(video, packet, from)) {
-            throw muxer.error().value_or(mediaError(QStringLiteral("Could not write the movie")));
+            throw muxer.error().value_or(mediaError(
+                QCoreApplication::translate("TrimmedMovieExport", "Could not write the movie")));
         }
     };
 
@@ -268,7 +272,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         PacketPtr packet = makePacket();
         FramePtr picture = makeFrame();
         if (!packet || !picture) {
-            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
+            throw mediaError(
+                QCoreApplication::translate("TrimmedMovieExport", "Could not write the movie"),
+                AVERROR(ENOMEM));
         }
         auto drain = [&] {
             for (;;) {
@@ -277,7 +283,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
                     return;
                 }
                 if (ret < 0) {
-                    throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+                    throw mediaError(QCoreApplication::translate("TrimmedMovieExport",
+                                                                 "Could not encode the movie"),
+                                     ret);
                 }
                 auto known = durations.find(packet->pts);
                 packet->duration = known != durations.end() ? known->second : 0;
@@ -314,7 +322,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
             const int ret = avcodec_send_frame(encoder.get(), picture.get());
             av_frame_unref(picture.get());
             if (ret < 0) {
-                throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+                throw mediaError(
+                    QCoreApplication::translate("TrimmedMovieExport", "Could not encode the movie"),
+                    ret);
             }
             drain();
             ++next;
@@ -329,23 +339,28 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         MovieInput input(source);
         int ret = avformat_find_stream_info(input.get(), nullptr);
         if (ret < 0) {
-            throw mediaError(QStringLiteral("Could not read the movie"), ret);
+            throw mediaError(
+                QCoreApplication::translate("TrimmedMovieExport", "Could not read the movie"), ret);
         }
         const int index = decoder.streamIndex();
         const int streams = int(input->nb_streams);
         if (index >= streams) {
-            throw mediaError(QStringLiteral("Could not read the movie"));
+            throw mediaError(
+                QCoreApplication::translate("TrimmedMovieExport", "Could not read the movie"));
         }
         for (int i = 0; i < streams; ++i) {
             input->streams[i]->discard = i == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         }
         ret = av_seek_frame(input.get(), index, pictures[encodeUntil].time, AVSEEK_FLAG_BACKWARD);
         if (ret < 0) {
-            throw mediaError(QStringLiteral("Could not read the movie"), ret);
+            throw mediaError(
+                QCoreApplication::translate("TrimmedMovieExport", "Could not read the movie"), ret);
         }
         PacketPtr packet = makePacket();
         if (!packet) {
-            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
+            throw mediaError(
+                QCoreApplication::translate("TrimmedMovieExport", "Could not write the movie"),
+                AVERROR(ENOMEM));
         }
         size_t at = encodeUntil;
         while (at < span.last) {
@@ -357,7 +372,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
                 break;
             }
             if (ret < 0) {
-                throw mediaError(QStringLiteral("Could not read the movie"), ret);
+                throw mediaError(
+                    QCoreApplication::translate("TrimmedMovieExport", "Could not read the movie"),
+                    ret);
             }
             if (packet->stream_index != index || packet->pts == AV_NOPTS_VALUE ||
                 packet->pts < pictures[encodeUntil].time) {

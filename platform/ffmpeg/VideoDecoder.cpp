@@ -3,6 +3,7 @@
 #include "FFmpegError.h"
 #include "H264Encoder.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace quillet::ffmpeg {
@@ -11,12 +12,13 @@ VideoDecoder::VideoDecoder(const QString& path, int threads)
     : m_input(path) {
     int ret = avformat_find_stream_info(m_input.get(), nullptr);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie"), ret);
+        throw mediaError(QCoreApplication::translate("VideoDecoder", "Could not read the movie"),
+                         ret);
     }
     const AVCodec* codec = nullptr;
     m_stream = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (m_stream < 0 || !codec) {
-        throw mediaError(QStringLiteral("The movie has no picture."));
+        throw mediaError(QCoreApplication::translate("VideoDecoder", "The movie has no picture."));
     }
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
         m_input->streams[i]->discard = int(i) == m_stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -25,18 +27,21 @@ VideoDecoder::VideoDecoder(const QString& path, int threads)
     m_decoder.reset(avcodec_alloc_context3(codec));
     m_packet = makePacket();
     if (!m_decoder || !m_packet) {
-        throw mediaError(QStringLiteral("Could not read the movie"), AVERROR(ENOMEM));
+        throw mediaError(QCoreApplication::translate("VideoDecoder", "Could not read the movie"),
+                         AVERROR(ENOMEM));
     }
     ret = avcodec_parameters_to_context(m_decoder.get(), st->codecpar);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie"), ret);
+        throw mediaError(QCoreApplication::translate("VideoDecoder", "Could not read the movie"),
+                         ret);
     }
     m_decoder->pkt_timebase = st->time_base;
     m_decoder->thread_count = threads > 0 ? threads : std::min(usableCores(), 16);
     m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     ret = avcodec_open2(m_decoder.get(), codec, nullptr);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not decode the movie"), ret);
+        throw mediaError(QCoreApplication::translate("VideoDecoder", "Could not decode the movie"),
+                         ret);
     }
     const int entries = avformat_index_get_entries_count(st);
     m_pictures.reserve(size_t(std::max(entries, 0)));
@@ -50,7 +55,7 @@ VideoDecoder::VideoDecoder(const QString& path, int threads)
         m_pictures.begin(), m_pictures.end(),
         [](const IndexedPicture& a, const IndexedPicture& b) { return a.time < b.time; });
     if (m_pictures.empty()) {
-        throw mediaError(QStringLiteral("The movie has no picture."));
+        throw mediaError(QCoreApplication::translate("VideoDecoder", "The movie has no picture."));
     }
 }
 
@@ -61,7 +66,8 @@ bool VideoDecoder::reorders() const {
 void VideoDecoder::seek(int64_t time) {
     const int ret = av_seek_frame(m_input.get(), m_stream, time, AVSEEK_FLAG_BACKWARD);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie"), ret);
+        throw mediaError(QCoreApplication::translate("VideoDecoder", "Could not read the movie"),
+                         ret);
     }
     avcodec_flush_buffers(m_decoder.get());
     m_drained = false;
@@ -77,7 +83,8 @@ bool VideoDecoder::next(AVFrame* picture) {
             return false;
         }
         if (ret != AVERROR(EAGAIN)) {
-            throw mediaError(QStringLiteral("Could not decode the movie"), ret);
+            throw mediaError(
+                QCoreApplication::translate("VideoDecoder", "Could not decode the movie"), ret);
         }
         if (m_drained) {
             return false;
@@ -89,14 +96,16 @@ bool VideoDecoder::next(AVFrame* picture) {
             continue;
         }
         if (ret < 0) {
-            throw mediaError(QStringLiteral("Could not read the movie"), ret);
+            throw mediaError(
+                QCoreApplication::translate("VideoDecoder", "Could not read the movie"), ret);
         }
         // Only the track opened: a demuxer may add streams as it reads.
         if (m_packet->stream_index == m_stream) {
             ret = avcodec_send_packet(m_decoder.get(), m_packet.get());
             if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
                 av_packet_unref(m_packet.get());
-                throw mediaError(QStringLiteral("Could not decode the movie"), ret);
+                throw mediaError(
+                    QCoreApplication::translate("VideoDecoder", "Could not decode the movie"), ret);
             }
         }
         av_packet_unref(m_packet.get());

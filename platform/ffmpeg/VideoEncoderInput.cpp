@@ -4,6 +4,7 @@
 #include "FFmpegError.h"
 #include "H264Encoder.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <libyuv/scale_argb.h>
 #include <string>
@@ -96,14 +97,18 @@ void VideoEncoderInput::open() {
     m_parameterSets = m_encoder->parameterSets();
     m_frame = makeFrame();
     if (!m_frame) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("VideoEncoderInput", "Could not open the video encoder"),
+            AVERROR(ENOMEM));
     }
     m_frame->format = AV_PIX_FMT_YUV420P;
     m_frame->width = m_width;
     m_frame->height = m_height;
     int ret = av_frame_get_buffer(m_frame.get(), 0);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), ret);
+        throw mediaError(
+            QCoreApplication::translate("VideoEncoderInput", "Could not open the video encoder"),
+            ret);
     }
     const size_t macroblocks = static_cast<size_t>(m_encoder->macroblockColumns()) *
                                static_cast<size_t>(m_encoder->macroblockRows());
@@ -116,10 +121,12 @@ void VideoEncoderInput::open() {
 
 QString VideoEncoderInput::problemWith(const SampleBuffer& sample) const {
     if (!sample.pixels || sample.pixels->width() <= 0 || sample.pixels->height() <= 0) {
-        return QStringLiteral("A screen frame arrived without its picture.");
+        return QCoreApplication::translate("VideoEncoderInput",
+                                           "A screen frame arrived without its picture.");
     }
     if (!sample.presentationTime.isValid()) {
-        return QStringLiteral("A screen frame arrived without a time.");
+        return QCoreApplication::translate("VideoEncoderInput",
+                                           "A screen frame arrived without a time.");
     }
     return {};
 }
@@ -317,7 +324,8 @@ bool VideoEncoderInput::ensureEncoder() {
             encoder = std::make_unique<X264Encoder>(encoderSettings(true));
         }
         if (encoder->parameterSets() != m_parameterSets) {
-            throw mediaError(QStringLiteral("The video encoder changed its stream parameters."));
+            throw mediaError(QCoreApplication::translate(
+                "VideoEncoderInput", "The video encoder changed its stream parameters."));
         }
         encoder->setSpeed(m_speed.speed());
         m_encoder = std::move(encoder);
@@ -352,8 +360,9 @@ bool VideoEncoderInput::sendFrame(int64_t pts, float quantiserOffset, bool copy,
     m_lastPts = pts;
     m_pending.push_back({std::chrono::steady_clock::now(), copy});
     if (!m_encoder->encode(std::move(picture), [this](AVPacket& p) { writePacket(p); })) {
-        m_shared->fail(
-            mediaError(QStringLiteral("Could not encode a screen frame"), AVERROR_EXTERNAL));
+        m_shared->fail(mediaError(
+            QCoreApplication::translate("VideoEncoderInput", "Could not encode a screen frame"),
+            AVERROR_EXTERNAL));
         return false;
     }
     m_shared->clock().observe(static_cast<double>(pts) / kTimeBase.den);
@@ -417,8 +426,9 @@ void VideoEncoderInput::drainEncoder(bool thenQuick) {
         return;
     }
     if (!m_encoder->flush([this](AVPacket& p) { writePacket(p); })) {
-        m_shared->fail(
-            mediaError(QStringLiteral("Could not encode a screen frame"), AVERROR_EXTERNAL));
+        m_shared->fail(mediaError(
+            QCoreApplication::translate("VideoEncoderInput", "Could not encode a screen frame"),
+            AVERROR_EXTERNAL));
     }
     m_pending.clear();
     // An emptied encoder takes no more frames; the next frame opens a new one.

@@ -5,6 +5,7 @@
 #include "FrameToBgra.h"
 #include "MovieInput.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <pthread.h>
@@ -18,7 +19,8 @@ constexpr size_t kAheadBytes = 40u << 20;
 constexpr size_t kPassedFrames = 4;
 
 Error readError(int ret) {
-    return mediaError(QStringLiteral("Could not read the movie"), ret);
+    return mediaError(QCoreApplication::translate("VideoFrameReader", "Could not read the movie"),
+                      ret);
 }
 
 struct Source {
@@ -35,7 +37,8 @@ Source openSource(const QString& path, int track, QSize cover) {
     }
     if (track < 0 || track >= static_cast<int>(source.format->nb_streams) ||
         source.format->streams[track]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
-        throw mediaError(QStringLiteral("The movie has no such video track."));
+        throw mediaError(
+            QCoreApplication::translate("VideoFrameReader", "The movie has no such video track."));
     }
     for (unsigned i = 0; i < source.format->nb_streams; ++i) {
         // The demuxer then skips the other tracks' data.
@@ -46,7 +49,8 @@ Source openSource(const QString& path, int track, QSize cover) {
     source.timeBase = stream->time_base;
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder) {
-        throw mediaError(QStringLiteral("The movie's video cannot be decoded here."));
+        throw mediaError(QCoreApplication::translate("VideoFrameReader",
+                                                     "The movie's video cannot be decoded here."));
     }
     source.codec.reset(avcodec_alloc_context3(decoder));
     if (!source.codec) {

@@ -8,6 +8,7 @@
 #include "VideoDecoder.h"
 #include "capture/StreamMovieWriter.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -22,7 +23,7 @@ constexpr double kSoundAhead = 1.0;
 
 Error cancelled() {
     return Error(QStringLiteral("FFmpeg"), AVERROR(ECANCELED),
-                 QStringLiteral("The export was cancelled."));
+                 QCoreApplication::translate("WebmExport", "The export was cancelled."));
 }
 
 // log2 of the tile columns libvpx allows for the width (tiles are at least
@@ -63,11 +64,14 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
 
     const AVCodec* vp9 = avcodec_find_encoder_by_name("libvpx-vp9");
     if (!vp9) {
-        throw mediaError(QStringLiteral("The VP9 encoder is not available."));
+        throw mediaError(
+            QCoreApplication::translate("WebmExport", "The VP9 encoder is not available."));
     }
     CodecContextPtr encoder(avcodec_alloc_context3(vp9));
     if (!encoder) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("WebmExport", "Could not open the video encoder"),
+            AVERROR(ENOMEM));
     }
     encoder->width = width;
     encoder->height = height;
@@ -92,7 +96,8 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
     options.set("frame-parallel", "0");
     int ret = avcodec_open2(encoder.get(), vp9, options.address());
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not open the video encoder"), ret);
+        throw mediaError(
+            QCoreApplication::translate("WebmExport", "Could not open the video encoder"), ret);
     }
 
     const MediaTime start(span.start * base.num, base.den);
@@ -122,7 +127,8 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
     PacketPtr packet = makePacket();
     FramePtr picture = makeFrame();
     if (!packet || !picture) {
-        throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
+        throw mediaError(QCoreApplication::translate("WebmExport", "Could not write the movie"),
+                         AVERROR(ENOMEM));
     }
     const int64_t endMs = av_rescale_q(span.length(), base, kMilliseconds);
     auto drain = [&] {
@@ -132,14 +138,15 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
                 return;
             }
             if (ret < 0) {
-                throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+                throw mediaError(
+                    QCoreApplication::translate("WebmExport", "Could not encode the movie"), ret);
             }
             if (sound) {
                 sound->writeUntil(double(packet->pts) / 1000 + kSoundAhead);
             }
             if (!muxer.write(video, packet.get(), kMilliseconds)) {
-                throw muxer.error().value_or(
-                    mediaError(QStringLiteral("Could not write the movie")));
+                throw muxer.error().value_or(mediaError(
+                    QCoreApplication::translate("WebmExport", "Could not write the movie")));
             }
             av_packet_unref(packet.get());
         }
@@ -171,7 +178,8 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
         ret = avcodec_send_frame(encoder.get(), picture.get());
         av_frame_unref(picture.get());
         if (ret < 0) {
-            throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+            throw mediaError(
+                QCoreApplication::translate("WebmExport", "Could not encode the movie"), ret);
         }
         drain();
         ++next;

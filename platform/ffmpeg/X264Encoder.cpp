@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,9 @@ namespace quillet::ffmpeg {
 namespace {
 
 Error encoderError() {
-    return mediaError(QStringLiteral("Could not open the video encoder"), AVERROR_EXTERNAL);
+    return mediaError(
+        QCoreApplication::translate("X264Encoder", "Could not open the video encoder"),
+        AVERROR_EXTERNAL);
 }
 
 } // namespace
@@ -147,7 +150,9 @@ X264Encoder::~X264Encoder() = default;
 CodecParametersPtr X264Encoder::describe() const {
     CodecParametersPtr p(avcodec_parameters_alloc());
     if (!p) {
-        throw mediaError(QStringLiteral("Could not add a recording track"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("X264Encoder", "Could not add a recording track"),
+            AVERROR(ENOMEM));
     }
     p->codec_type = AVMEDIA_TYPE_VIDEO;
     p->codec_id = AV_CODEC_ID_H264;
@@ -169,7 +174,9 @@ CodecParametersPtr X264Encoder::describe() const {
     p->extradata =
         static_cast<uint8_t*>(av_mallocz(m_parameterSets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!p->extradata) {
-        throw mediaError(QStringLiteral("Could not add a recording track"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("X264Encoder", "Could not add a recording track"),
+            AVERROR(ENOMEM));
     }
     std::memcpy(p->extradata, m_parameterSets.data(), m_parameterSets.size());
     p->extradata_size = static_cast<int>(m_parameterSets.size());

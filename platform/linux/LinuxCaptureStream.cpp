@@ -3,6 +3,7 @@
 #include "base/Awaitables.h"
 #include "platform/pulse/PulseAudioCapture.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -40,8 +41,8 @@ public:
         std::lock_guard lock(m_outputsMutex);
         for (const Entry& e : m_outputs) {
             if (e.output == output && e.type == type) {
-                throw streamError(
-                    QStringLiteral("The output was already added for that kind of sample."));
+                throw streamError(QCoreApplication::translate(
+                    "LinuxCaptureStream", "The output was already added for that kind of sample."));
             }
         }
         m_outputs.push_back({std::move(output), type, &queue});
@@ -148,10 +149,12 @@ public:
     void start() {
         std::lock_guard lock(m_control);
         if (m_state == State::running) {
-            throw streamError(QStringLiteral("The stream is already capturing."));
+            throw streamError(QCoreApplication::translate("LinuxCaptureStream",
+                                                          "The stream is already capturing."));
         }
         if (m_state == State::stopped) {
-            throw streamError(QStringLiteral("The stream has stopped and cannot start again."));
+            throw streamError(QCoreApplication::translate(
+                "LinuxCaptureStream", "The stream has stopped and cannot start again."));
         }
         std::weak_ptr<Delivery> weak = m_delivery;
         auto failed = [weak](const Error& error) {
@@ -188,7 +191,8 @@ public:
     void update(const StreamConfiguration& configuration) {
         std::lock_guard lock(m_control);
         if (m_state == State::stopped) {
-            throw streamError(QStringLiteral("The stream has stopped."));
+            throw streamError(
+                QCoreApplication::translate("LinuxCaptureStream", "The stream has stopped."));
         }
         if (m_state == State::running) {
             // Either may refuse. One input changes at a time, so whichever
@@ -224,18 +228,26 @@ private:
 
 void LinuxCaptureStream::validate(const StreamConfiguration& c) {
     if (c.width <= 0 || c.height <= 0 || c.width > 16384 || c.height > 16384) {
-        throw streamError(QStringLiteral("The stream cannot deliver frames of %1 × %2 pixels.")
-                              .arg(c.width)
-                              .arg(c.height));
+        throw streamError(
+            QCoreApplication::translate("LinuxCaptureStream",
+                                        "The stream cannot deliver frames of %1 × %2 pixels.")
+                .arg(c.width)
+                .arg(c.height));
     }
     if (!c.minimumFrameInterval.isValid() || c.minimumFrameInterval.value() <= 0) {
-        throw streamError(QStringLiteral("The stream needs a frame interval above zero."));
+        throw streamError(QCoreApplication::translate(
+            "LinuxCaptureStream", "The stream needs a frame interval above zero."));
     }
     if (c.sampleRate < 8000 || c.sampleRate > 192000 || c.channelCount < 1 || c.channelCount > 8) {
-        throw streamError(
-            QStringLiteral("The stream cannot record sound at %1 Hz with %2 channels.")
-                .arg(c.sampleRate)
-                .arg(c.channelCount));
+        throw streamError((c.channelCount == 1
+                               ? QCoreApplication::translate(
+                                     "LinuxCaptureStream",
+                                     "The stream cannot record sound at %1 Hz with 1 channel.")
+                               : QCoreApplication::translate(
+                                     "LinuxCaptureStream",
+                                     "The stream cannot record sound at %1 Hz with %n channels.",
+                                     nullptr, c.channelCount))
+                              .arg(c.sampleRate));
     }
 }
 
@@ -244,7 +256,8 @@ LinuxCaptureStream::LinuxCaptureStream(std::unique_ptr<ScreenSource> screen,
                                        StreamDelegate* delegate) {
     validate(configuration);
     if (!screen) {
-        throw streamError(QStringLiteral("The stream has no screen to capture."));
+        throw streamError(QCoreApplication::translate("LinuxCaptureStream",
+                                                      "The stream has no screen to capture."));
     }
     m_delivery = Delivery::make(this, delegate);
     m_engine = std::make_shared<Engine>(std::move(screen), configuration, m_delivery);
@@ -258,7 +271,8 @@ LinuxCaptureStream::~LinuxCaptureStream() {
 void LinuxCaptureStream::addStreamOutput(std::shared_ptr<StreamOutput> output,
                                          StreamOutputType type, SerialQueue& queue) {
     if (!output) {
-        throw streamError(QStringLiteral("A stream output is missing."));
+        throw streamError(
+            QCoreApplication::translate("LinuxCaptureStream", "A stream output is missing."));
     }
     m_delivery->add(std::move(output), type, queue);
 }

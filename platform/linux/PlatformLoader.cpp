@@ -4,6 +4,7 @@
 #include "WaylandPlatform.h"
 #include "X11Platform.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace quillet {
@@ -27,13 +28,15 @@ PlatformChoice choosePlatform(const PlatformEnvironment& e) {
         return {Kind::wayland, {}};
     }
     if (e.forced == QLatin1String("none")) {
-        return {
-            Kind::unavailable,
-            QStringLiteral("Recording is turned off for this session (QUILLET_PLATFORM=none).")};
+        return {Kind::unavailable,
+                QCoreApplication::translate(
+                    "PlatformLoader",
+                    "Recording is turned off for this session (QUILLET_PLATFORM=none).")};
     }
     if (!e.forced.isEmpty()) {
         return {Kind::unavailable,
-                QStringLiteral("QUILLET_PLATFORM is “%1”; it can be x11, wayland or none.")
+                QCoreApplication::translate(
+                    "PlatformLoader", "QUILLET_PLATFORM is “%1”; it can be x11, wayland or none.")
                     .arg(e.forced)};
     }
     if (e.sessionType == QLatin1String("wayland") || e.waylandDisplay ||
@@ -44,8 +47,10 @@ PlatformChoice choosePlatform(const PlatformEnvironment& e) {
         return {Kind::x11, {}};
     }
     return {Kind::unavailable,
-            QStringLiteral("There is no desktop session to record: no X11 or Wayland display "
-                           "was found.")};
+            QCoreApplication::translate(
+                "PlatformLoader",
+                "There is no desktop session to record: no X11 or Wayland display "
+                "was found.")};
 }
 
 std::unique_ptr<DesktopPlatform> loadPlatform(const PlatformChoice& choice) {

@@ -3,6 +3,8 @@
 #include "LinuxCaptureStream.h"
 #include "platform/wayland/PipeWireScreenSource.h"
 
+#include <QCoreApplication>
+
 namespace quillet {
 
 WaylandCapturePlatform::WaylandCapturePlatform(QDBusConnection bus)
@@ -21,13 +23,17 @@ ContentFilter WaylandCapturePlatform::displayFilter(const CaptureDisplay& displa
 }
 
 QString WaylandCapturePlatform::drawingToolsUnavailableReason() {
-    return QStringLiteral("Drawing tools need an X11 session: on Wayland, Quillet cannot keep a "
-                          "drawing layer above other windows.");
+    return QCoreApplication::translate(
+        "WaylandCapturePlatform",
+        "Drawing tools need an X11 session: on Wayland, Quillet cannot keep a "
+        "drawing layer above other windows.");
 }
 
 QString WaylandCapturePlatform::windowRecordingLimit() {
-    return QStringLiteral("Wayland keeps the window's place private: the camera is placed as if "
-                          "the window filled the top left of the screen");
+    return QCoreApplication::translate(
+        "WaylandCapturePlatform",
+        "Wayland keeps the window's place private: the camera is placed as if "
+        "the window filled the top left of the screen");
 }
 
 std::unique_ptr<CaptureStream>

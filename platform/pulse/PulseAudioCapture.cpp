@@ -3,6 +3,8 @@
 #include "base/HostClock.h"
 #include "capture/StreamStop.h"
 
+#include <QCoreApplication>
+
 namespace quillet::pulse {
 
 struct PulseAudioCapture::Source {
@@ -59,9 +61,12 @@ std::unique_ptr<PulseAudioCapture::Source> PulseAudioCapture::open(StreamOutputT
             fail(streamStop(StreamStopCode::soundServerStopped));
             return;
         }
-        fail(pulseError(system
-                            ? QStringLiteral("The system audio recording stopped: %1.").arg(reason)
-                            : QStringLiteral("The microphone recording stopped: %1.").arg(reason)));
+        fail(pulseError(system ? QCoreApplication::translate(
+                                     "PulseAudioCapture", "The system audio recording stopped: %1.")
+                                     .arg(reason)
+                               : QCoreApplication::translate(
+                                     "PulseAudioCapture", "The microphone recording stopped: %1.")
+                                     .arg(reason)));
     };
     try {
         source->stream = std::make_unique<PulseRecordStream>(
@@ -69,12 +74,18 @@ std::unique_ptr<PulseAudioCapture::Source> PulseAudioCapture::open(StreamOutputT
             system ? "System audio" : "Microphone", deliver, failed);
     } catch (const Error& e) {
         if (system) {
-            throw pulseError(
-                QStringLiteral("Could not record the system audio: %1.").arg(e.description()));
+            throw pulseError(QCoreApplication::translate("PulseAudioCapture",
+                                                         "Could not record the system audio: %1.")
+                                 .arg(e.description()));
         }
-        throw pulseError(QStringLiteral("Could not record the microphone%1: %2.")
-                             .arg(name.isEmpty() ? QString() : QStringLiteral(" “%1”").arg(name),
-                                  e.description()));
+        if (name.isEmpty()) {
+            throw pulseError(QCoreApplication::translate("PulseAudioCapture",
+                                                         "Could not record the microphone: %1.")
+                                 .arg(e.description()));
+        }
+        throw pulseError(QCoreApplication::translate("PulseAudioCapture",
+                                                     "Could not record the microphone “%1”: %2.")
+                             .arg(name, e.description()));
     }
     return source;
 }

@@ -1,5 +1,6 @@
 #include "PulseConnection.h"
 
+#include <QCoreApplication>
 #include <mutex>
 
 namespace quillet::pulse {
@@ -27,7 +28,8 @@ Error pulseError(const QString& description) {
 PulseConnection::PulseConnection()
     : m_loop(pa_threaded_mainloop_new()) {
     if (!m_loop) {
-        throw pulseError(QStringLiteral("Could not start the sound server connection."));
+        throw pulseError(QCoreApplication::translate(
+            "PulseConnection", "Could not start the sound server connection."));
     }
     try {
         connect();
@@ -43,16 +45,19 @@ void PulseConnection::connect() {
         Lock lock(*this);
         m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Quillet"));
         if (!m_context) {
-            throw pulseError(QStringLiteral("Could not start the sound server connection."));
+            throw pulseError(QCoreApplication::translate(
+                "PulseConnection", "Could not start the sound server connection."));
         }
         pa_context_set_state_callback(m_context.get(), &PulseConnection::stateChanged, this);
         if (pa_context_connect(m_context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            throw pulseError(
-                QStringLiteral("The sound server is not available: %1.").arg(lastError()));
+            throw pulseError(QCoreApplication::translate("PulseConnection",
+                                                         "The sound server is not available: %1.")
+                                 .arg(lastError()));
         }
     }
     if (pa_threaded_mainloop_start(m_loop.get()) < 0) {
-        throw pulseError(QStringLiteral("Could not start the sound server connection."));
+        throw pulseError(QCoreApplication::translate(
+            "PulseConnection", "Could not start the sound server connection."));
     }
     Lock lock(*this);
     for (;;) {
@@ -62,8 +67,9 @@ void PulseConnection::connect() {
             return;
         }
         if (!PA_CONTEXT_IS_GOOD(state)) {
-            throw pulseError(
-                QStringLiteral("The sound server is not available: %1.").arg(lastError()));
+            throw pulseError(QCoreApplication::translate("PulseConnection",
+                                                         "The sound server is not available: %1.")
+                                 .arg(lastError()));
         }
         wait();
     }

@@ -3,6 +3,7 @@
 #include "PulseConnection.h"
 #include "PulseRecordStream.h"
 
+#include <QCoreApplication>
 #include <memory>
 
 namespace quillet::pulse {
@@ -36,7 +37,8 @@ bool canRecord() {
         connection = std::make_unique<PulseConnection>();
     } catch (const Error&) {
         // Nothing refused us: there is nobody to ask.
-        throw pulseError(QStringLiteral(
+        throw pulseError(QCoreApplication::translate(
+            "PulseDevices",
             "No sound server is running, so there is no microphone to record. Start PulseAudio "
             "or PipeWire's PulseAudio service and try again."));
     }

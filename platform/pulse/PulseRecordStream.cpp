@@ -2,6 +2,7 @@
 
 #include "base/HostClock.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +28,12 @@ PulseRecordStream::PulseRecordStream(PulseConnection& connection, const QString&
                                 static_cast<uint8_t>(channels)};
     if (!pa_sample_spec_valid(&format)) {
         throw pulseError(
-            QStringLiteral("%1 Hz with %2 channels cannot be recorded.").arg(rate).arg(channels));
+            (channels == 1 ? QCoreApplication::translate("PulseRecordStream",
+                                                         "%1 Hz with 1 channel cannot be recorded.")
+                           : QCoreApplication::translate(
+                                 "PulseRecordStream", "%1 Hz with %n channels cannot be recorded.",
+                                 nullptr, channels))
+                .arg(rate));
     }
     PulseConnection::Lock lock(connection);
     m_stream.reset(pa_stream_new(connection.context(), name, &format, nullptr));

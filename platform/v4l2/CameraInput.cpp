@@ -4,6 +4,7 @@
 #include "platform/ffmpeg/CameraPreviewScaler.h"
 #include "platform/ffmpeg/FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 
@@ -95,7 +96,9 @@ CameraInput::Read CameraInput::read(AVPacket* packet) {
 CameraDecoder::CameraDecoder(const AVCodecParameters& parameters)
     : m_parameters(avcodec_parameters_alloc()) {
     if (!m_parameters || avcodec_parameters_copy(m_parameters.get(), &parameters) < 0) {
-        throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"), AVERROR(ENOMEM));
+        throw ffmpeg::mediaError(
+            QCoreApplication::translate("CameraInput", "Could not read the camera"),
+            AVERROR(ENOMEM));
     }
     const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
     if (!codec) {

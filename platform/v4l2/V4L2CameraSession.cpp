@@ -5,6 +5,7 @@
 #include "platform/ffmpeg/CameraPreviewScaler.h"
 #include "platform/ffmpeg/FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -127,11 +128,14 @@ void V4L2CameraSession::readPictures(CameraInput& input, CameraDecoder& decoder)
     auto stream = std::make_shared<ffmpeg::CameraStreamInfo>();
     stream->parameters.reset(avcodec_parameters_alloc());
     if (!stream->parameters) {
-        throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"), AVERROR(ENOMEM));
+        throw ffmpeg::mediaError(
+            QCoreApplication::translate("V4L2CameraSession", "Could not read the camera"),
+            AVERROR(ENOMEM));
     }
     if (const int ret = avcodec_parameters_copy(stream->parameters.get(), &input.parameters());
         ret < 0) {
-        throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"), ret);
+        throw ffmpeg::mediaError(
+            QCoreApplication::translate("V4L2CameraSession", "Could not read the camera"), ret);
     }
     stream->frameRate = input.frameRate();
     const AVRational timeBase = input.timeBase();
@@ -139,7 +143,9 @@ void V4L2CameraSession::readPictures(CameraInput& input, CameraDecoder& decoder)
     ffmpeg::CameraPreviewScaler scaler;
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     if (!packet) {
-        throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"), AVERROR(ENOMEM));
+        throw ffmpeg::mediaError(
+            QCoreApplication::translate("V4L2CameraSession", "Could not read the camera"),
+            AVERROR(ENOMEM));
     }
     while (!m_stopping) {
         if (input.read(packet.get()) == CameraInput::Read::notYet) {
@@ -189,8 +195,9 @@ void V4L2CameraSession::readPictures(CameraInput& input, CameraDecoder& decoder)
             }
             packet = ffmpeg::makePacket();
             if (!packet) {
-                throw ffmpeg::mediaError(QStringLiteral("Could not read the camera"),
-                                         AVERROR(ENOMEM));
+                throw ffmpeg::mediaError(
+                    QCoreApplication::translate("V4L2CameraSession", "Could not read the camera"),
+                    AVERROR(ENOMEM));
             }
         } else {
             av_packet_unref(packet.get());

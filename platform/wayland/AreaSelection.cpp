@@ -1,16 +1,18 @@
 #include "AreaSelection.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 
 namespace quillet::wayland {
 
 AreaSelection::AreaSelection(QImage still)
     : m_still(std::move(still)) {
-    setTitle(QStringLiteral("Quillet area selection"));
+    setTitle(QCoreApplication::translate("AreaSelection", "Quillet area selection"));
     setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setCursor(Qt::CrossCursor);
 }
@@ -28,6 +30,28 @@ void AreaSelection::cancel() {
     end(std::nullopt);
 }
 
+void AreaSelection::offer(const QRect& pixels) {
+    const QRect area = pixels.intersected(m_still.rect());
+    if (area.isEmpty() || m_still.width() <= 0 || m_still.height() <= 0) {
+        m_offered.reset();
+    } else {
+        const double sx = double(width()) / m_still.width();
+        const double sy = double(height()) / m_still.height();
+        m_offered.emplace(QRect(qRound(area.x() * sx), qRound(area.y() * sy),
+                                qRound(area.width() * sx), qRound(area.height() * sy)));
+    }
+    update();
+}
+
+QRect AreaSelection::toPixels(const QRect& local) const {
+    // From the window's points to the still's pixels.
+    const double sx = width() > 0 ? double(m_still.width()) / width() : 1.0;
+    const double sy = height() > 0 ? double(m_still.height()) / height() : 1.0;
+    return QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy)
+        .toAlignedRect()
+        .intersected(m_still.rect());
+}
+
 QRect AreaSelection::dragged() const {
     if (!m_anchor) {
         return {};
@@ -42,7 +66,7 @@ void AreaSelection::paintEvent(QPaintEvent*) {
     if (m_done) {
         return;
     }
-    const QRect selection = dragged();
+    const QRect selection = m_anchor || !m_offered ? dragged() : m_offered->rect();
     QRegion dim(all);
     if (!selection.isEmpty()) {
         dim -= QRegion(selection);
@@ -54,11 +78,30 @@ void AreaSelection::paintEvent(QPaintEvent*) {
         p.setPen(QPen(Qt::white, 1));
         p.drawRect(selection.adjusted(0, 0, -1, -1));
     }
+    if (m_offered && !m_anchor) {
+        m_offered->paintHandles(p);
+    }
+}
+
+void AreaSelection::resizeEvent(QResizeEvent* event) {
+    QRasterWindow::resizeEvent(event);
+    // The compositor gives the full-screen size after the offer was made.
+    const QSize before = event->oldSize();
+    if (m_offered && !m_offered->adjusting() && before.width() > 0 && before.height() > 0) {
+        const double sx = double(width()) / before.width();
+        const double sy = double(height()) / before.height();
+        const QRect r = m_offered->rect();
+        m_offered.emplace(QRect(qRound(r.x() * sx), qRound(r.y() * sy), qRound(r.width() * sx),
+                                qRound(r.height() * sy)));
+    }
 }
 
 void AreaSelection::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         end(std::nullopt);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_offered && m_offered->press(event->position())) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
@@ -69,13 +112,29 @@ void AreaSelection::mousePressEvent(QMouseEvent* event) {
 }
 
 void AreaSelection::mouseMoveEvent(QMouseEvent* event) {
+    if (m_offered && m_offered->adjusting()) {
+        if (m_offered->move(event->position(), size())) {
+            update();
+        }
+        return;
+    }
     if (m_anchor) {
         m_point = event->position();
+        if (m_offered && dragged().width() >= 2 && dragged().height() >= 2) {
+            // A new drag replaces the offered area.
+            m_offered.reset();
+        }
         update();
     }
 }
 
 void AreaSelection::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_offered && m_offered->adjusting()) {
+        if (m_offered->release()) {
+            end(toPixels(m_offered->rect()));
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_anchor) {
         return;
     }
@@ -87,19 +146,17 @@ void AreaSelection::mouseReleaseEvent(QMouseEvent* event) {
         update();
         return;
     }
-    // From the window's points to the still's pixels.
-    const double sx = width() > 0 ? double(m_still.width()) / width() : 1.0;
-    const double sy = height() > 0 ? double(m_still.height()) / height() : 1.0;
-    const QRect pixels = QRectF(selection.x() * sx, selection.y() * sy, selection.width() * sx,
-                                selection.height() * sy)
-                             .toAlignedRect()
-                             .intersected(m_still.rect());
-    end(pixels);
+    end(toPixels(selection));
 }
 
 void AreaSelection::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         end(std::nullopt);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_offered &&
+        !m_anchor) {
+        end(toPixels(m_offered->rect()));
         return;
     }
     QRasterWindow::keyPressEvent(event);

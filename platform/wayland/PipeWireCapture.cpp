@@ -2,6 +2,7 @@
 
 #include "platform/screen/FrameConversion.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <libyuv/convert_argb.h>
@@ -135,21 +136,25 @@ void PipeWireCapture::open(int fd) {
     m_loop.reset(pw_thread_loop_new("quillet-pipewire", nullptr));
     if (!m_loop) {
         ::close(fd);
-        throw pipeWireError(QStringLiteral("PipeWire could not start its thread."));
+        throw pipeWireError(
+            QCoreApplication::translate("PipeWireCapture", "PipeWire could not start its thread."));
     }
     m_context.reset(pw_context_new(pw_thread_loop_get_loop(m_loop.get()), nullptr, 0));
     if (!m_context) {
         ::close(fd);
-        throw pipeWireError(QStringLiteral("PipeWire could not start."));
+        throw pipeWireError(
+            QCoreApplication::translate("PipeWireCapture", "PipeWire could not start."));
     }
     if (pw_thread_loop_start(m_loop.get()) < 0) {
         ::close(fd);
-        throw pipeWireError(QStringLiteral("PipeWire could not start its thread."));
+        throw pipeWireError(
+            QCoreApplication::translate("PipeWireCapture", "PipeWire could not start its thread."));
     }
     LoopLock lock(m_loop.get());
     m_core.reset(pw_context_connect_fd(m_context.get(), fd, nullptr, 0));
     if (!m_core) {
-        throw pipeWireError(QStringLiteral("Could not connect to PipeWire for the shared screen."));
+        throw pipeWireError(QCoreApplication::translate(
+            "PipeWireCapture", "Could not connect to PipeWire for the shared screen."));
     }
     static const pw_core_events coreEvents = [] {
         pw_core_events e{};
@@ -177,7 +182,8 @@ void PipeWireCapture::open(int fd) {
                       pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                         "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr)));
     if (!m_stream) {
-        throw pipeWireError(QStringLiteral("PipeWire could not make a stream."));
+        throw pipeWireError(
+            QCoreApplication::translate("PipeWireCapture", "PipeWire could not make a stream."));
     }
     static const pw_stream_events streamEvents = [] {
         pw_stream_events e{};
@@ -201,8 +207,10 @@ void PipeWireCapture::open(int fd) {
                           pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
                           offers.data(), uint32_t(offers.size()));
     if (connected < 0) {
-        throw pipeWireError(QStringLiteral("Could not connect to the shared screen's stream (%1).")
-                                .arg(QString::fromLocal8Bit(strerror(-connected))));
+        throw pipeWireError(
+            QCoreApplication::translate("PipeWireCapture",
+                                        "Could not connect to the shared screen's stream (%1).")
+                .arg(QString::fromLocal8Bit(strerror(-connected))));
     }
 }
 
@@ -234,24 +242,28 @@ void PipeWireCapture::onStateChanged(void* self, int, int state, const char* err
     if (state == PW_STREAM_STATE_STREAMING) {
         c->m_streaming = true;
     } else if (state == PW_STREAM_STATE_ERROR) {
-        c->end(QStringLiteral("The shared screen's stream failed: %1.")
-                   .arg(QString::fromUtf8(error ? error : "unknown error")));
+        c->end(
+            QCoreApplication::translate("PipeWireCapture", "The shared screen's stream failed: %1.")
+                .arg(QString::fromUtf8(error ? error : "unknown error")));
     } else if (state == PW_STREAM_STATE_UNCONNECTED && c->m_streaming) {
-        c->end(QStringLiteral("The shared screen or window is no longer available."));
+        c->end(QCoreApplication::translate("PipeWireCapture",
+                                           "The shared screen or window is no longer available."));
     }
 }
 
 void PipeWireCapture::onGlobalRemoved(void* self, uint32_t id) {
     auto* c = static_cast<PipeWireCapture*>(self);
     if (id == c->m_node) {
-        c->end(QStringLiteral("The shared screen or window is no longer available."));
+        c->end(QCoreApplication::translate("PipeWireCapture",
+                                           "The shared screen or window is no longer available."));
     }
 }
 
 void PipeWireCapture::onCoreError(void* self, uint32_t id, int, int res, const char* message) {
     auto* c = static_cast<PipeWireCapture*>(self);
     if (id == PW_ID_CORE || res == -EPIPE) {
-        c->end(QStringLiteral("The connection to PipeWire was lost: %1.")
+        c->end(QCoreApplication::translate("PipeWireCapture",
+                                           "The connection to PipeWire was lost: %1.")
                    .arg(QString::fromUtf8(message ? message : strerror(-res))));
     }
 }
@@ -298,7 +310,8 @@ void PipeWireCapture::onParamChanged(void* self, uint32_t id, const spa_pod* par
     };
     // Without buffers the stream would wait for pictures that never come.
     if (const int ret = pw_stream_update_params(c->m_stream.get(), params, 4); ret < 0) {
-        c->end(QStringLiteral("The shared screen's buffers could not be set up: %1.")
+        c->end(QCoreApplication::translate("PipeWireCapture",
+                                           "The shared screen's buffers could not be set up: %1.")
                    .arg(QString::fromLocal8Bit(spa_strerror(ret))));
     }
 }

@@ -5,6 +5,7 @@
 #include "capture/SampleBuffer.h"
 #include "platform/screen/FrameConversion.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -79,7 +80,8 @@ void PipeWireScreenSource::start(FrameHandler frames, FailureHandler failed) {
     }
     if (!m_target.capture) {
         throw Error(QStringLiteral("CaptureStream"), 1,
-                    QStringLiteral("The shared screen's stream was already used."));
+                    QCoreApplication::translate("PipeWireScreenSource",
+                                                "The shared screen's stream was already used."));
     }
     if (auto ended = m_target.capture->ended()) {
         throw *ended;
@@ -132,8 +134,10 @@ void PipeWireScreenSource::update(const ScreenSettings& settings) {
         std::lock_guard lock(m_mutex);
         if (!m_target.cursorMetadata && settings.showsCursor != m_settings.showsCursor) {
             throw Error(QStringLiteral("CaptureStream"), 1,
-                        QStringLiteral("The cursor cannot be switched during this recording: the "
-                                       "desktop draws it into the picture itself."));
+                        QCoreApplication::translate(
+                            "PipeWireScreenSource",
+                            "The cursor cannot be switched during this recording: the "
+                            "desktop draws it into the picture itself."));
         }
         m_settings = settings;
     }

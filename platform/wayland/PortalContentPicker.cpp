@@ -3,6 +3,7 @@
 #include "AreaSelection.h"
 #include "base/Awaitables.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -85,8 +86,8 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
         const PortalStream stream = session->streams().front();
         const int fd = session->duplicatePipeWireFd();
         if (fd < 0) {
-            throw pickerError(
-                QStringLiteral("The desktop's screen sharing gave no PipeWire remote."));
+            throw pickerError(QCoreApplication::translate(
+                "PortalContentPicker", "The desktop's screen sharing gave no PipeWire remote."));
         }
         capture = co_await inBackground(
             [fd, node = stream.node] { return std::make_shared<PipeWireCapture>(fd, node); });
@@ -96,7 +97,8 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
             throw *ended;
         }
         if (session->isClosed()) {
-            throw pickerError(QStringLiteral("The desktop ended the screen sharing."));
+            throw pickerError(QCoreApplication::translate("PortalContentPicker",
+                                                          "The desktop ended the screen sharing."));
         }
     } catch (const Error& error) {
         tellFailed(error);
@@ -114,7 +116,8 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
                              : QSize();
     }
     if (pixels->isEmpty()) {
-        tellFailed(pickerError(QStringLiteral("The shared screen or window shows nothing.")));
+        tellFailed(pickerError(QCoreApplication::translate(
+            "PortalContentPicker", "The shared screen or window shows nothing.")));
         co_return;
     }
     if (window || points.isEmpty()) {
@@ -138,13 +141,25 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
                                      QRectF(origin, points)};
         chosen->filter = ContentFilter::forDisplay(display, scale);
         if (area) {
-            const std::optional<QRect> crop = co_await chooseArea(*capture, *pixels);
+            // The last area recorded, from global points to the stream's pixels.
+            std::optional<QRect> offered;
+            if (const std::optional<QRectF> last = m_configuration.offeredArea) {
+                const QRectF local = last->translated(-origin);
+                const QRect inPixels = QRectF(local.topLeft() * scale, local.size() * scale)
+                                           .toRect()
+                                           .intersected(QRect(QPoint(0, 0), *pixels));
+                if (!inPixels.isEmpty()) {
+                    offered = inPixels;
+                }
+            }
+            const std::optional<QRect> crop = co_await chooseArea(*capture, *pixels, offered);
             if (!crop) {
                 tellCancelled();
                 co_return;
             }
             if (crop->isEmpty()) {
-                tellFailed(pickerError(QStringLiteral("The area is too small to record.")));
+                tellFailed(pickerError(QCoreApplication::translate(
+                    "PortalContentPicker", "The area is too small to record.")));
                 co_return;
             }
             chosen->crop = *crop;
@@ -159,7 +174,8 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
     tellPicked(filter);
 }
 
-Task<std::optional<QRect>> PortalContentPicker::chooseArea(PipeWireCapture& capture, QSize pixels) {
+Task<std::optional<QRect>> PortalContentPicker::chooseArea(PipeWireCapture& capture, QSize pixels,
+                                                           std::optional<QRect> offered) {
     // A still of the monitor from its own stream, left new for the first
     // frame of the recording.
     PixelBuffer buffer(pixels.width(), pixels.height());
@@ -171,6 +187,9 @@ Task<std::optional<QRect>> PortalContentPicker::chooseArea(PipeWireCapture& capt
                              .copy();
     auto* selection = new AreaSelection(still);
     selection->begin();
+    if (offered) {
+        selection->offer(*offered);
+    }
     const std::optional<QRect> chosen = co_await nextSignal(selection, &AreaSelection::finished);
     selection->hide();
     selection->deleteLater();
@@ -192,12 +211,13 @@ PipeWireTarget PortalContentPicker::takeChosen(const ContentFilter& filter) {
         id = filter.includedDisplays.front().id;
     }
     if (!m_chosen || id.isNull() || m_chosen->id != id || !m_chosen->capture) {
-        throw pickerError(
-            QStringLiteral("Choose the screen or window again: its sharing has ended."));
+        throw pickerError(QCoreApplication::translate(
+            "PortalContentPicker", "Choose the screen or window again: its sharing has ended."));
     }
     if (m_chosen->session->isClosed()) {
         m_chosen.reset();
-        throw pickerError(QStringLiteral("The desktop ended the screen sharing."));
+        throw pickerError(QCoreApplication::translate("PortalContentPicker",
+                                                      "The desktop ended the screen sharing."));
     }
     PipeWireTarget target;
     target.capture = std::move(m_chosen->capture);
@@ -211,7 +231,8 @@ PipeWireTarget PortalContentPicker::takeChosen(const ContentFilter& filter) {
     std::weak_ptr<PipeWireCapture> capture = target.capture;
     connect(session.get(), &ScreenCastSession::closed, session.get(), [capture] {
         if (auto c = capture.lock()) {
-            c->endWith(QStringLiteral("The desktop ended the screen sharing."));
+            c->endWith(QCoreApplication::translate("PortalContentPicker",
+                                                   "The desktop ended the screen sharing."));
         }
     });
     // The session is closed on the main thread once the stream lets go.

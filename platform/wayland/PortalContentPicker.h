@@ -44,8 +44,9 @@ private:
     Task<void> presentation(PickerMode style);
     // The area of a monitor's stream dragged over a still of it, in its
     // pixels with even sides (empty when too small or no still came); none
-    // when cancelled.
-    static Task<std::optional<QRect>> chooseArea(PipeWireCapture& capture, QSize pixels);
+    // when cancelled. `offered` (its pixels) is offered again to adjust.
+    static Task<std::optional<QRect>> chooseArea(PipeWireCapture& capture, QSize pixels,
+                                                 std::optional<QRect> offered);
     void tellCancelled();
     void tellPicked(const ContentFilter& filter);
     void tellFailed(const Error& error);

@@ -2,6 +2,7 @@
 
 #include "PortalRequest.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -52,11 +53,11 @@ QString idOf(ShortcutAction action) {
 QString descriptionOf(ShortcutAction action) {
     switch (action) {
     case ShortcutAction::toggleRecord:
-        return QStringLiteral("Start or stop recording");
+        return QCoreApplication::translate("PortalGlobalShortcuts", "Start or stop recording");
     case ShortcutAction::togglePause:
-        return QStringLiteral("Pause or resume");
+        return QCoreApplication::translate("PortalGlobalShortcuts", "Pause or resume");
     case ShortcutAction::screenshotArea:
-        return QStringLiteral("Screenshot of an area");
+        return QCoreApplication::translate("PortalGlobalShortcuts", "Screenshot of an area");
     }
     return {};
 }

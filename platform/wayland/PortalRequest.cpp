@@ -3,6 +3,7 @@
 #include "base/Continuation.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -88,7 +89,8 @@ Error portalError(const QString& description) {
 Task<PortalResponse> requestPortal(QDBusConnection bus, QString interface, QString method,
                                    QVariantList arguments, QVariantMap options) {
     if (!bus.isConnected()) {
-        throw portalError(QStringLiteral("There is no session bus to reach the desktop portal."));
+        throw portalError(QCoreApplication::translate(
+            "PortalRequest", "There is no session bus to reach the desktop portal."));
     }
     const QString token = newPortalToken();
     options.insert(QStringLiteral("handle_token"), token);

@@ -6,6 +6,7 @@
 #include "StillWindow.h"
 #include "base/Awaitables.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,7 +62,8 @@ PortalScreenshotTool::~PortalScreenshotTool() {
 }
 
 QString PortalScreenshotTool::selectionPrompt() const {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "PortalScreenshotTool",
         "Drag to select. Choose a window in the desktop's dialog. Escape cancels.");
 }
 
@@ -98,18 +100,21 @@ Task<ScreenshotToolResult> PortalScreenshotTool::still() {
         co_return cancelled();
     }
     if (response.code != 0) {
-        co_return failed(QStringLiteral("The desktop did not take the screenshot."));
+        co_return failed(QCoreApplication::translate("PortalScreenshotTool",
+                                                     "The desktop did not take the screenshot."));
     }
     const QString path =
         QUrl(response.results.value(QStringLiteral("uri")).toString()).toLocalFile();
     if (path.isEmpty()) {
-        co_return failed(QStringLiteral("The desktop gave no screenshot file."));
+        co_return failed(QCoreApplication::translate("PortalScreenshotTool",
+                                                     "The desktop gave no screenshot file."));
     }
     QImage image(path);
     // The portal's file is ours to remove; the service saves its own copy.
     QFile::remove(path);
     if (image.isNull()) {
-        co_return failed(QStringLiteral("The desktop's screenshot could not be read."));
+        co_return failed(QCoreApplication::translate(
+            "PortalScreenshotTool", "The desktop's screenshot could not be read."));
     }
     co_return picture(primaryPart(image).convertToFormat(QImage::Format_ARGB32));
 }
@@ -185,8 +190,10 @@ Task<ScreenshotToolResult> PortalScreenshotTool::window() {
     }
     session->close();
     if (!image) {
-        co_return failed(reason.isEmpty() ? QStringLiteral("The chosen window sent no picture.")
-                                          : reason);
+        co_return failed(reason.isEmpty()
+                             ? QCoreApplication::translate("PortalScreenshotTool",
+                                                           "The chosen window sent no picture.")
+                             : reason);
     }
     co_return picture(*image);
 }

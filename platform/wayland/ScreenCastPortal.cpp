@@ -3,6 +3,7 @@
 #include "PortalRequest.h"
 #include "base/Continuation.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -182,10 +183,12 @@ Task<std::shared_ptr<ScreenCastSession>> ScreenCastPortal::choose(SourceType typ
     if (cancelled(created)) {
         co_return nullptr;
     }
-    check(created, QStringLiteral("The desktop could not start screen sharing."));
+    check(created, QCoreApplication::translate("ScreenCastPortal",
+                                               "The desktop could not start screen sharing."));
     const QString handle = created.results.value(QStringLiteral("session_handle")).toString();
     if (handle.isEmpty()) {
-        throw portalError(QStringLiteral("The desktop's screen sharing gave no session."));
+        throw portalError(QCoreApplication::translate(
+            "ScreenCastPortal", "The desktop's screen sharing gave no session."));
     }
     auto session = std::make_shared<ScreenCastSession>(m_bus, handle);
     session->m_cursorMode = cursor;
@@ -201,7 +204,9 @@ Task<std::shared_ptr<ScreenCastSession>> ScreenCastPortal::choose(SourceType typ
     if (cancelled(selected)) {
         co_return nullptr;
     }
-    check(selected, QStringLiteral("The desktop could not offer screens or windows to share."));
+    check(selected,
+          QCoreApplication::translate("ScreenCastPortal",
+                                      "The desktop could not offer screens or windows to share."));
 
     // The chooser is up until Start answers.
     const PortalResponse started = co_await requestPortal(
@@ -210,13 +215,16 @@ Task<std::shared_ptr<ScreenCastSession>> ScreenCastPortal::choose(SourceType typ
     if (cancelled(started)) {
         co_return nullptr;
     }
-    check(started, QStringLiteral("The desktop's screen sharing failed."));
+    check(started,
+          QCoreApplication::translate("ScreenCastPortal", "The desktop's screen sharing failed."));
     session->m_streams = streamsOf(started.results.value(QStringLiteral("streams")));
     if (session->m_streams.empty()) {
-        throw portalError(QStringLiteral("The desktop's screen sharing gave no stream."));
+        throw portalError(QCoreApplication::translate(
+            "ScreenCastPortal", "The desktop's screen sharing gave no stream."));
     }
     if (session->isClosed()) {
-        throw portalError(QStringLiteral("The desktop ended the screen sharing."));
+        throw portalError(QCoreApplication::translate("ScreenCastPortal",
+                                                      "The desktop ended the screen sharing."));
     }
 
     const QDBusMessage remote =
@@ -224,7 +232,8 @@ Task<std::shared_ptr<ScreenCastSession>> ScreenCastPortal::choose(SourceType typ
                             {QVariant::fromValue(QDBusObjectPath(handle)), QVariantMap()});
     const auto fd = remote.arguments().value(0).value<QDBusUnixFileDescriptor>();
     if (!fd.isValid()) {
-        throw portalError(QStringLiteral("The desktop's screen sharing gave no PipeWire remote."));
+        throw portalError(QCoreApplication::translate(
+            "ScreenCastPortal", "The desktop's screen sharing gave no PipeWire remote."));
     }
     session->m_pipeWireFd = ::fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
     co_return session;

@@ -1,5 +1,6 @@
 #include "StillWindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -8,7 +9,7 @@ namespace quillet::wayland {
 
 StillWindow::StillWindow(QImage picture)
     : m_picture(std::move(picture)) {
-    setTitle(QStringLiteral("Quillet screenshot"));
+    setTitle(QCoreApplication::translate("StillWindow", "Quillet screenshot"));
     setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         setScreen(screen);

@@ -2,6 +2,7 @@
 
 #include "XcbReply.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -22,16 +23,12 @@ const QColor labelColor(20, 20, 20, 225);
 // A press that moves no further than this is a click.
 constexpr double clickSlack = 3;
 constexpr int showTimeoutMs = 3000;
-// How near an edge of the offered area a press takes that edge.
-constexpr int handleReach = 8;
-constexpr int handleSide = 8;
-enum Edge { leftEdge = 1, rightEdge = 2, topEdge = 4, bottomEdge = 8, allEdges = 15 };
 } // namespace
 
 AreaSelectionOverlay::AreaSelectionOverlay(QScreen* screen, QImage still,
                                            std::vector<QRect> windows)
     : m_still(std::move(still)) {
-    setTitle(QStringLiteral("Quillet area selection"));
+    setTitle(QCoreApplication::translate("AreaSelectionOverlay", "Quillet area selection"));
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
              Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
     setScreen(screen);
@@ -48,7 +45,8 @@ void AreaSelectionOverlay::begin() {
     QTimer::singleShot(showTimeoutMs, this, [this] {
         if (!m_grabbed && !m_done) {
             m_done = true;
-            emit failed(QStringLiteral("The selection could not start: it was not shown."));
+            emit failed(QCoreApplication::translate(
+                "AreaSelectionOverlay", "The selection could not start: it was not shown."));
         }
     });
 }
@@ -69,35 +67,9 @@ void AreaSelectionOverlay::offer(const QRect& pixels) {
     if (area.isEmpty()) {
         m_offered.reset();
     } else {
-        m_offered = toLocal(area);
+        m_offered.emplace(toLocal(area));
     }
     update();
-}
-
-int AreaSelectionOverlay::edgesAt(QPointF local) const {
-    if (!m_offered) {
-        return 0;
-    }
-    const QRect r = *m_offered;
-    const QPoint p = local.toPoint();
-    if (!r.adjusted(-handleReach, -handleReach, handleReach, handleReach).contains(p)) {
-        return 0;
-    }
-    int edges = 0;
-    if (std::abs(p.x() - r.left()) <= handleReach) {
-        edges |= leftEdge;
-    } else if (std::abs(p.x() - r.right()) <= handleReach) {
-        edges |= rightEdge;
-    }
-    if (std::abs(p.y() - r.top()) <= handleReach) {
-        edges |= topEdge;
-    } else if (std::abs(p.y() - r.bottom()) <= handleReach) {
-        edges |= bottomEdge;
-    }
-    if (edges == 0 && r.contains(p)) {
-        return allEdges;
-    }
-    return edges;
 }
 
 void AreaSelectionOverlay::exposeEvent(QExposeEvent* event) {
@@ -138,8 +110,13 @@ void AreaSelectionOverlay::grab() {
     if (!keyboard || !pointer) {
         setKeyboardGrabEnabled(false);
         m_done = true;
-        emit failed(QStringLiteral("The selection could not grab the %1: another program holds it.")
-                        .arg(keyboard ? QStringLiteral("pointer") : QStringLiteral("keyboard")));
+        emit failed(
+            keyboard ? QCoreApplication::translate(
+                           "AreaSelectionOverlay",
+                           "The selection could not grab the pointer: another program holds it.")
+                     : QCoreApplication::translate(
+                           "AreaSelectionOverlay",
+                           "The selection could not grab the keyboard: another program holds it."));
         return;
     }
     m_grabbed = true;
@@ -164,7 +141,7 @@ QRect AreaSelectionOverlay::localSelection() const {
             .intersected(QRect(QPoint(0, 0), size()));
     }
     if (m_offered) {
-        return m_offered->intersected(QRect(QPoint(0, 0), size()));
+        return m_offered->rect().intersected(QRect(QPoint(0, 0), size()));
     }
     return windowAt(m_pointer);
 }
@@ -233,21 +210,7 @@ void AreaSelectionOverlay::paintEvent(QPaintEvent*) {
               !below);
     }
     if (m_offered && !m_dragging) {
-        // A handle at each corner and in the middle of each edge.
-        const QRect r = *m_offered;
-        const int xs[] = {r.left(), r.center().x(), r.right()};
-        const int ys[] = {r.top(), r.center().y(), r.bottom()};
-        for (int x : xs) {
-            for (int y : ys) {
-                if (x == r.center().x() && y == r.center().y()) {
-                    continue;
-                }
-                const QRect handle(x - handleSide / 2, y - handleSide / 2, handleSide, handleSide);
-                p.fillRect(handle, Qt::white);
-                p.setPen(QPen(QColor(0, 0, 0, 200), 1));
-                p.drawRect(handle.adjusted(0, 0, -1, -1));
-            }
-        }
+        m_offered->paintHandles(p);
     }
     if (!m_dragging) {
         label(m_hint, QPointF(width() / 2.0 - metrics.horizontalAdvance(m_hint) / 2.0 - 8, 24),
@@ -263,11 +226,7 @@ void AreaSelectionOverlay::mousePressEvent(QMouseEvent* event) {
         end(std::nullopt);
         return;
     }
-    if (event->button() == Qt::LeftButton && edgesAt(event->position()) != 0) {
-        m_adjusting = edgesAt(event->position());
-        m_adjustStart = event->position();
-        m_adjustOrigin = *m_offered;
-        m_adjusted = false;
+    if (event->button() == Qt::LeftButton && m_offered && m_offered->press(event->position())) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
@@ -283,37 +242,10 @@ void AreaSelectionOverlay::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     m_pointer = event->position();
-    if (m_adjusting != 0) {
-        const QPointF moved = m_pointer - m_adjustStart;
-        m_adjusted =
-            m_adjusted || std::abs(moved.x()) > clickSlack || std::abs(moved.y()) > clickSlack;
-        if (!m_adjusted) {
-            return;
+    if (m_offered && m_offered->adjusting()) {
+        if (m_offered->move(m_pointer, size())) {
+            update();
         }
-        const QPoint d = moved.toPoint();
-        const QRect bounds(QPoint(0, 0), size());
-        QRect r = m_adjustOrigin;
-        if (m_adjusting == allEdges) {
-            r.translate(d);
-            // Moved, not squeezed, at the screen's edges.
-            r.moveLeft(std::clamp(r.left(), 0, std::max(0, bounds.width() - r.width())));
-            r.moveTop(std::clamp(r.top(), 0, std::max(0, bounds.height() - r.height())));
-        } else {
-            if (m_adjusting & leftEdge) {
-                r.setLeft(std::min(r.left() + d.x(), r.right()));
-            }
-            if (m_adjusting & rightEdge) {
-                r.setRight(std::max(r.right() + d.x(), r.left()));
-            }
-            if (m_adjusting & topEdge) {
-                r.setTop(std::min(r.top() + d.y(), r.bottom()));
-            }
-            if (m_adjusting & bottomEdge) {
-                r.setBottom(std::max(r.bottom() + d.y(), r.top()));
-            }
-        }
-        m_offered = r.intersected(bounds);
-        update();
         return;
     }
     if (m_anchor && !m_dragging) {
@@ -331,10 +263,8 @@ void AreaSelectionOverlay::mouseReleaseEvent(QMouseEvent* event) {
     if (m_done || event->button() != Qt::LeftButton) {
         return;
     }
-    if (m_adjusting != 0) {
-        const bool clickedInside = m_adjusting == allEdges && !m_adjusted;
-        m_adjusting = 0;
-        if (clickedInside) {
+    if (m_offered && m_offered->adjusting()) {
+        if (m_offered->release()) {
             end(pixelSelection().isEmpty() ? std::optional<QRect>()
                                            : std::optional<QRect>(pixelSelection()));
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/screen/OfferedArea.h"
+
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointF>
 #include <QRasterWindow>
@@ -41,7 +44,8 @@ public:
     // The size text shown beside the selection, as "200 × 120".
     static QString sizeText(QSize pixels);
     static QString hint() {
-        return QStringLiteral("Drag to select an area · Click a window · Esc to cancel");
+        return QCoreApplication::translate(
+            "AreaSelectionOverlay", "Drag to select an area · Click a window · Esc to cancel");
     }
 
 signals:
@@ -64,9 +68,6 @@ private:
     // under the pointer.
     QRect localSelection() const;
     QRect windowAt(QPointF local) const;
-    // Which edges of the offered area a press there moves: a bit each for
-    // left, right, top and bottom, all four inside it; 0 outside.
-    int edgesAt(QPointF local) const;
     QRect toLocal(const QRect& pixels) const;
     void grab();
     void end(std::optional<QRect> selection);
@@ -76,13 +77,7 @@ private:
     std::optional<QPointF> m_anchor;
     QString m_hint = hint();
     // The offered area in local coordinates, as adjusted so far.
-    std::optional<QRect> m_offered;
-    // While a press adjusts the offered area: its edges, where the press
-    // began and the area then.
-    int m_adjusting = 0;
-    QPointF m_adjustStart;
-    QRect m_adjustOrigin;
-    bool m_adjusted = false;
+    std::optional<OfferedArea> m_offered;
     QPointF m_pointer{-1, -1};
     bool m_dragging = false;
     bool m_grabbed = false;

@@ -1,5 +1,6 @@
 #include "CompositeWindow.h"
 
+#include <QCoreApplication>
 #include <xcb/composite.h>
 
 namespace quillet::x11 {
@@ -9,19 +10,22 @@ CompositeWindow::CompositeWindow(X11Connection& connection, xcb_window_t window)
     , m_window(window) {
     xcb_connection_t* c = connection.get();
     if (!connection.hasExtension(&xcb_composite_id)) {
-        throw x11Error(QStringLiteral("Window capture needs the X Composite extension."));
+        throw x11Error(QCoreApplication::translate(
+            "CompositeWindow", "Window capture needs the X Composite extension."));
     }
     XcbReply<xcb_composite_query_version_reply_t> version(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     if (!version || (version->major_version == 0 && version->minor_version < 2)) {
-        throw x11Error(QStringLiteral("Window capture needs the X Composite extension 0.2."));
+        throw x11Error(QCoreApplication::translate(
+            "CompositeWindow", "Window capture needs the X Composite extension 0.2."));
     }
     const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     XcbReply<xcb_generic_error_t> error(xcb_request_check(
         c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &events)));
     if (error) {
-        throw x11Error(QStringLiteral("The captured window was closed."),
-                       X11ErrorCode::windowClosed);
+        throw x11Error(
+            QCoreApplication::translate("CompositeWindow", "The captured window was closed."),
+            X11ErrorCode::windowClosed);
     }
     // Automatic redirection: the server still shows the window as before,
     // and other compositing clients may redirect it too.

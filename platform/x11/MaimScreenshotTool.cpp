@@ -7,6 +7,7 @@
 #include "base/Awaitables.h"
 #include "base/Continuation.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,9 @@ QString pointerScreenGeometry() {
         screen = QGuiApplication::primaryScreen();
     }
     if (!screen) {
-        throw Error(QStringLiteral("Screenshot"), 2,
-                    QStringLiteral("There is no screen to capture."));
+        throw Error(
+            QStringLiteral("Screenshot"), 2,
+            QCoreApplication::translate("MaimScreenshotTool", "There is no screen to capture."));
     }
     const QRect geometry = screen->geometry();
     const qreal ratio = screen->devicePixelRatio();
@@ -63,14 +65,17 @@ MaimScreenshotTool::~MaimScreenshotTool() {
 
 QString MaimScreenshotTool::selectionPrompt() const {
     // slop picks a window on a click; Space moves the selection instead.
-    return QStringLiteral("Drag to select. Click selects a window. Escape cancels.");
+    return QCoreApplication::translate("MaimScreenshotTool",
+                                       "Drag to select. Click selects a window. Escape cancels.");
 }
 
 MaimScreenshotTool::Command MaimScreenshotTool::command(ScreenshotMode mode,
                                                         const QString& outputPath) {
     const QString program = QStandardPaths::findExecutable(toolName);
     if (program.isEmpty()) {
-        throw launchError(QStringLiteral("The screenshot tool %1 is not installed.").arg(toolName));
+        throw launchError(QCoreApplication::translate("MaimScreenshotTool",
+                                                      "The screenshot tool %1 is not installed.")
+                              .arg(toolName));
     }
     // -u leaves the pointer out of the picture; a selection of -s takes a
     // window on a click, and a huge click tolerance makes every drag a click.
@@ -101,8 +106,11 @@ ScreenshotToolResult MaimScreenshotTool::outcomeWithoutPicture(bool crashed, int
     if (reason.isEmpty()) {
         // Say at least what happened rather than give an empty reason.
         reason = crashed
-                     ? QStringLiteral("The screenshot tool %1 stopped unexpectedly.").arg(toolName)
-                     : QStringLiteral("The screenshot tool %1 ended with status %2.")
+                     ? QCoreApplication::translate("MaimScreenshotTool",
+                                                   "The screenshot tool %1 stopped unexpectedly.")
+                           .arg(toolName)
+                     : QCoreApplication::translate("MaimScreenshotTool",
+                                                   "The screenshot tool %1 ended with status %2.")
                            .arg(toolName)
                            .arg(exitCode);
     }
@@ -115,8 +123,9 @@ Task<ScreenshotToolResult> MaimScreenshotTool::selectArea() {
         screen = QGuiApplication::primaryScreen();
     }
     if (!screen) {
-        throw Error(QStringLiteral("Screenshot"), 2,
-                    QStringLiteral("There is no screen to capture."));
+        throw Error(
+            QStringLiteral("Screenshot"), 2,
+            QCoreApplication::translate("MaimScreenshotTool", "There is no screen to capture."));
     }
     // What a click can take: the windows as the user sees them, frames
     // included, in Qt's coordinates.
@@ -135,7 +144,8 @@ Task<ScreenshotToolResult> MaimScreenshotTool::selectArea() {
     QImage still = screen->grabWindow(0).toImage();
     if (still.isNull()) {
         throw Error(QStringLiteral("Screenshot"), 2,
-                    QStringLiteral("The screen could not be read for the selection."));
+                    QCoreApplication::translate("MaimScreenshotTool",
+                                                "The screen could not be read for the selection."));
     }
 
     m_selection = std::make_unique<AreaSelectionOverlay>(screen, still, std::move(windows));
@@ -184,8 +194,10 @@ Task<ScreenshotToolResult> MaimScreenshotTool::take(ScreenshotMode mode) {
     const QImage picture = ending.started ? QImage(temporaryFile) : QImage();
     QFile::remove(temporaryFile);
     if (!ending.started) {
-        throw launchError(QStringLiteral("The screenshot tool %1 could not be started: %2.")
-                              .arg(run.program, ending.launchError));
+        throw launchError(
+            QCoreApplication::translate("MaimScreenshotTool",
+                                        "The screenshot tool %1 could not be started: %2.")
+                .arg(run.program, ending.launchError));
     }
     if (picture.isNull()) {
         co_return outcomeWithoutPicture(ending.crashed, ending.exitCode, ending.errorText);

@@ -1,5 +1,6 @@
 #include "PickerOverlay.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,7 +25,7 @@ PickerOverlay::PickerOverlay(QScreen* screen, bool translucent)
     setScreen(screen);
     setGeometry(screen->geometry());
     setCursor(Qt::CrossCursor);
-    setTitle(QStringLiteral("Quillet picker"));
+    setTitle(QCoreApplication::translate("PickerOverlay", "Quillet picker"));
     if (m_translucent) {
         QSurfaceFormat format = this->format();
         format.setAlphaBufferSize(8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QRasterWindow>
 #include <QRectF>
@@ -25,7 +26,9 @@ public:
     void setHighlight(const std::optional<QRectF>& rect, const QString& label, bool clear = true);
 
     // The line under every label.
-    static QString hint() { return QStringLiteral("Click to record · Esc to cancel"); }
+    static QString hint() {
+        return QCoreApplication::translate("PickerOverlay", "Click to record · Esc to cancel");
+    }
 
 signals:
     void exposed();

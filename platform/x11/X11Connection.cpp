@@ -1,5 +1,7 @@
 #include "X11Connection.h"
 
+#include <QCoreApplication>
+
 namespace quillet::x11 {
 
 Error x11Error(const QString& description, X11ErrorCode code) {
@@ -11,7 +13,8 @@ std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& display) {
     std::unique_ptr<xcb_connection_t, Disconnect> connection(
         xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber));
     if (!connection || xcb_connection_has_error(connection.get())) {
-        throw x11Error(QStringLiteral("Could not connect to the X server."));
+        throw x11Error(
+            QCoreApplication::translate("X11Connection", "Could not connect to the X server."));
     }
     return std::unique_ptr<X11Connection>(new X11Connection(std::move(connection), screenNumber));
 }
@@ -28,7 +31,9 @@ X11Connection::X11Connection(std::unique_ptr<xcb_connection_t, Disconnect> conne
         }
     }
     if (!m_screen) {
-        throw x11Error(QStringLiteral("The X server has no screen %1.").arg(screenNumber));
+        throw x11Error(
+            QCoreApplication::translate("X11Connection", "The X server has no screen %1.")
+                .arg(screenNumber));
     }
 }
 

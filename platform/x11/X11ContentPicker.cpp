@@ -5,6 +5,7 @@
 #include "X11ContentFilters.h"
 #include "X11Session.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,7 +45,7 @@ QString X11ContentPicker::displayLabel(const QString& manufacturer, const QStrin
     const QString maker = manufacturer.trimmed();
     const QString name = model.trimmed();
     if (name.isEmpty()) {
-        return QStringLiteral("Display %1").arg(number);
+        return QCoreApplication::translate("X11ContentPicker", "Display %1").arg(number);
     }
     return maker.isEmpty() || name.contains(maker, Qt::CaseInsensitive)
                ? name
@@ -80,8 +81,11 @@ void X11ContentPicker::setActive(bool active) {
 }
 
 void X11ContentPicker::failLater(const QString& description) {
-    answerLater(Outcome::failed, std::nullopt,
-                x11Error(QStringLiteral("The picker could not start: %1").arg(description)), 0);
+    answerLater(
+        Outcome::failed, std::nullopt,
+        x11Error(QCoreApplication::translate("X11ContentPicker", "The picker could not start: %1")
+                     .arg(description)),
+        0);
 }
 
 void X11ContentPicker::present(PickerMode style) {
@@ -89,12 +93,13 @@ void X11ContentPicker::present(PickerMode style) {
         return; // the presentation under way gives the answer
     }
     if (!m_active) {
-        failLater(QStringLiteral("it is not active."));
+        failLater(QCoreApplication::translate("X11ContentPicker", "it is not active."));
         return;
     }
     const auto& allowed = m_configuration.allowedModes;
     if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), style) == allowed.end()) {
-        failLater(QStringLiteral("this kind of content is not offered."));
+        failLater(QCoreApplication::translate("X11ContentPicker",
+                                              "this kind of content is not offered."));
         return;
     }
     if (!m_x11 || m_x11->hasError()) {
@@ -156,7 +161,7 @@ void X11ContentPicker::present(PickerMode style) {
         p->overlays.push_back(std::move(overlay));
     }
     if (!p->grabber) {
-        failLater(QStringLiteral("there is no screen."));
+        failLater(QCoreApplication::translate("X11ContentPicker", "there is no screen."));
         return;
     }
     connect(p->grabber, &PickerOverlay::exposed, this, &X11ContentPicker::beginGrab);
@@ -164,7 +169,8 @@ void X11ContentPicker::present(PickerMode style) {
     QTimer::singleShot(showTimeoutMs, this, [this, number = p->number] {
         if (m_presentation && m_presentation->number == number && !m_presentation->grabbed) {
             end(Outcome::failed, std::nullopt,
-                x11Error(QStringLiteral("The picker could not start: its overlay was not shown.")));
+                x11Error(QCoreApplication::translate(
+                    "X11ContentPicker", "The picker could not start: its overlay was not shown.")));
         }
     });
     m_presentation = std::move(p);
@@ -184,8 +190,13 @@ void X11ContentPicker::beginGrab() {
     const bool mouse = keyboard && p->grabber->setMouseGrabEnabled(true);
     if (!keyboard || !mouse) {
         end(Outcome::failed, std::nullopt,
-            x11Error(QStringLiteral("The picker could not start: another program holds the %1.")
-                         .arg(keyboard ? QStringLiteral("pointer") : QStringLiteral("keyboard"))));
+            x11Error(keyboard
+                         ? QCoreApplication::translate(
+                               "X11ContentPicker",
+                               "The picker could not start: another program holds the pointer.")
+                         : QCoreApplication::translate(
+                               "X11ContentPicker",
+                               "The picker could not start: another program holds the keyboard.")));
         return;
     }
     p->grabbed = true;
@@ -234,7 +245,9 @@ void X11ContentPicker::pointerMoved(QPointF globalPosition) {
             if (w.frame.contains(device)) {
                 window = w;
                 highlight = windowContentFilter(w, p->mapping);
-                label = w.title.isEmpty() ? QStringLiteral("Untitled window") : w.title;
+                label = w.title.isEmpty()
+                            ? QCoreApplication::translate("X11ContentPicker", "Untitled window")
+                            : w.title;
                 break;
             }
         }
@@ -311,7 +324,8 @@ void X11ContentPicker::presentArea() {
     }
     const QImage still = screen ? screen->grabWindow(0).toImage() : QImage();
     if (still.isNull()) {
-        failLater(QStringLiteral("the screen could not be read for the selection."));
+        failLater(QCoreApplication::translate("X11ContentPicker",
+                                              "the screen could not be read for the selection."));
         return;
     }
     const std::vector<X11Display> displays = listDisplays(*m_x11);
@@ -324,7 +338,8 @@ void X11ContentPicker::presentArea() {
         }
     }
     if (!display) {
-        failLater(QStringLiteral("the screen under the pointer is no display it knows."));
+        failLater(QCoreApplication::translate(
+            "X11ContentPicker", "the screen under the pointer is no display it knows."));
         return;
     }
     const CaptureDisplay captured = captureDisplay(*display, mapping);
@@ -339,10 +354,12 @@ void X11ContentPicker::presentArea() {
         offered && offered->intersects(screenFrame)) {
         const QRectF local = offered->translated(-screenFrame.topLeft());
         m_area->offer(QRectF(local.topLeft() * ratio, local.size() * ratio).toRect());
-        m_area->setHint(
-            QStringLiteral("Drag to select an area · Enter records the last area · Esc to cancel"));
+        m_area->setHint(QCoreApplication::translate(
+            "X11ContentPicker",
+            "Drag to select an area · Enter records the last area · Esc to cancel"));
     } else {
-        m_area->setHint(QStringLiteral("Drag to select the area to record · Esc to cancel"));
+        m_area->setHint(QCoreApplication::translate(
+            "X11ContentPicker", "Drag to select the area to record · Esc to cancel"));
     }
     AreaSelectionOverlay* area = m_area.get();
     const auto close = [this, area] {
@@ -371,7 +388,9 @@ void X11ContentPicker::presentArea() {
                 pixels.setHeight(pixels.height() & ~1);
                 if (pixels.isEmpty()) {
                     answerLater(Outcome::failed, std::nullopt,
-                                x11Error(QStringLiteral("The area is too small to record.")), 0);
+                                x11Error(QCoreApplication::translate(
+                                    "X11ContentPicker", "The area is too small to record.")),
+                                0);
                     return;
                 }
                 const QRectF rect(screenFrame.topLeft() + QPointF(pixels.topLeft()) / ratio,

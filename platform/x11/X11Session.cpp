@@ -1,5 +1,6 @@
 #include "X11Session.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstring>
 
@@ -23,13 +24,16 @@ bool waylandSession() {
 } // namespace
 
 std::optional<QString> x11CaptureUnavailable(X11Connection* connection) {
-    const QString needsX11 = QStringLiteral(
+    const QString needsX11 = QCoreApplication::translate(
+        "X11Session",
         "Recording needs an X11 session. Log in with an X11 (Xorg) session to record the screen.");
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return needsX11;
     }
     if (!connection || connection->hasError()) {
-        return waylandSession() ? needsX11 : QStringLiteral("Could not connect to the X server.");
+        return waylandSession() ? needsX11
+                                : QCoreApplication::translate("X11Session",
+                                                              "Could not connect to the X server.");
     }
     if (waylandSession() && isXwayland(*connection)) {
         return needsX11;

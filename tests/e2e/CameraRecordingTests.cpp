@@ -270,5 +270,96 @@ TEST_F(CameraRecording, AWindowRecordingIsCompositedWithItsCameraAndDrawings) {
                    "1", QDir::tempPath() + "/quillet-e2e-composited.png"});
 }
 
+// A window recording with the camera, paused and resumed: the clip ends at
+// the pause and the next begins at the resume, so the composite shows the
+// bubble on both sides of the cut, is as long as the screen movie, and the
+// pause is in neither.
+TEST_F(CameraRecording, APausedWindowRecordingWithTheCameraLinesUp) {
+    test::TestWindow window(QRect(200, 150, 800, 600), 0x336633, QStringLiteral("Paused window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect windowFrame = window.frame();
+    recorder->setCaptureDisplay(false);
+    double screenLength = 0;
+    std::vector<CameraPlacement> placements;
+    std::vector<RecordedCameraClip> clips;
+    std::vector<Recording::Pause> pauses;
+    std::vector<double> clipLengths;
+    const QString saved =
+        QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/paused-camera.mp4";
+    recorder->setSaveLocationPrompt([&](SaveLocationRequest) -> Task<std::optional<QString>> {
+        const Recording& recording = recordingOf(*recorder);
+        screenLength = probe(*recording.directory + "/Screen.mp4")["format"]
+                           .toObject()["duration"]
+                           .toString()
+                           .toDouble();
+        placements = recording.placements;
+        clips = recording.cameraClips;
+        pauses = recording.pauses;
+        // Read while the working folder is there.
+        for (const RecordedCameraClip& c : clips) {
+            clipLengths.push_back(test::readClip(c.url).duration);
+        }
+        co_return saved;
+    });
+
+    turnCameraOn();
+    record(windowFrame.center());
+    const double began = HostClock::now();
+    spin(1500);
+    const double pausedAt = mediaNow();
+    recorder->pauseTask();
+    ASSERT_TRUE(
+        waitUntil([&] { return recorder->paused() && !recorder->changingControls(); }, 5000))
+        << recorder->error().toStdString();
+    spin(1500);
+    recorder->resumeTask();
+    ASSERT_TRUE(
+        waitUntil([&] { return !recorder->paused() && !recorder->changingControls(); }, 10000));
+    ASSERT_TRUE(recorder->camera()) << recorder->error().toStdString();
+    spin(1500);
+    const double wall = HostClock::now() - began;
+    recorder->stopTask();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 120000));
+    ASSERT_EQ(recorder->lastSaved(), saved) << recorder->error().toStdString();
+
+    ASSERT_EQ(pauses.size(), 1u);
+    ASSERT_EQ(clips.size(), 2u) << recorder->error().toStdString();
+    EXPECT_NEAR(clips[0].end, pausedAt, 2 * frame);
+    // The session ran on through the pause: the next clip's first picture
+    // comes soon after the resume, on the clock that leaves the pause out.
+    EXPECT_GE(clips[1].start, clips[0].end - 1e-6);
+    EXPECT_LT(clips[1].start - clips[0].end, 0.3);
+    EXPECT_NEAR(clips[1].end, screenLength, 3 * frame);
+    ASSERT_EQ(clipLengths.size(), 2u);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        EXPECT_NEAR(clipLengths[i], clips[i].end - clips[i].start, 3 * frame) << i;
+    }
+
+    const QJsonObject probed = probe(saved);
+    const QJsonObject video = firstStream(probed, "video");
+    const double length = probed["format"].toObject()["duration"].toString().toDouble();
+    EXPECT_NEAR(length, screenLength, frame);
+    EXPECT_LT(length, wall - 1.0) << "the pause is cut out";
+    const auto bubbleCentre = [&](double t) {
+        QRectF r(0.73, 0.73, 0.24, 0.24);
+        for (const CameraPlacement& p : placements) {
+            if (p.time <= t) {
+                r = p.rect;
+            }
+        }
+        return QPoint(int(r.center().x() * video["width"].toInt()),
+                      int(r.center().y() * video["height"].toInt()));
+    };
+    const QColor green(0x33, 0x66, 0x33);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    // The camera on both sides of the cut.
+    for (const double t : {clips[0].end - 0.3, clips[1].start + 0.3, clips[1].end - 0.3}) {
+        EXPECT_GT(distance(pixelAt(saved, t, bubbleCentre(t)), green), 60) << "at " << t;
+    }
+}
+
 } // namespace
 } // namespace quillet::e2e

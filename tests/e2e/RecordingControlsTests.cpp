@@ -7,6 +7,7 @@
 #include "recorder/Recorder.h"
 #include "support/CurrentRecording.h"
 #include "ui/CountdownWindow.h"
+#include "ui/RecordingNotch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -117,6 +119,63 @@ TEST_F(RecordingControls, AnAreaRecordingIsThatRectangleOfTheDisplay) {
     ASSERT_TRUE(waitUntil([&] { return recordingOf(*recorder).captureStarted; }, 5000));
     spin(500);
     stopAndSaveAs("area-again");
+}
+
+// The indicator stands beside the area it records, so the area's movie never
+// shows it: here the area covers the indicator's usual place at the top.
+TEST_F(RecordingControls, TheIndicatorStandsOutsideTheRecordedArea) {
+    recorder->setIndicatorFactory(RecordingNotch::factory(platform->shell()));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect usual = RecordingNotch::frameOn(screen, available);
+    const QRect area(usual.center().x() - 300, available.top() + 10, 600, 400);
+    const QColor colour(230, 220, 90);
+    ColourWindow window(area.adjusted(-20, -10, 20, 20), colour);
+    ASSERT_TRUE(window.showAndWait());
+    recorder->setCaptureArea(true);
+    startRecording(std::pair{area.topLeft(), area.bottomRight()});
+    ASSERT_EQ(recordingOf(*recorder).captureRect, QRectF(area));
+    QWindow* notch = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                if (w->title() == u"Quillet recording" && w->isExposed()) {
+                    notch = w;
+                }
+            }
+            return notch != nullptr;
+        },
+        5000));
+    EXPECT_FALSE(notch->geometry().intersects(area))
+        << notch->geometry().x() << "," << notch->geometry().y();
+    EXPECT_TRUE(available.contains(notch->geometry()));
+    spin(1500);
+    stopAndSaveAs("area-indicator");
+    ASSERT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+    const QString saved = movies() + "/area-indicator.mp4";
+    // Where the indicator usually stands, every frame is the window's colour:
+    // neither its black nor its red dot.
+    const QRect usualInMovie = usual.intersected(area).translated(-area.topLeft());
+    const std::vector<FrameLevel> levels = frameLevels(saved, usualInMovie);
+    // A still screen gives few frames, each held until the next.
+    ASSERT_FALSE(levels.empty());
+    const double luma = 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue();
+    for (const FrameLevel& level : levels) {
+        ASSERT_NEAR(level.luma, luma, 12) << "at " << level.time;
+    }
+    // A little before its time: the seek is given to the millisecond.
+    const QImage last = frameAt(saved, std::max(0.0, levels.back().time - 0.01));
+    ASSERT_FALSE(last.isNull());
+    int unlike = 0;
+    for (int y = 0; y < last.height(); ++y) {
+        for (int x = 0; x < last.width(); ++x) {
+            const QColor c = last.pixelColor(x, y);
+            unlike += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                          std::abs(c.blue() - colour.blue()) >
+                      60;
+        }
+    }
+    // Only the pointer may differ.
+    EXPECT_LT(unlike, 600);
 }
 
 TEST_F(RecordingControls, ACancelledCountdownWritesNothing) {

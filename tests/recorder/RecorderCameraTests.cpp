@@ -389,15 +389,49 @@ TEST_F(RecorderCamera, TheBubblesMovesArePlacedDuringARecordingOnly) {
 namespace quillet::test {
 namespace {
 
-// A window's camera clip is one file that runs on: its recording does not
-// pause while the camera records, and says why; with the camera off it does.
-TEST_F(RecorderCamera, AWindowRecordingWithTheCameraDoesNotPause) {
-    recordWindowWithCamera(HostClock::now());
+// A pause ends a window's camera clip where the pause begins, the camera
+// and its bubble staying on; the resume starts the next clip. Both are on the
+// movie's paused-out clock, so the second begins where the first ended.
+TEST_F(RecorderCamera, APauseEndsTheWindowsClipAndTheResumeStartsTheNext) {
+    recordWindowWithCamera(HostClock::now() - 1.0);
+    ScriptedClipOutput* first = platform.clipOutput();
+    const QString firstPath = first->path();
     runTask(recorder->pause());
+    EXPECT_TRUE(recorder->paused());
+    EXPECT_TRUE(recorder->error().isEmpty()) << recorder->error().toStdString();
+    ASSERT_EQ(first->stopRequests(), 1);
+    ASSERT_TRUE(recordingOf(*recorder).cameraClipEnd);
+    const double pausedAt = *recordingOf(*recorder).cameraClipEnd;
+    EXPECT_NEAR(pausedAt, 1.0, 0.2);
+    first->reportFinished();
+    ASSERT_TRUE(waitUntil([&] { return recordingOf(*recorder).cameraClips.size() == 1; }));
+    EXPECT_TRUE(recorder->camera());
+    EXPECT_TRUE(recorder->cameraController().hasSession());
+    EXPECT_NE(recorder->cameraController().panel(), nullptr);
+    // Switched off and on while paused, the camera starts no clip before the
+    // resume.
+    toggleCamera();
+    ASSERT_TRUE(settled());
+    toggleCamera();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(recorder->camera()) << recorder->error().toStdString();
+    EXPECT_EQ(platform.clipOutputsMade(), 1);
+    waitUntil([] { return false; }, 300);
+
+    runTask(recorder->resume());
     EXPECT_FALSE(recorder->paused());
-    EXPECT_EQ(recorder->error(), "A window recording cannot pause while the camera records. "
-                                 "Turn the camera off to pause.");
-    EXPECT_EQ(recorder->pauseUnavailable(), recorder->error());
+    ScriptedClipOutput* second = platform.clipOutput();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->path(), firstPath);
+    second->reportBegan(HostClock::now());
+    platform.finishClipsWhenStopped = true;
+    runTask(recorder->stop());
+    const std::vector<RecordedCameraClip> clips = recordingOf(*recorder).cameraClips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].url, firstPath);
+    EXPECT_DOUBLE_EQ(clips[0].end, pausedAt);
+    EXPECT_NEAR(clips[1].start, pausedAt, 0.05) << "the pause is no part of the clips' clock";
+    EXPECT_LE(clips[1].start, clips[1].end);
 }
 
 } // namespace

@@ -281,6 +281,57 @@ def run(path, first, notes):
             check(wait(lambda: not os.path.exists(entry)), "switching it off removes it")
     check(first.poll() is None, "Quillet still runs")
 
+    # Killed while paused: the recording's kill-safe movie in its working
+    # folder decodes up to where the pause began.
+    unfinished = os.path.join(HOME, "Videos", "Quillet", "Unfinished")
+    before = set(os.listdir(unfinished)) if os.path.isdir(unfinished) else set()
+    command(path, ["--record-display"], 0)
+    check(wait(lambda: visible("^Quillet picker$")), "--record-display opens the picker again")
+    click(SCREEN_W // 2, SCREEN_H // 2)
+    check(wait(lambda: visible("^Quillet recording$")), "and a click starts the recording")
+    # The pointer moves until the pause, so that there are frames to write
+    # right up to it.
+    moving = threading.Event()
+    moving.set()
+
+    def move():
+        step = 0
+        while moving.is_set():
+            xdotool("mousemove", str(400 + step % 40 * 20), str(300 + step % 7 * 30))
+            step += 1
+            time.sleep(0.03)
+
+    mover = threading.Thread(target=move)
+    mover.start()
+    time.sleep(2)
+    command(path, ["--pause"], 0)
+    moving.clear()
+    mover.join()
+    check(wait(lambda: quillet(path, "--pause")[1] == "quillet: The recording is already paused."),
+          "--pause pauses it")
+    time.sleep(2)  # several fragments' time
+    first.kill()
+    first.wait(timeout=10)
+    folders = sorted(set(os.listdir(unfinished)) - before) if os.path.isdir(unfinished) else []
+    if check(len(folders) == 1, f"the killed recording leaves its working folder: {folders}"):
+        folder = os.path.join(unfinished, folders[0])
+        with open(os.path.join(folder, "Recording.json")) as f:
+            pauses = json.load(f).get("pauses", [])
+        at = pauses[0]["at"] if pauses else None
+        check(at is not None and at > 1.0 and "length" not in pauses[0],
+              f"Recording.json has the pause, still open: {pauses}")
+        probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "frame=pts_time,pkt_duration_time", "-of", "csv=p=0",
+                                os.path.join(folder, "Screen.mp4")],
+                               capture_output=True, text=True)
+        frames = [[float(x) for x in line.split(",") if x and x != "N/A"]
+                  for line in probe.stdout.split()]
+        frames = [f for f in frames if f]
+        end = frames[-1][0] + (frames[-1][1] if len(frames[-1]) > 1 else 0) if frames else 0
+        check(probe.returncode == 0 and len(frames) > 10 and at is not None and end >= at - 0.05,
+              f"its Screen.mp4 decodes to the pause: {len(frames)} frames up to {end:.3f} s, "
+              f"the pause at {at}; the last ones {frames[-4:]}")
+
 
 if __name__ == "__main__":
     run_as_script(main, sys.argv[1:3])

@@ -94,6 +94,30 @@ TEST(RecordingNotch, CentredAtTheTopOfTheAvailableArea) {
     }
 }
 
+TEST(RecordingNotch, StandsBesideARecordedAreaWhereItFits) {
+    const QRect available(0, 28, 1920, 1052);
+    const QSize size(204, 34);
+    const struct {
+        const char* name;
+        QRect area;
+        std::optional<QRect> expected;
+    } cases[] = {
+        {"under it, centred", QRect(500, 100, 600, 400), QRect(697, 504, 204, 34)},
+        {"above it at the bottom", QRect(500, 600, 600, 480), QRect(697, 562, 204, 34)},
+        {"to its right when tall", QRect(0, 28, 1200, 1052), QRect(1204, 28, 204, 34)},
+        {"to its left at the right edge", QRect(1000, 28, 920, 1052), QRect(792, 28, 204, 34)},
+        {"within the screen at its edge", QRect(1800, 100, 100, 100), QRect(1716, 204, 204, 34)},
+        {"nowhere for the whole screen", QRect(0, 0, 1920, 1080), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QRect> frame = RecordingNotch::frameBeside(c.area, available, size);
+        EXPECT_EQ(frame, c.expected) << c.name;
+        if (frame) {
+            EXPECT_FALSE(frame->intersects(c.area)) << c.name;
+        }
+    }
+}
+
 namespace {
 class NotchTest : public ::testing::Test {
 protected:

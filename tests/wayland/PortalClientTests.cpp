@@ -35,10 +35,12 @@ protected:
         platform = std::make_unique<WaylandCapturePlatform>(portal.clientBus());
     }
 
-    PickerAnswer pick(PickerMode mode, bool showsCursor = true) {
+    PickerAnswer pick(PickerMode mode, bool showsCursor = true,
+                      std::optional<QRectF> offeredArea = std::nullopt) {
         PickerConfiguration configuration;
         configuration.allowedModes = {mode};
         configuration.showsCursor = showsCursor;
+        configuration.offeredArea = offeredArea;
         platform->picker().setDefaultConfiguration(configuration);
         // The first picture is what tells a window's size; the source sends
         // until someone is linked to take one.
@@ -248,6 +250,51 @@ TEST_F(PortalClient, AnAreaIsARectangleOfTheMonitorsStream) {
     EXPECT_EQ(first.pixels->width(), pixels.width());
     EXPECT_EQ(first.pixels->height(), pixels.height());
     EXPECT_EQ(first.attachments.front().contentRect, area);
+}
+
+// The last area offered again, drawn over the still with handles: Enter
+// takes it as it is; a handle dragged adjusts it, and a click inside takes
+// that. The still of 640 × 400 fills the 1920 × 1080 screen, three to one
+// across.
+TEST_F(PortalClient, TheLastAreaIsOfferedAgainToTakeOrAdjust) {
+    portal.script.size = QSize(640, 400);
+    const QRectF last(100, 50, 200, 100);
+    struct Case {
+        const char* name;
+        std::vector<QStringList> input;
+        QRectF expected;
+    } cases[] = {
+        {"Enter takes it", {{"key", "Return"}}, last},
+        {"its right edge dragged, then a click inside",
+         {{"drag", "899", "300", "1199", "300"}, {"click", "600", "300"}},
+         QRectF(100, 50, 300, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool answered = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                if (!answered && w->title() == u"Quillet area selection" && w->isExposed()) {
+                    answered = true;
+                    e2e::spin(300);
+                    for (const QStringList& input : c.input) {
+                        e2e::gnomeInput(input);
+                        e2e::spin(200);
+                    }
+                }
+            }
+        });
+        driver.start(300);
+        const PickerAnswer answer = pick(PickerMode::singleArea, true, last);
+        driver.stop();
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(answer.kind, PickerAnswer::Kind::picked)
+            << (answer.error ? answer.error->description().toStdString() : "");
+        ASSERT_TRUE(answer.filter.area);
+        EXPECT_EQ(*answer.filter.area, c.expected);
+        platform->picker().setActive(false);
+    }
 }
 
 TEST_F(PortalClient, TheStreamEndsWhenTheSharingEnds) {

@@ -10,19 +10,45 @@
 #include "recorder/CaptureInput.h"
 #include "recorder/Recorder.h"
 #include "support/CurrentRecording.h"
+#include "ui/RecordingNotch.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 
 namespace quillet::e2e {
 namespace {
+
+// A full-screen window, red on its left half and blue on its right, a
+// little brighter or darker on each repaint so that the desktop sends frames.
+class SplitWindow : public QRasterWindow {
+public:
+    void flip() {
+        m_bright = !m_bright;
+        update();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const int level = m_bright ? 230 : 210;
+        painter.fillRect(QRect(0, 0, width() / 2, height()), QColor(level, 30, 30));
+        painter.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()),
+                         QColor(30, 30, level));
+    }
+
+private:
+    bool m_bright = false;
+};
 
 class WaylandRecording : public ::testing::Test {
 protected:
@@ -118,6 +144,91 @@ TEST_F(WaylandRecording, ADisplayRecordingDecodesAtTheScreensSizeWithItsPictureA
     EXPECT_GT(peak, 0.3f);
     run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-frames:v", "1",
                    QDir::tempPath() + "/quillet-wayland-display.png"});
+}
+
+// An area through the desktop's chooser: the monitor shared, then a
+// rectangle dragged over a still of it. The movie is that rectangle and
+// nothing else; the next area recording offers the same rectangle again, and
+// Enter takes it. Wayland lets no client place its windows: GNOME puts the
+// indicator at the top left of the work area, whatever place it is given.
+TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
+    SplitWindow window;
+    window.showFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 10000));
+    spin(300);
+    recorder->setIndicatorFactory(RecordingNotch::factory(platform->shell()));
+    recorder->setSystemAudio(false);
+    // The rectangle straddles the window's halves, below the top edge.
+    const QRect area(660, 40, 600, 400);
+    const auto answerSelection = [&](const QStringList& input) {
+        auto timer = std::make_unique<QTimer>();
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(timer.get(), &QTimer::timeout, [answered, input] {
+            for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                if (!*answered && w->title() == u"Quillet area selection" && w->isExposed()) {
+                    *answered = true;
+                    spin(500);
+                    gnomeInput(input);
+                }
+            }
+        });
+        timer->start(300);
+        return std::pair{std::move(timer), answered};
+    };
+    const QString x1 = QString::number(area.left());
+    const QString y1 = QString::number(area.top());
+    const QString x2 = QString::number(area.left() + area.width());
+    const QString y2 = QString::number(area.top() + area.height());
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "offered again" : "dragged");
+        // A saved recording sets the source back.
+        recorder->setCaptureArea(true);
+        auto [driver, answered] = answerSelection(again ? QStringList{"key", "Return"}
+                                                        : QStringList{"drag", x1, y1, x2, y2});
+        startRecording();
+        driver->stop();
+        ASSERT_TRUE(*answered);
+        EXPECT_EQ(recordingOf(*recorder).captureRect, QRectF(area));
+        window.showFullScreen();
+        for (int i = 0; i < 20; ++i) {
+            window.flip();
+            spin(100);
+        }
+        const QString name = again ? "wayland-area-again" : "wayland-area";
+        stopAndSaveAs(name);
+        ASSERT_TRUE(recorder->error().isNull()) << recorder->error().toStdString();
+        const QString saved = movies() + "/" + name + ".mp4";
+        ASSERT_TRUE(QFileInfo::exists(saved));
+        const QJsonObject video = firstStream(probe(saved), "video");
+        EXPECT_EQ(video["width"].toInt(), 600);
+        EXPECT_EQ(video["height"].toInt(), 400);
+        // The middle of the screen is 300 pixels into the area: red left of
+        // it, blue right of it; nothing else anywhere in the last frame (the
+        // pointer aside), so no indicator either.
+        const std::vector<FrameLevel> levels = frameLevels(saved, QRect(0, 0, 8, 8));
+        ASSERT_FALSE(levels.empty());
+        // A little before its time: the seek is given to the millisecond.
+        const QImage last = frameAt(saved, std::max(0.0, levels.back().time - 0.01));
+        ASSERT_FALSE(last.isNull());
+        const QColor left = last.pixelColor(150, 200);
+        const QColor right = last.pixelColor(450, 200);
+        EXPECT_GT(left.red(), 180) << left.name().toStdString();
+        EXPECT_LT(left.blue(), 80) << left.name().toStdString();
+        EXPECT_GT(right.blue(), 180) << right.name().toStdString();
+        EXPECT_LT(right.red(), 80) << right.name().toStdString();
+        int unlike = 0;
+        for (int y = 0; y < last.height(); ++y) {
+            for (int x = 0; x < last.width(); ++x) {
+                const QColor c = last.pixelColor(x, y);
+                unlike += std::max(c.red(), c.blue()) < 150 || c.green() > 90;
+            }
+        }
+        RecordProperty(again ? "unlike_pixels_again" : "unlike_pixels", unlike);
+        EXPECT_LT(unlike, 1200) << "the indicator is in the area's movie";
+        if (::testing::Test::HasFailure()) {
+            last.save(QDir::tempPath() + "/quillet-" + name + ".png");
+        }
+    }
 }
 
 TEST_F(WaylandRecording, CancellingTheDesktopsChooserCancelsThePicker) {

@@ -4,6 +4,8 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,50 @@ TEST(CrashSafety, AKilledRecordingKeepsAllButItsLastTwoSeconds) {
         worst = std::max(worst, double(std::abs(heard[i] - sound[i + 1024])));
     }
     EXPECT_LT(worst, 0.02);
+}
+
+// Killed while paused, long after its last picture: the file holds every
+// frame up to the pause, the encoder's delayed ones included.
+TEST(CrashSafety, AKilledPausedRecordingKeepsEveryFrameUpToThePause) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Screen.mp4"));
+    QProcess helper;
+    helper.start(QStringLiteral(WRITER_KILL_HELPER), {path, QStringLiteral("3")});
+    ASSERT_TRUE(helper.waitForStarted());
+    double last = -1;
+    bool paused = false;
+    QByteArray pending;
+    while (!paused && helper.waitForReadyRead(10000)) {
+        pending += helper.readAllStandardOutput();
+        int newline;
+        while ((newline = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(newline);
+            pending.remove(0, newline + 1);
+            if (line == "paused") {
+                paused = true;
+            } else {
+                last = line.toDouble();
+            }
+        }
+    }
+    ASSERT_TRUE(paused) << helper.readAllStandardError().toStdString();
+    ASSERT_GT(last, 2.0);
+    // Paused for several fragment intervals, then killed without warning.
+    QThread::msleep(2500);
+    ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+    helper.waitForFinished();
+
+    ASSERT_TRUE(ffmpeg::isInterruptedMovie(path));
+    const auto frames = MovieProbe::videoFrames(path);
+    const size_t handed = static_cast<size_t>(std::lround(last * 30)) + 1;
+    // Each at its time; the last picture may be held once more, up to
+    // where the pause began.
+    ASSERT_GE(frames.size(), handed);
+    EXPECT_LE(frames.size(), handed + 1);
+    for (size_t i = 0; i < handed; ++i) {
+        ASSERT_NEAR(frames[i].time, static_cast<double>(i) / 30, 1e-3) << i;
+    }
+    EXPECT_LT(frames.back().time, last + 3.0 / 30);
 }
 
 TEST(CrashSafety, ACompleteMovieIsNotAnInterruptedOne) {

@@ -1,6 +1,8 @@
 // Records synthetic screen and sound in real time into the file given as the
-// only argument until it is killed, printing the media time of every frame
-// it hands over. The crash-safety test kills it mid-recording.
+// first argument until it is killed, printing the media time of every frame
+// it hands over. With a second argument, it pauses that many seconds in, as
+// a paused capture does: no more pictures, the writer's clock held; it then
+// prints "paused". The crash-safety test kills it mid-recording or paused.
 #include "TestSamples.h"
 #include "base/HostClock.h"
 #include "capture/StreamMovieWriter.h"
@@ -9,16 +11,19 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace quillet;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: writer_kill_helper FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: writer_kill_helper FILE [PAUSE-AFTER-SECONDS]\n");
         return 2;
     }
+    const double pauseAfter = argc == 3 ? std::atof(argv[2]) : -1;
+    bool paused = false;
     auto writer = StreamMovieWriter::create(QString::fromLocal8Bit(argv[1]), 320, 240, 30, {}, {},
                                             {}, &ffmpeg::makeMovieFileWriter);
     const double start = HostClock::now();
@@ -26,6 +31,17 @@ int main(int argc, char** argv) {
     int64_t sound = 0;
     for (;;) {
         double now = HostClock::now();
+        if (pauseAfter >= 0 && !paused && now - start >= pauseAfter) {
+            paused = true;
+            writer->pause(now);
+            writer->queue().sync([] {});
+            std::printf("paused\n");
+            std::fflush(stdout);
+        }
+        if (paused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         // Sound in 10 ms runs, up to now.
         while (static_cast<double>(sound) / 48000 < now - start) {
             double at = start + static_cast<double>(sound) / 48000;

@@ -9,7 +9,7 @@ T.AbstractButton {
     id: control
 
     property bool paused: false
-    readonly property string toolTipText: paused ? "Resume recording" : "Pause recording"
+    readonly property string toolTipText: paused ? qsTr("Resume recording") : qsTr("Pause recording")
 
     // A target the pointer finds easily, though the symbol stays small.
     implicitWidth: 28

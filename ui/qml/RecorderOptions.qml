@@ -195,7 +195,7 @@ ColumnLayout {
         Layout.fillWidth: true
         SymbolLabel {
             symbol: "timer"
-            text: "Countdown"
+            text: qsTr("Countdown")
         }
         Item { Layout.fillWidth: true }
         Row {
@@ -203,13 +203,13 @@ ColumnLayout {
             spacing: 2
             enabled: !options.recorder.busy
             Accessible.role: Accessible.Grouping
-            Accessible.name: "Countdown"
+            Accessible.name: qsTr("Countdown")
             Repeater {
                 model: [0, 3, 5, 10]
                 VeskChoiceButton {
                     required property int modelData
                     objectName: "countdown" + modelData
-                    title: modelData === 0 ? "Off" : modelData + " s"
+                    title: modelData === 0 ? qsTr("Off") : qsTr("%1 s").arg(modelData)
                     selected: countdown.seconds === modelData
                     onClicked: countdown.seconds = modelData
                 }
@@ -233,7 +233,7 @@ ColumnLayout {
     // Both tabs: the keys that work in every application.
     VeskText {
         visible: options.shortcuts !== null
-        text: "Keyboard shortcuts"
+        text: qsTr("Keyboard shortcuts")
         color: VeskDesign.primary
         font.pixelSize: 12
     }
@@ -257,8 +257,8 @@ ColumnLayout {
                 PushButton {
                     id: keyButton
                     objectName: "shortcutKey" + shortcutRow.index
-                    text: shortcutRow.listening ? "Press keys…"
-                          : shortcutRow.modelData.key !== "" ? shortcutRow.modelData.key : "None"
+                    text: shortcutRow.listening ? qsTr("Press keys…")
+                          : shortcutRow.modelData.key !== "" ? shortcutRow.modelData.key : qsTr("None")
                     Accessible.name: shortcutRow.modelData.title
                     Accessible.description: text
                     onClicked: {
@@ -279,9 +279,9 @@ ColumnLayout {
                 BorderlessButton {
                     objectName: "shortcutClear" + shortcutRow.index
                     visible: shortcutRow.modelData.key !== ""
-                    text: "Clear"
+                    text: qsTr("Clear")
                     color: options.secondary
-                    Accessible.name: "Clear " + shortcutRow.modelData.title
+                    Accessible.name: qsTr("Clear %1").arg(shortcutRow.modelData.title)
                     onClicked: options.shortcuts.clear(shortcutRow.index)
                 }
             }
@@ -299,8 +299,8 @@ ColumnLayout {
                 PushButton {
                     objectName: "shortcutCopy" + shortcutRow.index
                     visible: shortcutRow.modelData.command !== ""
-                    text: "Copy command"
-                    Accessible.name: "Copy " + shortcutRow.modelData.command
+                    text: qsTr("Copy command")
+                    Accessible.name: qsTr("Copy %1").arg(shortcutRow.modelData.command)
                     onClicked: options.view.copyRequested(shortcutRow.modelData.command)
                 }
             }
