@@ -2290,4 +2290,11 @@ unbekannten Argument.
         <translation>Eine Aufnahmespur konnte nicht hinzugefügt werden</translation>
     </message>
 </context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Quillet is not installed completely (%1).</source>
+        <translation>Quillet ist nicht vollständig installiert (%1).</translation>
+    </message>
+</context>
 </TS>
