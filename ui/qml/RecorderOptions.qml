@@ -219,6 +219,24 @@ ColumnLayout {
     CountdownSetting {
         id: countdown
     }
+    RowLayout {
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "video.fill"
+            text: qsTr("Open the finish window after recording")
+        }
+        Item { Layout.fillWidth: true }
+        VeskSwitch {
+            objectName: "finishWindowSwitch"
+            title: qsTr("Open the finish window after recording")
+            value: finishWindow.enabled
+            onToggleRequested: (value) => finishWindow.enabled = value
+        }
+    }
+    FinishWindowSetting {
+        id: finishWindow
+    }
     VeskText {
         objectName: "recordingNote"
         visible: !options.screenshotTab
