@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/FinishedMovie.h"
 #include "base/Task.h"
+#include "capture/FinishedMovie.h"
 
 #include <QRect>
 #include <QString>

@@ -219,7 +219,8 @@ void FinishWindow::showFrame(int frame) {
     m_pictureBusy = true;
     const QPointer<FinishWindow> self = this;
     const MediaTime at(frame, m_fps);
-    const QSize fit(1280, 720);
+    // As sharp as the window can show it.
+    const QSize fit = size() * devicePixelRatio();
     m_pictures.post([preview = m_preview, shared = m_shared, at, fit, self] {
         QImage image;
         try {
@@ -309,10 +310,9 @@ void FinishWindow::setTrimStart(double seconds) {
 
 void FinishWindow::setTrimEnd(double seconds) {
     // The end is the edge after the last kept frame.
-    const int frame = seconds >= m_duration - 1e-6
-                          ? m_frameCount
-                          : std::clamp(int(std::lround(seconds * m_fps)), m_firstFrame + 1,
-                                       m_frameCount);
+    const int frame = seconds >= m_duration - 1e-6 ? m_frameCount
+                                                   : std::clamp(int(std::lround(seconds * m_fps)),
+                                                                m_firstFrame + 1, m_frameCount);
     if (frame != m_endFrame) {
         m_endFrame = frame;
         emit trimChanged();
@@ -364,9 +364,8 @@ FinishChoice FinishWindow::currentChoice() const {
     FinishChoice choice = m_choice;
     if (m_firstFrame > 0 || m_endFrame < m_frameCount) {
         const MediaTime start(m_firstFrame, m_fps);
-        const MediaTime end = m_endFrame >= m_frameCount
-                                  ? MediaTime::fromSeconds(m_duration, 90000)
-                                  : MediaTime(m_endFrame, m_fps);
+        const MediaTime end = m_endFrame >= m_frameCount ? MediaTime::fromSeconds(m_duration, 90000)
+                                                         : MediaTime(m_endFrame, m_fps);
         choice.trim = MediaTimeRange{start, end - start};
     }
     return choice;
@@ -402,8 +401,7 @@ void FinishWindow::updateEstimate() {
             }
             self->m_estimate =
                 bytes ? QCoreApplication::translate("FinishWindow", "About %1")
-                            .arg(QLocale().formattedDataSize(*bytes, 1,
-                                                             QLocale::DataSizeSIFormat))
+                            .arg(QLocale().formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat))
                       : QString();
             emit self->estimateChanged();
         });

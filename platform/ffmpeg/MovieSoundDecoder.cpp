@@ -60,8 +60,7 @@ void MovieSoundDecoder::seek(MediaTime time) {
     const AVStream* st = m_input->streams[m_stream];
     const int64_t target =
         av_rescale_q(time.value(), AVRational{1, int(time.timescale())}, st->time_base);
-    if (const int r = av_seek_frame(m_input.get(), m_stream, target, AVSEEK_FLAG_BACKWARD);
-        r < 0) {
+    if (const int r = av_seek_frame(m_input.get(), m_stream, target, AVSEEK_FLAG_BACKWARD); r < 0) {
         throw mediaError(QStringLiteral("Could not read the movie's sound"), r);
     }
     avcodec_flush_buffers(m_decoder.get());
@@ -76,19 +75,17 @@ bool MovieSoundDecoder::next(std::vector<int16_t>& out) {
     for (;;) {
         const int received = avcodec_receive_frame(m_decoder.get(), m_frame.get());
         if (received == 0) {
-            const int64_t at =
-                m_frame->best_effort_timestamp == AV_NOPTS_VALUE
-                    ? m_skipBefore
-                    : av_rescale_q(m_frame->best_effort_timestamp,
-                                   m_input->streams[m_stream]->time_base,
-                                   AVRational{1, sampleRate});
+            const int64_t at = m_frame->best_effort_timestamp == AV_NOPTS_VALUE
+                                   ? m_skipBefore
+                                   : av_rescale_q(m_frame->best_effort_timestamp,
+                                                  m_input->streams[m_stream]->time_base,
+                                                  AVRational{1, sampleRate});
             const int room = swr_get_out_samples(m_resampler.get(), m_frame->nb_samples);
             std::vector<int16_t> converted(size_t(std::max(room, 0)) * channels);
             auto* target = reinterpret_cast<uint8_t*>(converted.data());
-            const int made =
-                swr_convert(m_resampler.get(), &target, room,
-                            const_cast<const uint8_t**>(m_frame->extended_data),
-                            m_frame->nb_samples);
+            const int made = swr_convert(m_resampler.get(), &target, room,
+                                         const_cast<const uint8_t**>(m_frame->extended_data),
+                                         m_frame->nb_samples);
             av_frame_unref(m_frame.get());
             if (made < 0) {
                 throw mediaError(QStringLiteral("Could not read the movie's sound"), made);

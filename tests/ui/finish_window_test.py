@@ -21,6 +21,7 @@ import os
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_interface_test as ui  # noqa: E402
@@ -41,6 +42,11 @@ def clean_decode(path):
     errors = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"],
                             capture_output=True, text=True).stderr
     return errors.strip() == ""
+
+
+def clipboard(target):
+    return subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"],
+                          capture_output=True, text=True).stdout
 
 
 def value_of(node):
@@ -124,7 +130,9 @@ def gif_through_the_window(app):
     check(wait(lambda: app.control("Play", "push button"), 10) is not None, "it shows 'Play'")
     flow.press_key("space")
     check(wait(lambda: app.control("Pause", "push button"), 5) is not None, "Space plays")
-    time.sleep(0.5)
+    check(wait(lambda: 'media.name = "Finish recording"' in subprocess.run(
+        ["pactl", "list", "sink-inputs"], capture_output=True, text=True).stdout, 5),
+        "with its sound, through the sound server")
     flow.press_key("space")
     check(wait(lambda: app.control("Play", "push button"), 5) is not None, "Space pauses")
 
@@ -190,9 +198,19 @@ def gif_through_the_window(app):
     mode = os.stat(gif).st_mode & 0o777
     check(mode == 0o666 & ~mask, f"made as any file of the user's: {oct(mode)}")
     check(wait(lambda: app.window("Finish recording") is None, 5), "the window closes")
-    check(wait(lambda: app.control("Copy", "push button") is not None
-               or wait(lambda: flow.Tray().click() or app.control("Copy", "push button"), 5), 10)
-          is not None, "the panel offers 'Copy'")
+    # The saved file goes on the clipboard as a file, with a real click.
+    if app.window("Quillet") is None:
+        flow.Tray().click()
+    copy = wait(lambda: app.control("Copy", "push button"), 10)
+    if check(copy is not None, "the panel offers 'Copy' for the saved file"):
+        ui.click(*flow.centre(copy))
+        targets = wait(lambda: t if "text/uri-list" in (t := clipboard("TARGETS")) else "", 5)
+        check("x-special/gnome-copied-files" in targets,
+              f"'Copy' puts it on the clipboard as a file: {targets.split()}")
+        url = "file://" + urllib.parse.quote(gif)
+        check(clipboard("text/uri-list").strip() == url, f"the saved GIF's address: {url}")
+        check(clipboard("x-special/gnome-copied-files").split() == ["copy", url],
+              "copied, for a file manager to paste")
     xdotool("key", "Escape")
 
 
@@ -236,7 +254,14 @@ def kept_for_later(app):
     kept = wait(lambda: sorted(set(flow.unfinished()) - before), 10)
     check(len(kept) == 1 and os.path.isfile(os.path.join(kept[0], "Screen.mp4")),
           f"and keeps the recording in Unfinished: {kept}")
-    check(wait(lambda: app.control("Finish…") is not None, 10), "the panel offers 'Finish…'")
+    finish = wait(lambda: app.control("Finish…"), 10)
+    if check(finish is not None, "the panel offers 'Finish…'"):
+        ui.click(*flow.centre(finish))
+        check(finish_window(app) is not None, "Finish… opens the window for the kept recording")
+        time.sleep(0.5)
+        flow.press_key("Escape")
+        check(wait(lambda: app.window("Finish recording") is None, 5)
+              and os.path.isdir(kept[0]), "and Escape keeps it again")
     xdotool("key", "Escape")
 
 
