@@ -59,7 +59,7 @@ Rectangle {
                 objectName: "playButton"
                 symbol: root.finish.playing ? "pause.fill" : "play.fill"
                 title: root.finish.playing ? qsTr("Pause") : qsTr("Play")
-                toolTipText: title + " (Space)"
+                toolTipText: root.finish.playing ? qsTr("Pause (Space)") : qsTr("Play (Space)")
                 onClicked: root.finish.togglePlaying()
             }
             Slider {
