@@ -203,6 +203,7 @@ def gif_through_the_window(app):
         flow.Tray().click()
     copy = wait(lambda: app.control("Copy", "push button"), 10)
     if check(copy is not None, "the panel offers 'Copy' for the saved file"):
+        flow.photograph("saved-panel")
         ui.click(*flow.centre(copy))
         targets = wait(lambda: t if "text/uri-list" in (t := clipboard("TARGETS")) else "", 5)
         check("x-special/gnome-copied-files" in targets,
@@ -266,9 +267,22 @@ def kept_for_later(app):
 
 
 def option_off(path):
-    set_option("finishWindow", "false")
     app = flow.Quillet(path)
     try:
+        # Switched off in the options with a real click, and remembered.
+        if app.window("Quillet") is None:
+            flow.Tray().click()
+        if not click(app, "Capture options"):
+            return
+        switch = wait(lambda: flow.switch(app, "Open the finish window after recording"), 5)
+        if not check(switch is not None and flow.checked(switch),
+                     "the options have 'Open the finish window after recording', on"):
+            return
+        ui.click(*flow.centre(switch))
+        check(wait(lambda: not flow.checked(switch), 5), "a click switches it off")
+        xdotool("key", "Escape")
+        app.quit()
+        app = flow.Quillet(path)
         if not record(app, 1.5):
             return
         check(flow.save_dialog(app) is not None,

@@ -258,7 +258,8 @@ Rectangle {
             VeskPrimaryAction {
                 id: saveButton
                 objectName: "saveButton"
-                Layout.preferredWidth: 96
+                // Wide enough for the longer words of other languages.
+                Layout.preferredWidth: Math.max(96, saveLabel.implicitWidth + 32)
                 Layout.preferredHeight: 32
                 text: qsTr("Save…")
                 toolTipText: qsTr("Choose where to save it (Enter)")
@@ -266,6 +267,7 @@ Rectangle {
                 Accessible.name: text
                 onClicked: root.finish.save()
                 contentItem: Text {
+                    id: saveLabel
                     text: saveButton.text
                     color: saveButton.labelColor
                     font.pixelSize: 13

@@ -219,6 +219,16 @@ ColumnLayout {
     CountdownSetting {
         id: countdown
     }
+    VeskText {
+        objectName: "recordingNote"
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        text: options.recorder.recording ? qsTr("Source, devices, and frame rate stay fixed until you stop.")
+                                         : qsTr("Drawing tools use 60 fps for smoother motion. Inputs reset after saving.")
+        color: options.secondary
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
     RowLayout {
         visible: !options.screenshotTab
         Layout.fillWidth: true
@@ -236,16 +246,6 @@ ColumnLayout {
     }
     FinishWindowSetting {
         id: finishWindow
-    }
-    VeskText {
-        objectName: "recordingNote"
-        visible: !options.screenshotTab
-        Layout.fillWidth: true
-        text: options.recorder.recording ? qsTr("Source, devices, and frame rate stay fixed until you stop.")
-                                         : qsTr("Drawing tools use 60 fps for smoother motion. Inputs reset after saving.")
-        color: options.secondary
-        font.pixelSize: 11
-        wrapMode: Text.Wrap
     }
 
     // Both tabs: the keys that work in every application.
