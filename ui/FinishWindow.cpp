@@ -467,6 +467,11 @@ void FinishWindow::finish(std::optional<FinishAnswer> answer) {
     }
     m_done = true;
     setPlaying(false);
+    {
+        // Estimates not begun are not made: the save wants the machine.
+        const std::lock_guard lock(m_shared->mutex);
+        ++m_shared->wantedEstimate;
+    }
     m_answer = std::move(answer);
     hide();
     emit done();
