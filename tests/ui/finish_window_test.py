@@ -296,7 +296,56 @@ def option_off(path):
         set_option("finishWindow", "true")
 
 
+def monitors():
+    """The desktop's monitors as (x, y, w, h), from QUILLET_DESKTOP_MONITORS."""
+    found = []
+    for spec in filter(None, os.environ.get("QUILLET_DESKTOP_MONITORS", "").split(",")):
+        size, _, place = spec.partition("+")
+        w, h = (int(v) for v in size.split("x"))
+        x, y = (int(v) for v in place.split("+")) if place else (0, 0)
+        found.append((x, y, w, h))
+    return found
+
+
+def on_the_recorded_monitor(path, monitor):
+    """The window opens inside the monitor that was recorded."""
+    set_option("finishWindow", "true")
+    app = flow.Quillet(path)
+    try:
+        tray = flow.Tray()
+        if app.window("Quillet") is None:
+            tray.click()
+        if not flow.click_control(app, "Record"):
+            return
+        wait(lambda: flow.visible_geometry("^Quillet picker$"), 5)
+        time.sleep(0.5)
+        x, y, w, h = monitor
+        xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+        time.sleep(0.2)
+        flow.press_key("Return")
+        stop = wait(lambda: app.control("Stop recording and save"), 10)
+        if not check(stop is not None, f"the monitor at {monitor} is recorded"):
+            return
+        time.sleep(1.5)
+        ui.click(*flow.centre(stop))
+        window = finish_window(app)
+        if not check(window is not None, "Stop opens 'Finish recording'"):
+            return
+        time.sleep(0.5)
+        wx, wy, ww, wh = ui.geometry(ui.window_named("^Finish recording$"))
+        check(x <= wx and y <= wy and wx + ww <= x + w and wy + wh <= y + h,
+              f"inside the recorded monitor {monitor}: {(wx, wy, ww, wh)}")
+        flow.press_key("Escape")
+        check(wait(lambda: app.window("Finish recording") is None, 5), "Escape keeps it for later")
+    finally:
+        app.quit()
+
+
 def main(path):
+    # On a desk of several monitors: where the window opens, and only that.
+    if len(monitors()) > 1:
+        on_the_recorded_monitor(path, monitors()[-1])
+        return
     set_option("finishWindow", "true")
     set_option("finishFormat", "0")
     app = flow.Quillet(path)
