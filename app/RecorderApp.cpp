@@ -11,6 +11,7 @@
 #include "ui/CaptureStatusController.h"
 #include "ui/CountdownSetting.h"
 #include "ui/CountdownWindow.h"
+#include "ui/FinishWindow.h"
 #include "ui/RecordingNotch.h"
 #include "ui/ShortcutSettings.h"
 #include "ui/TrayIcon.h"
@@ -42,6 +43,7 @@ void RecorderApp::applicationDidFinishLaunching() {
     m_recorder->presenter().setDesktopShell(&m_platform.shell());
     m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
     m_recorder->setDesktopShell(&m_platform.shell());
+    m_recorder->setFinishPrompt(FinishWindow::prompt());
     m_recorder->setCountdownFactory([this](QRect over) -> std::unique_ptr<RecordingCountdown> {
         const int seconds = CountdownSetting::stored();
         if (seconds <= 0) {

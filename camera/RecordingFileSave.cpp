@@ -144,4 +144,33 @@ void save(const QString& source, const QString& destination) {
     syncFolder(folder);
 }
 
+namespace {
+// The process's umask, read without changing it (umask() would, for every
+// thread at once).
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) {
+                    return mode_t(mask);
+                }
+            }
+        }
+    }
+    return 022;
+}
+} // namespace
+
+void giveUsersMode(const QString& path) {
+    if (::chmod(QFile::encodeName(path).constData(), 0666 & ~currentUmask()) != 0) {
+        throw saveError(
+            QCoreApplication::translate("RecordingFileSave", "Could not save the recording to"),
+            path, errno);
+    }
+}
+
 } // namespace quillet::RecordingFileSave

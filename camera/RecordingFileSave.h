@@ -11,4 +11,9 @@ namespace quillet::RecordingFileSave {
 // it off the main thread.
 void save(const QString& source, const QString& destination);
 
+// Gives the file at path the mode a new file of the user's has (0666 less
+// the umask), as save() does; for movies written by something that made
+// them private. Throws Error when it cannot be changed.
+void giveUsersMode(const QString& path);
+
 } // namespace quillet::RecordingFileSave

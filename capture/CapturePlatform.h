@@ -5,6 +5,7 @@
 #include "CaptureStream.h"
 #include "ContentFilter.h"
 #include "ContentPicker.h"
+#include "FinishedMovie.h"
 #include "MediaServices.h"
 #include "MovieFileWriter.h"
 #include "base/Task.h"
@@ -41,6 +42,10 @@ public:
     // Movie assets, compositions and their export. Shared, so an export
     // running on its own threads keeps what it uses.
     virtual std::shared_ptr<MediaServices> mediaServices() = 0;
+    // Trimmed movies, WebM and GIF, previews and sound for the finish
+    // window; null where there are none, and a finish then only copies the
+    // MP4.
+    virtual std::shared_ptr<MovieFinishing> movieFinishing() { return nullptr; }
 
     // Granted when the device or sound server lets us record; refused when
     // it says no. For video, granted when a camera can be opened or there is

@@ -59,6 +59,19 @@ public:
     virtual std::shared_ptr<const PixelBuffer> frameAt(MediaTime time, QSize fit) = 0;
 };
 
+// A movie's sound played through the sound server, for the finish window's
+// Play. Plays on threads of its own; its methods return at once. Main
+// thread.
+class MovieSound {
+public:
+    virtual ~MovieSound() = default;
+
+    // Plays from `from` to the movie's end or the next stop(); a play while
+    // playing starts again there.
+    virtual void play(MediaTime from) = 0;
+    virtual void stop() = 0;
+};
+
 // Where finished movies and previews come from. Safe on any thread.
 class MovieFinishing {
 public:
@@ -68,6 +81,8 @@ public:
     // cannot be read or has no picture.
     virtual std::unique_ptr<FinishedMovie> openMovie(const QString& path) = 0;
     virtual std::unique_ptr<MoviePreview> openPreview(const QString& path) = 0;
+    // Its sound; null where the movie has none or nothing can play it.
+    virtual std::unique_ptr<MovieSound> openSound(const QString&) { return nullptr; }
 };
 
 } // namespace quillet

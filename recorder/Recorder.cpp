@@ -63,6 +63,9 @@ Recorder::~Recorder() {
 void Recorder::setSaveLocationPrompt(SaveLocationPrompt prompt) {
     m_finisher->setSaveLocationPrompt(std::move(prompt));
 }
+void Recorder::setFinishPrompt(FinishPrompt prompt) {
+    m_finisher->setFinishPrompt(std::move(prompt));
+}
 void Recorder::setDesktopShell(DesktopShell* shell) {
     m_cameraController->setDesktopShell(shell);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureInput.h"
+#include "FinishPrompt.h"
 #include "Recording.h"
 #include "RecordingCountdown.h"
 #include "RecordingIndicator.h"
@@ -182,6 +183,8 @@ public:
     // How the finished movie's name and place are asked for; the file dialog
     // unless replaced.
     void setSaveLocationPrompt(SaveLocationPrompt prompt);
+    // The finish window, asked instead of the save dialog when it is wanted.
+    void setFinishPrompt(FinishPrompt prompt);
     // The desktop shell the camera bubble's window is kept on every desktop
     // with; without one it is an ordinary window. Set once by the application.
     void setDesktopShell(DesktopShell* shell);

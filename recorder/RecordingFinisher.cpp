@@ -205,16 +205,15 @@ Task<void> RecordingFinisher::save(Recording& recording) {
         co_return;
     }
 
-    // The name and place.
-    const Attempt<std::optional<QString>> target =
-        co_await attempt(m_savePrompt(saveRequest(recording)));
-    if (target.error) {
-        reportFailure(recording, *target.error);
+    // The name and place, and what to make of the movie.
+    const Attempt<std::optional<FinishAnswer>> answer = co_await attempt(ask(recording, movie));
+    if (answer.error) {
+        reportFailure(recording, *answer.error);
         co_return;
     }
 
-    // Cancelled: the movie stays in the working folder.
-    if (!*target.value || (*target.value)->isEmpty()) {
+    // Cancelled, or kept for later: the movie stays in the working folder.
+    if (!*answer.value || (*answer.value)->destination.isEmpty()) {
         m_recorder.setLastSaved(movie);
         // The user's own choice, no failure: the recording waits for them.
         QString kept =
@@ -228,10 +227,18 @@ Task<void> RecordingFinisher::save(Recording& recording) {
         co_return;
     }
 
-    // Copied to the chosen place, then the working folder goes.
-    const QString destination = **target.value;
-    auto copy = [movie, destination] { RecordingFileSave::save(movie, destination); };
-    if (auto failed = co_await failureOf(inBackground(copy))) {
+    // The whole MP4 is copied to the chosen place as it is; anything else is
+    // made there. Then the working folder goes.
+    const FinishAnswer& chosen = **answer.value;
+    const QString destination = chosen.destination;
+    const bool asItIs = chosen.choice.format == FinishFormat::mp4 && !chosen.choice.trim;
+    if (asItIs) {
+        auto copy = [movie, destination] { RecordingFileSave::save(movie, destination); };
+        if (auto failed = co_await failureOf(inBackground(copy))) {
+            reportFailure(recording, *failed);
+            co_return;
+        }
+    } else if (auto failed = co_await failureOf(exportChoice(movie, chosen))) {
         reportFailure(recording, *failed);
         co_return;
     }
@@ -247,6 +254,53 @@ Task<void> RecordingFinisher::save(Recording& recording) {
     if (UnfinishedRecordings::contains(UnfinishedRecordings::folder(), directory) &&
         !UnfinishedRecordings::contains(directory, destination)) {
         QDir(directory).removeRecursively();
+    }
+}
+
+Task<std::optional<FinishAnswer>> RecordingFinisher::ask(const Recording& recording,
+                                                         const QString& movie) {
+    const std::shared_ptr<MovieFinishing> finishing = m_platform.movieFinishing();
+    if (finishing && m_finishPrompt.ask && (!m_finishPrompt.wanted || m_finishPrompt.wanted())) {
+        FinishRequest request;
+        request.movie = movie;
+        request.finishing = finishing;
+        request.proposedName = QFileInfo(saveRequest(recording).proposedName).completeBaseName();
+        request.folder = UnfinishedRecordings::moviesFolder();
+        request.fps = recording.fps;
+        request.recorded = recording.captureRect.toAlignedRect();
+        co_return co_await m_finishPrompt.ask(std::move(request));
+    }
+    const std::optional<QString> target = co_await m_savePrompt(saveRequest(recording));
+    if (!target || target->isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return FinishAnswer{FinishChoice{}, *target};
+}
+
+Task<void> RecordingFinisher::exportChoice(const QString& movie, const FinishAnswer& answer) {
+    m_recorder.setStatus(QCoreApplication::translate("RecordingFinisher", "Finishing your video…"));
+    m_recorder.setProgress(0);
+    QPointer<Recorder> recorder = &m_recorder;
+    auto progress = [recorder](double fraction) {
+        postToMain([recorder, fraction] {
+            if (recorder && recorder->busy()) {
+                recorder->setProgress(fraction);
+                recorder->setStatus(
+                    QCoreApplication::translate("RecordingFinisher", "Finishing your video… %1%")
+                        .arg(int(std::floor(fraction * 100))));
+            }
+        });
+    };
+    const std::shared_ptr<MovieFinishing> finishing = m_platform.movieFinishing();
+    auto write = [finishing, movie, answer, progress, stop = m_exportStop.get_token()] {
+        finishing->openMovie(movie)->save(answer.choice, answer.destination, progress, stop);
+        // Made as any file of the user's is, as the copied MP4 is.
+        RecordingFileSave::giveUsersMode(answer.destination);
+    };
+    const std::optional<Error> failed = co_await failureOf(inBackground(write));
+    m_recorder.setProgress(-1);
+    if (failed) {
+        throw *failed;
     }
 }
 

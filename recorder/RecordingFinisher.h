@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FinishPrompt.h"
 #include "SaveLocationPrompt.h"
 #include "base/Task.h"
 
@@ -36,6 +37,9 @@ public:
     // How the finished movie's name and place are asked for; the file dialog
     // unless replaced.
     void setSaveLocationPrompt(SaveLocationPrompt prompt) { m_savePrompt = std::move(prompt); }
+    // The finish window, used instead of the save dialog where the platform
+    // can finish movies and the prompt wants it; none unless set.
+    void setFinishPrompt(FinishPrompt prompt) { m_finishPrompt = std::move(prompt); }
     // Set when a self-check launch mode runs: the finished recording is then
     // kept in its working folder without asking for a name.
     void setSelfCheckMode(bool on) { m_selfCheckMode = on; }
@@ -57,6 +61,11 @@ public:
 
 private:
     Task<void> save(Recording& recording);
+    // The file and its making, from the finish window or the save dialog;
+    // empty when the recording is kept for later, an error when asking failed.
+    Task<std::optional<FinishAnswer>> ask(const Recording& recording, const QString& movie);
+    // Writes the chosen file through the platform's finishing, telling how far.
+    Task<void> exportChoice(const QString& movie, const FinishAnswer& answer);
     // Whether a window's camera or drawings go into the movie.
     static bool needsComposite(const Recording& recording);
     // What the save dialog shows for the recording.
@@ -70,6 +79,7 @@ private:
     Recorder& m_recorder;
     CapturePlatform& m_platform;
     SaveLocationPrompt m_savePrompt;
+    FinishPrompt m_finishPrompt;
     bool m_selfCheckMode = false;
     std::stop_source m_exportStop;
 };

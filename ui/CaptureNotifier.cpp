@@ -1,5 +1,6 @@
 #include "CaptureNotifier.h"
 
+#include "FileClipboard.h"
 #include "FileManager.h"
 #include "capture/CapturePlatform.h"
 #include "recorder/Recorder.h"
@@ -208,6 +209,10 @@ Task<void> CaptureNotifier::notifySaved(QString path, QString note) {
         notification.body += QLatin1Char('\n') + note;
     }
     notification.actions = fileActions(path, &m_notifications);
+    // A saved movie or GIF pastes into a chat or a folder.
+    notification.actions.push_back({QStringLiteral("copy"),
+                                    QCoreApplication::translate("CaptureNotifier", "Copy"),
+                                    [path] { copyFileToClipboard(path); }});
     notification.defaultAction = QStringLiteral("open");
     m_notifications.send(std::move(notification));
 }

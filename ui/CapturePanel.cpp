@@ -1,6 +1,7 @@
 #include "CapturePanel.h"
 
 #include "CaptureMenuState.h"
+#include "FileClipboard.h"
 #include "FileManager.h"
 #include "PanelPlacement.h"
 #include "QuilletQml.h"
@@ -58,6 +59,7 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
         connect(view, SIGNAL(revealRequested(QString)), this, SLOT(reveal(QString)));
         connect(view, SIGNAL(quitRequested()), this, SLOT(quit()));
         connect(view, SIGNAL(copyRequested(QString)), this, SLOT(copy(QString)));
+        connect(view, SIGNAL(copyFileRequested(QString)), this, SLOT(copyFile(QString)));
     }
     contentHeightChanged();
     if (VeskDesign* vesk = design()) {
@@ -111,6 +113,10 @@ void CapturePanel::reveal(const QString& path) {
 
 void CapturePanel::copy(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
+}
+
+void CapturePanel::copyFile(const QString& path) {
+    copyFileToClipboard(path);
 }
 
 void CapturePanel::quit() {

@@ -2,6 +2,7 @@
 
 #include "CaptureMenuState.h"
 #include "CountdownSetting.h"
+#include "FinishWindowSetting.h"
 #include "StartAtLogin.h"
 #include "design/DesignQml.h"
 
@@ -16,6 +17,7 @@ bool registerTypes() {
     qmlRegisterType<CaptureMenuState>(uri, 1, 0, "CaptureMenuState");
     qmlRegisterType<StartAtLogin>(uri, 1, 0, "StartAtLogin");
     qmlRegisterType<CountdownSetting>(uri, 1, 0, "CountdownSetting");
+    qmlRegisterType<FinishWindowSetting>(uri, 1, 0, "FinishWindowSetting");
     return true;
 }
 } // namespace

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Each recording named in the save dialog, as before the finish window.
+    QSettings().setValue(QStringLiteral("finishWindow"), false);
     int recordings = 10;
     int seconds = 5;
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 #include "LinuxCapturePlatform.h"
 
+#include "LinuxMovieFinishing.h"
 #include "base/Awaitables.h"
 #include "platform/ffmpeg/FFmpegMedia.h"
 #include "platform/ffmpeg/FFmpegMediaServices.h"
@@ -69,7 +70,8 @@ v4l2::CameraSource deviceSource(const QString& uniqueID) {
 } // namespace
 
 LinuxCapturePlatform::LinuxCapturePlatform()
-    : m_media(std::make_shared<ffmpeg::FFmpegMediaServices>()) {}
+    : m_media(std::make_shared<ffmpeg::FFmpegMediaServices>())
+    , m_finishing(std::make_shared<LinuxMovieFinishing>()) {}
 LinuxCapturePlatform::~LinuxCapturePlatform() = default;
 
 std::unique_ptr<MovieFileWriter> LinuxCapturePlatform::makeMovieFileWriter(const QString& path) {

@@ -17,6 +17,7 @@ public:
     Task<double> loadDuration(const QString& path) override;
     Task<void> completeInterruptedMovie(const QString& path) override;
     std::shared_ptr<MediaServices> mediaServices() override { return m_media; }
+    std::shared_ptr<MovieFinishing> movieFinishing() override { return m_finishing; }
 
     Task<bool> requestAccess(MediaType type) override;
     std::vector<CaptureDevice> microphones() override;
@@ -33,6 +34,7 @@ public:
 
 private:
     std::shared_ptr<MediaServices> m_media;
+    std::shared_ptr<MovieFinishing> m_finishing;
 };
 
 } // namespace quillet

@@ -546,12 +546,15 @@ def main(arguments):
     compositing = "--no-compositor" not in arguments
     path, probe = [a for a in arguments if not a.startswith("--")]
     os.makedirs(FRAMES, exist_ok=True)
+    # The save dialog as it was; the finish window has a test of its own.
+    ui.set_option("finishWindow", "false")
     app = ui.App(path)
     if not check(app.node is not None, "Quillet is on the accessibility bus"):
         return
     try:
         (drawing if compositing else without_compositing)(app, probe)
     finally:
+        ui.set_option("finishWindow", "true")
         if app.process.poll() is None:
             app.process.terminate()
             app.process.wait(timeout=10)

@@ -23,7 +23,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
-from atspi_interface_test import check, click, press, run_as_script, xdotool  # noqa: E402
+from atspi_interface_test import check, click, press, run_as_script, set_option, xdotool  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1920, 1080
 HOME = os.environ.get("HOME", "")
@@ -140,12 +140,15 @@ def main(path, server_path):
     notes = Notifications(server_path)
     if not check(notes.ready, "the notification server is on the session bus"):
         return
+    # The save dialog as it was; the finish window has a test of its own.
+    set_option("finishWindow", "false")
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     log = open(os.environ.get("QUILLET_TEST_APP_LOG", os.devnull), "w")
     first = subprocess.Popen([path, "--screenshot-screen"], env=env, stdout=log, stderr=log)
     try:
         run(path, first, notes)
     finally:
+        set_option("finishWindow", "true")
         if first.poll() is None:
             first.terminate()
             first.wait(timeout=10)
@@ -258,8 +261,9 @@ def run(path, first, notes):
     duration = float(probe.stdout.strip() or 0)
     check(duration > 1.5 and body is not None and abs(int(body.group(1)) - duration) <= 1,
           f"the movie decodes, {duration:.2f} s as the notification says")
-    check(saved and saved["actions"] == ["default", "Open", "open", "Open", "show-in-folder", "Show in Folder"],
-          "with 'Open' and 'Show in Folder'")
+    check(saved and saved["actions"] == ["default", "Open", "open", "Open", "show-in-folder", "Show in Folder",
+                                         "copy", "Copy"],
+          "with 'Open', 'Show in Folder' and 'Copy'")
 
     # Start at login, in the options.
     command(path, ["--show"], 0)

@@ -15,13 +15,16 @@
 #include "ui/CaptureNotifier.h"
 #include "ui/DesktopNotifications.h"
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QMimeData>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
@@ -138,6 +141,11 @@ protected:
     static QStringList fileActions() {
         return {"default", "Open", "open", "Open", "show-in-folder", "Show in Folder"};
     }
+    // A saved recording is offered to the clipboard too.
+    static QStringList movieActions() {
+        return fileActions() << "copy"
+                             << "Copy";
+    }
 
     test::ScreenshotFolders folders;
     test::ScriptedCapturePlatform platform;
@@ -225,11 +233,21 @@ TEST_F(Notifications, ASavedRecordingIsNamedWithItsDurationAndSize) {
     EXPECT_EQ(last().summary, "Recording saved");
     EXPECT_EQ(last().body, "Demo &amp; notes.mp4\n00:42 · " +
                                QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat));
-    EXPECT_EQ(last().actions, fileActions());
+    EXPECT_EQ(last().actions, movieActions());
     EXPECT_TRUE(last().image.isNull());
     server->invokeAction(last().id, "show-in-folder");
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->revealed().size() == 1; }, waitMs));
     EXPECT_EQ(server->revealed().front(), QStringList{QUrl::fromLocalFile(*saveAs).toString()});
+    // Copy puts the movie on the clipboard as a file.
+    server->invokeAction(last().id, "copy");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return data && data->urls() == QList<QUrl>{QUrl::fromLocalFile(*saveAs)};
+        },
+        waitMs));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("x-special/gnome-copied-files"),
+              "copy\n" + QUrl::fromLocalFile(*saveAs).toEncoded());
 
     // Saved over the same file again: the recorder's saved file stays the
     // same, and this save is told all the same.
@@ -366,7 +384,7 @@ TEST_F(Notifications, ASaveThroughFinishIsToldAsEverySaveIs) {
     ASSERT_TRUE(received(2));
     EXPECT_EQ(last().summary, "Recording saved");
     EXPECT_TRUE(last().body.startsWith("Finished later.mp4\n")) << last().body.toStdString();
-    EXPECT_EQ(last().actions, fileActions());
+    EXPECT_EQ(last().actions, movieActions());
 }
 
 TEST_F(Notifications, AFailureDuringARecordingIsToldAndTheRecordingGoesOn) {
@@ -405,7 +423,7 @@ TEST_F(Notifications, ARecordingThatEndedByItselfSaysWhy) {
                                QLocale().formattedDataSize(QFileInfo(*saveAs).size(), 1,
                                                            QLocale::DataSizeSIFormat) +
                                "\n" + why);
-    EXPECT_EQ(last().actions, fileActions());
+    EXPECT_EQ(last().actions, movieActions());
     EXPECT_EQ(recorder->error(), why);
 
     startRecording();

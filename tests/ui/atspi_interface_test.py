@@ -9,6 +9,7 @@ used only where a person has no other way (the tray icon, the picker, a click
 outside the panel). Exits non-zero when a check fails.
 """
 
+import configparser
 import os
 import re
 import subprocess
@@ -137,6 +138,21 @@ def extents(node):
 def description(app, name):
     node = app.control(name)
     return node.description if node else None
+
+
+def set_option(key, value):
+    """Writes one key of Quillet's settings, keeping the others."""
+    path = os.path.join(os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config")),
+                        "Quillet", "Quillet.conf")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    config = configparser.RawConfigParser()
+    config.optionxform = str
+    config.read(path)
+    if not config.has_section("General"):
+        config.add_section("General")
+    config.set("General", key, value)
+    with open(path, "w") as out:
+        config.write(out, space_around_delimiters=False)
 
 
 def run_as_script(main, args, desktop="scripts/desktop run -- ..."):

@@ -400,9 +400,12 @@ def main(path):
     for folder in ("Videos", "Pictures"):
         os.makedirs(os.path.join(home, folder))
     os.environ["HOME"] = home
+    # The save dialog as it was; the finish window has a test of its own.
+    ui.set_option("finishWindow", "false")
     try:
         first_use(path)
     finally:
+        ui.set_option("finishWindow", "true")
         for app in list(Quillet.started):
             app.quit()
     try:

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pyatspi  # noqa: E402
-from atspi_interface_test import run_as_script, App, check, click, press, results, wait  # noqa: E402
+from atspi_interface_test import run_as_script, App, check, click, press, results, set_option, wait  # noqa: E402
 
 
 def kept_movies():
@@ -38,6 +38,15 @@ def record_then(app, signal_number):
 
 def killed_recording_is_finished_later(path):
     before = kept_movies()
+    # The save dialog as it was; the finish window has a test of its own.
+    set_option("finishWindow", "false")
+    try:
+        terminate(path, before)
+    finally:
+        set_option("finishWindow", "true")
+
+
+def terminate(path, before):
     app = App(path)
     if not check(wait(lambda: app.window("Quillet"), 10) is not None, "the panel opens"):
         return

@@ -229,6 +229,24 @@ ColumnLayout {
         font.pixelSize: 11
         wrapMode: Text.Wrap
     }
+    RowLayout {
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "video.fill"
+            text: qsTr("Open the finish window after recording")
+        }
+        Item { Layout.fillWidth: true }
+        VeskSwitch {
+            objectName: "finishWindowSwitch"
+            title: qsTr("Open the finish window after recording")
+            value: finishWindow.enabled
+            onToggleRequested: (value) => finishWindow.enabled = value
+        }
+    }
+    FinishWindowSetting {
+        id: finishWindow
+    }
 
     // Both tabs: the keys that work in every application.
     VeskText {

@@ -18,6 +18,7 @@ Item {
     signal revealRequested(string path)
     signal quitRequested()
     signal copyRequested(string text)
+    signal copyFileRequested(string path)
 
     // A file nothing on this desktop could show: said with its path to copy.
     property string unopenedPath
@@ -471,6 +472,7 @@ Item {
                     }
                 }
                 BorderlessButton {
+                    id: lastVideoButton
                     objectName: "lastVideoButton"
                     visible: view.ui.tab === 0 && view.recorder.lastSaved !== "" && !view.recorder.busy
                     text: qsTr("Last video")
@@ -479,6 +481,15 @@ Item {
                     symbolSize: 10
                     color: contextLine.foreground
                     onClicked: view.revealRequested(view.recorder.lastSaved)
+                }
+                // The saved file on the clipboard, to paste into a chat.
+                BorderlessButton {
+                    objectName: "copyLastVideoButton"
+                    visible: lastVideoButton.visible
+                    text: qsTr("Copy")
+                    toolTipText: qsTr("Copy the video to paste it elsewhere")
+                    color: contextLine.foreground
+                    onClicked: view.copyFileRequested(view.recorder.lastSaved)
                 }
             }
         }
