@@ -285,6 +285,10 @@
         <source>Screenshot failed</source>
         <translation>Bildschirmfoto fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
 </context>
 <context>
     <name>CompositeWindow</name>
@@ -431,6 +435,112 @@
     <message>
         <source>A GIF is made 1280, 960, 640 or 480 pixels wide, or as wide as the recording.</source>
         <translation>Ein GIF ist 1280, 960, 640 oder 480 Pixel breit oder so breit wie die Aufnahme.</translation>
+    </message>
+</context>
+<context>
+    <name>FinishWindow</name>
+    <message>
+        <source>MPEG-4 movie (*.mp4)</source>
+        <translation>MPEG-4-Film (*.mp4)</translation>
+    </message>
+    <message>
+        <source>WebM movie (*.webm)</source>
+        <translation>WebM-Film (*.webm)</translation>
+    </message>
+    <message>
+        <source>GIF animation (*.gif)</source>
+        <translation>GIF-Animation (*.gif)</translation>
+    </message>
+    <message>
+        <source>Finish recording</source>
+        <translation>Aufnahme fertigstellen</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>Etwa %1</translation>
+    </message>
+</context>
+<context>
+    <name>FinishWindowView</name>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Pause (Space)</source>
+        <translation>Pause (Leertaste)</translation>
+    </message>
+    <message>
+        <source>Play (Space)</source>
+        <translation>Abspielen (Leertaste)</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Trim start</source>
+        <translation>Anfang kürzen</translation>
+    </message>
+    <message>
+        <source>Trim end</source>
+        <translation>Ende kürzen</translation>
+    </message>
+    <message>
+        <source>Keeps %1 to %2 · Length %3</source>
+        <translation>Behält %1 bis %2 · Länge %3</translation>
+    </message>
+    <message>
+        <source>[ and ] trim at the playhead</source>
+        <translation>[ und ] kürzen an der Abspielposition</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Frame rate</source>
+        <translation>Bildrate</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Breite</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>A GIF has no sound.</source>
+        <translation>Ein GIF hat keinen Ton.</translation>
+    </message>
+    <message>
+        <source>Estimating the size…</source>
+        <translation>Größe wird geschätzt …</translation>
+    </message>
+    <message>
+        <source>Keep for later</source>
+        <translation>Für später behalten</translation>
+    </message>
+    <message>
+        <source>Keep the recording in Unfinished (Escape)</source>
+        <translation>Die Aufnahme im Ordner „Unfinished“ behalten (Esc)</translation>
+    </message>
+    <message>
+        <source>Save…</source>
+        <translation>Speichern …</translation>
+    </message>
+    <message>
+        <source>Choose where to save it (Enter)</source>
+        <translation>Wählen, wo sie gesichert wird (Eingabe)</translation>
     </message>
 </context>
 <context>
@@ -1375,6 +1485,10 @@ unbekannten Argument.
         <source>Copy %1</source>
         <translation>%1 kopieren</translation>
     </message>
+    <message>
+        <source>Open the finish window after recording</source>
+        <translation>Nach der Aufnahme das Fertigstellen-Fenster öffnen</translation>
+    </message>
 </context>
 <context>
     <name>RecorderView</name>
@@ -1624,6 +1738,10 @@ unbekannten Argument.
     <message>
         <source>Paused, %1</source>
         <translation>Angehalten, %1</translation>
+    </message>
+    <message>
+        <source>Copy the video to paste it elsewhere</source>
+        <translation>Das Video kopieren, um es woanders einzufügen</translation>
     </message>
 </context>
 <context>
