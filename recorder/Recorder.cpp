@@ -64,6 +64,7 @@ void Recorder::setSaveLocationPrompt(SaveLocationPrompt prompt) {
     m_finisher->setSaveLocationPrompt(std::move(prompt));
 }
 void Recorder::setDesktopShell(DesktopShell* shell) {
+    m_shell = shell;
     m_cameraController->setDesktopShell(shell);
 }
 void Recorder::setBubbleObstacles(BubbleObstacles obstacles) {
@@ -646,6 +647,9 @@ Task<void> Recorder::finish() {
     if (m_recording) {
         recording.cameraClipEnd = recording.mediaTime(HostClock::now());
         recording.annotationTimeline = m_presenter->finish();
+    }
+    if (recording.input) {
+        recording.input->stop();
     }
 
     // The live parts close; the camera's file completes.

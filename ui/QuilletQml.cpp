@@ -4,6 +4,7 @@
 #include "CountdownSetting.h"
 #include "StartAtLogin.h"
 #include "design/DesignQml.h"
+#include "input/TypedTextSetting.h"
 
 #include <QQmlEngine>
 
@@ -16,6 +17,7 @@ bool registerTypes() {
     qmlRegisterType<CaptureMenuState>(uri, 1, 0, "CaptureMenuState");
     qmlRegisterType<StartAtLogin>(uri, 1, 0, "StartAtLogin");
     qmlRegisterType<CountdownSetting>(uri, 1, 0, "CountdownSetting");
+    qmlRegisterType<TypedTextSetting>(uri, 1, 0, "TypedTextSetting");
     return true;
 }
 } // namespace

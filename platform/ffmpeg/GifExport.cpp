@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
+#include "InputOverlayRenderer.h"
 #include "MovieMuxer.h"
 #include "TrimSpan.h"
 #include "VideoDecoder.h"
@@ -255,7 +256,8 @@ QSize gifSize(QSize movie, int width) {
 
 void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, int fps, int width,
               const QString& destination, const GifSettings& settings,
-              const FinishedMovie::Progress& progress, std::stop_token stop) {
+              const FinishedMovie::Progress& progress, std::stop_token stop,
+              InputOverlayRenderer* overlay) {
     if (fps <= 0 || fps > 100) {
         throw mediaError(QStringLiteral("A GIF cannot have that frame rate."));
     }
@@ -351,6 +353,7 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         drain();
     };
 
+    const bool drawn = overlay && overlay->active();
     // Every picture the GIF shows, each with its slots [from, until), in
     // order, decoded from the in-point on.
     auto walk = [&](const auto& shown) {
@@ -374,7 +377,16 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
             const int64_t until =
                 next + 1 < span.last ? slotAt(pictures[next + 1].time - span.start) : slotCount;
             ++next;
-            if (until > from && from < slotCount) {
+            if (until > from && from < slotCount && drawn) {
+                // Drawn on, each slot shows its own moment of the overlay.
+                for (int64_t slot = from; slot < std::min(until, slotCount); ++slot) {
+                    const double seconds = double(span.start) * av_q2d(base) + double(slot) / fps;
+                    FramePtr frame = overlay->draw(*picture, seconds);
+                    frame->pts = slot;
+                    frame->pict_type = AV_PICTURE_TYPE_NONE;
+                    shown(frame.get(), slot + 1);
+                }
+            } else if (until > from && from < slotCount) {
                 picture->pts = from;
                 picture->pict_type = AV_PICTURE_TYPE_NONE;
                 shown(picture.get(), until);
@@ -389,7 +401,9 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         const int64_t from = i == span.first ? 0 : slotAt(pictures[i].time - span.start);
         const int64_t until =
             i + 1 < span.last ? slotAt(pictures[i + 1].time - span.start) : slotCount;
-        shownPictures += until > from && from < slotCount;
+        if (until > from && from < slotCount) {
+            shownPictures += drawn ? std::min(until, slotCount) - from : 1;
+        }
     }
     int64_t memory = settings.paletteBytes;
     if (memory <= 0) {

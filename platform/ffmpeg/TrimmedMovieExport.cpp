@@ -2,7 +2,9 @@
 
 #include "FFmpegError.h"
 #include "H264Encoder.h"
+#include "InputOverlayRenderer.h"
 #include "MovieMuxer.h"
+#include "SlotPictures.h"
 #include "SoundCopier.h"
 #include "TrimSpan.h"
 #include "VideoDecoder.h"
@@ -180,7 +182,8 @@ CodecContextPtr matchingEncoder(const AVStream* st, const FFmpegWriterOptions& o
 
 void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange>& trim,
                        const QString& destination, const FFmpegWriterOptions& writerOptions,
-                       const FinishedMovie::Progress& progress, std::stop_token stop) {
+                       const FinishedMovie::Progress& progress, std::stop_token stop,
+                       InputOverlayRenderer* overlay) {
     VideoDecoder decoder(source);
     const AVStream* st = decoder.stream();
     const AVRational base = st->time_base;
@@ -195,14 +198,24 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         fromAvcC(st->codecpar->extradata, st->codecpar->extradata_size, lengthSize);
     CodecContextPtr encoder;
     bool copying = false;
-    if (st->codecpar->codec_id == AV_CODEC_ID_H264 && !decoder.reorders() && !sourceSets.empty()) {
+    // Drawn on, every picture is encoded again, one a frame slot.
+    const bool drawn = overlay && overlay->active();
+    int slotRate = 30;
+    for (AVRational rate : {st->r_frame_rate, st->avg_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0) {
+            slotRate = std::clamp(roundedRate(rate), 1, 240);
+            break;
+        }
+    }
+    if (!drawn && st->codecpar->codec_id == AV_CODEC_ID_H264 && !decoder.reorders() &&
+        !sourceSets.empty()) {
         encoder = matchingEncoder(st, options, sourceSets);
         copying = encoder != nullptr;
     }
     // Encoded again whole: the stream's own headers come from the encoder.
     size_t encodeUntil = copying ? span.nextKey : span.last;
     if (!encoder && encodeUntil > span.first) {
-        const int fps = std::max(1, roundedRate(st->avg_frame_rate));
+        const int fps = drawn ? slotRate : std::max(1, roundedRate(st->avg_frame_rate));
         VideoSettings settings = headSettings(st, fps);
         settings.averageBitRate =
             StreamMovieWriter::averageBitRate(settings.width, settings.height, fps);
@@ -223,7 +236,12 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         }
     }
     SoundCopier copier(sound);
-    const int64_t packets = int64_t(span.last - span.first) + 16 + copier.expectedPackets(length);
+    std::optional<SlotPictures> grid;
+    if (drawn) {
+        grid.emplace(decoder, span, slotRate);
+    }
+    const int64_t packets = (grid ? grid->count() : int64_t(span.last - span.first)) + 16 +
+                            copier.expectedPackets(length);
     MovieMuxer muxer(destination, IndexFirst{packets});
     struct Abandon {
         MovieMuxer& muxer;
@@ -262,8 +280,52 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
     };
 
     // The pictures from the in-point to the next key picture, decoded from the
-    // key picture before them and encoded again.
-    if (encodeUntil > span.first) {
+    // key picture before them and encoded again; drawn on, all of them.
+    if (grid) {
+        PacketPtr packet = makePacket();
+        if (!packet) {
+            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
+        }
+        const int64_t slotTicks = av_rescale_q(1, AVRational{1, slotRate}, kEncoderTimeBase);
+        auto drain = [&] {
+            for (;;) {
+                const int ret = avcodec_receive_packet(encoder.get(), packet.get());
+                if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+                    return;
+                }
+                if (ret < 0) {
+                    throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+                }
+                packet->duration = slotTicks;
+                write(packet.get(), kEncoderTimeBase);
+                av_packet_unref(packet.get());
+            }
+        };
+        for (int64_t slot = 0; slot < grid->count(); ++slot) {
+            if (stop.stop_requested()) {
+                throw cancelled();
+            }
+            const AVFrame* shown = grid->at(slot);
+            if (!shown) {
+                break;
+            }
+            const int64_t at = span.start + grid->slotTime(slot);
+            FramePtr frame = overlay->draw(*shown, double(at) * av_q2d(base));
+            frame->pts = av_rescale_q(grid->slotTime(slot), base, kEncoderTimeBase);
+            frame->pict_type = slot == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+            av_frame_remove_side_data(frame.get(), AV_FRAME_DATA_REGIONS_OF_INTEREST);
+            const int ret = avcodec_send_frame(encoder.get(), frame.get());
+            if (ret < 0) {
+                throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+            }
+            drain();
+            if (progress) {
+                progress(std::clamp(double(slot + 1) / double(grid->count()), 0.0, 1.0));
+            }
+        }
+        avcodec_send_frame(encoder.get(), nullptr);
+        drain();
+    } else if (encodeUntil > span.first) {
         std::map<int64_t, int64_t> durations;
         PacketPtr packet = makePacket();
         FramePtr picture = makeFrame();
