@@ -109,7 +109,11 @@ ZoomPath ZoomPlanner::plan(const InputTimeline& timeline, QSize frame) {
                 last = *k;
             }
             if (action.time - last <= kHoldSeconds) {
-                const QRectF bounds = stay.bounds.united(QRectF(at, QSizeF(0, 0)));
+                // By hand: QRectF::united ignores a rectangle of no size.
+                const QRectF bounds(QPointF(std::min(stay.bounds.left(), at.x()),
+                                            std::min(stay.bounds.top(), at.y())),
+                                    QPointF(std::max(stay.bounds.right(), at.x()),
+                                            std::max(stay.bounds.bottom(), at.y())));
                 if (const std::optional<double> scale = scaleFor(bounds, frame)) {
                     stay.bounds = bounds;
                     stay.last = action.time;

@@ -183,17 +183,22 @@ FramePtr InputOverlayRenderer::draw(const AVFrame& picture, double seconds) {
             const double r = radius * (0.3 + 0.7 * eased);
             const QPointF centre((ring.centre.x() * sx - cx) * scaleX,
                                  (ring.centre.y() * sy - cy) * scaleY);
-            const int side = int(std::ceil(2 * (radius + pen))) + 4;
+            const int side = int(std::ceil(2 * (radius + 2 * pen))) + 4;
             const QPoint at(int(std::floor(centre.x())) - side / 2,
                             int(std::floor(centre.y())) - side / 2);
             QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
-            QColor colour = kRing;
-            colour.setAlphaF(float(0.95 * (1 - p * p)));
-            painter.setPen(QPen(colour, pen));
+            // A dark edge on either side, so the ring shows on light
+            // screens as well as dark ones.
+            const float fade = float(1 - p * p * p);
             painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.45f * fade), pen * 2));
+            painter.drawEllipse(centre - QPointF(at), r, r);
+            QColor colour = kRing;
+            colour.setAlphaF(0.95f * fade);
+            painter.setPen(QPen(colour, pen));
             painter.drawEllipse(centre - QPointF(at), r, r);
             painter.end();
             // Even corners keep the colour planes in step.

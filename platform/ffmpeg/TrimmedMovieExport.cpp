@@ -207,6 +207,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
             break;
         }
     }
+    // An overlay moves on its own: at least 30 slots a second, however
+    // seldom a still screen's pictures come.
+    slotRate = std::max(slotRate, 30);
     if (!drawn && st->codecpar->codec_id == AV_CODEC_ID_H264 && !decoder.reorders() &&
         !sourceSets.empty()) {
         encoder = matchingEncoder(st, options, sourceSets);

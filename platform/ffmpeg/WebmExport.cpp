@@ -64,6 +64,12 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
         }
     }
 
+    // An overlay moves on its own: at least 30 pictures a second, however
+    // seldom a still screen's come.
+    if (overlay && overlay->active()) {
+        fps = std::max(fps, 30);
+    }
+
     const AVCodec* vp9 = avcodec_find_encoder_by_name("libvpx-vp9");
     if (!vp9) {
         throw mediaError(QStringLiteral("The VP9 encoder is not available."));
