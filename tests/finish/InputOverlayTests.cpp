@@ -28,14 +28,14 @@ protected:
         s_movie = s_folder->filePath("Screen.mp4");
         // A picture every half second, as a still screen is recorded, in the
         // recordings' order (no pictures reordered).
-        ASSERT_TRUE(runFfmpeg(
-            {"-f", "lavfi", "-i",
-             QString("nullsrc=s=%1x%2:r=30,geq=r='X*255/(W-1)':g='Y*255/(H-1)':b=128,"
-                     "select='not(mod(n\\,15))',format=yuv420p")
-                 .arg(kWidth)
-                 .arg(kHeight),
-             "-t", QString::number(kSeconds), "-fps_mode", "vfr", "-c:v", "libx264", "-bf", "0", "-g", "30",
-             s_movie}));
+        ASSERT_TRUE(
+            runFfmpeg({"-f", "lavfi", "-i",
+                       QString("nullsrc=s=%1x%2:r=30,geq=r='X*255/(W-1)':g='Y*255/(H-1)':b=128,"
+                               "select='not(mod(n\\,15))',format=yuv420p")
+                           .arg(kWidth)
+                           .arg(kHeight),
+                       "-t", QString::number(kSeconds), "-fps_mode", "vfr", "-c:v", "libx264",
+                       "-bf", "0", "-g", "30", s_movie}));
         s_source = decodePictures(s_movie);
         ASSERT_FALSE(s_source.empty());
     }
@@ -151,7 +151,8 @@ TEST_F(InputOverlayExport, TheKeysShowAsACaptionAtTheBottomThenFade) {
         EXPECT_GT(light, 50) << "the letters";
     }
     // Fading, then gone.
-    EXPECT_LT(captionPixels(kKeyAt + InputOverlayPlan::kHoldSeconds - 0.1), captionPixels(kKeyAt + 1));
+    EXPECT_LT(captionPixels(kKeyAt + InputOverlayPlan::kHoldSeconds - 0.1),
+              captionPixels(kKeyAt + 1));
     EXPECT_EQ(captionPixels(kKeyAt + InputOverlayPlan::kHoldSeconds + 0.1), 0);
     // Nowhere else.
     EXPECT_EQ(changedPixels(pictureAt(out, kKeyAt + 0.5), pictureAt(s_source, kKeyAt + 0.5),

@@ -1,5 +1,11 @@
 #include "OverlayProbe.h"
 
+#include "support/MovieDecoding.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,8 +31,8 @@ double bilinear(const Picture& p, double x, double y) {
 template <typename Each>
 void eachChanged(const Picture& drawn, const Picture& plain, QRect area, int threshold,
                  Each&& each) {
-    area = area.intersected(QRect(0, 0, std::min(drawn.width, plain.width),
-                                  std::min(drawn.height, plain.height)));
+    area = area.intersected(
+        QRect(0, 0, std::min(drawn.width, plain.width), std::min(drawn.height, plain.height)));
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             if (std::abs(lumaAt(drawn, x, y) - lumaAt(plain, x, y)) > threshold) {
@@ -75,6 +81,37 @@ double zoomError(const Picture& zoomed, const Picture& source, const QRectF& rec
         }
     }
     return sum / n;
+}
+
+std::vector<Picture> picturesAt(const QString& path, const std::vector<double>& times) {
+    std::vector<Picture> shown(times.size());
+    ffmpeg::InputFormatPtr movie = openMovie(path);
+    const int index = videoStreamOf(*movie, path);
+    const AVRational base = movie->streams[index]->time_base;
+    // Pictures come in presentation order: no movie of ours reorders them.
+    decodeStream(*movie, index, [&](const AVFrame& frame) {
+        const double time = double(frame.best_effort_timestamp) * av_q2d(base);
+        for (size_t i = 0; i < times.size(); ++i) {
+            if (time > times[i] + 1e-6 && !shown[i].y.empty()) {
+                continue;
+            }
+            Picture& p = shown[i];
+            p.time = time;
+            p.width = frame.width;
+            p.height = frame.height;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int w = plane ? p.width / 2 : p.width;
+                const int h = plane ? p.height / 2 : p.height;
+                auto& dest = plane == 0 ? p.y : plane == 1 ? p.u : p.v;
+                dest.resize(size_t(w) * size_t(h));
+                for (int row = 0; row < h; ++row) {
+                    std::copy_n(frame.data[plane] + row * frame.linesize[plane], w,
+                                dest.begin() + std::ptrdiff_t(row) * w);
+                }
+            }
+        }
+    });
+    return shown;
 }
 
 QColor patternAt(int x, int y, int width, int height) {

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRectF>
 #include <optional>
+#include <vector>
 
 namespace quillet::test {
 
@@ -23,6 +24,10 @@ int changedPixels(const Picture& drawn, const Picture& plain, QRect area, int th
 // scaled up to its size (bilinear), over a grid of points away from the
 // edges.
 double zoomError(const Picture& zoomed, const Picture& source, const QRectF& rect);
+
+// The pictures shown at each of `times` (the last one that starts at or
+// before it), decoding the movie once and keeping only those.
+std::vector<Picture> picturesAt(const QString& path, const std::vector<double>& times);
 
 // A colour pattern in which every place has a colour of its own: red grows
 // to the right, green downwards. Its pixel at (x, y) of a w x h picture.

@@ -39,8 +39,8 @@ TEST(InputOverlayPlan, CaptionsHoldWhileKeysComeThenFade) {
     timeline.frame = QSize(1920, 1080);
     timeline.clicksAndKeys = true;
     timeline.typedText = true;
-    timeline.clicks = {{1.0, 1, true, {100, 200}}, {1.2, 1, false, {100, 200}},
-                       {2.0, 3, true, {300, 400}}};
+    timeline.clicks = {
+        {1.0, 1, true, {100, 200}}, {1.2, 1, false, {100, 200}}, {2.0, 3, true, {300, 400}}};
     timeline.keys = {key(3.0, "C", true), key(3.5, "V", true),
                      // Typed text after a pause runs into one caption.
                      key(6.0, "H", false, true), key(6.2, "I"), key(6.4, "Space"), key(6.6, "X")};
@@ -91,10 +91,9 @@ TEST(InputDocument, ReadsBackWhatItWroteAndRefusesWhatIsNoRecord) {
     EXPECT_EQ(InputDocument::read(path), timeline);
 
     const QByteArray json = InputDocument::encode(timeline);
-    for (const QByteArray& bad :
-         {QByteArray("[]"), QByteArray("{\"version\":2}"),
-          QByteArray(json).replace("\"button\":1", "\"button\":\"left\""),
-          QByteArray(json).replace("\"clicks\":[", "\"clicks\":[7,")}) {
+    for (const QByteArray& bad : {QByteArray("[]"), QByteArray("{\"version\":2}"),
+                                  QByteArray(json).replace("\"button\":1", "\"button\":\"left\""),
+                                  QByteArray(json).replace("\"clicks\":[", "\"clicks\":[7,")}) {
         EXPECT_THROW(InputDocument::decode(bad), Error) << bad.toStdString();
     }
 }

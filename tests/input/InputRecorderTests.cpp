@@ -77,8 +77,8 @@ TEST_F(InputRecording, KeepsTypedTextOnlyWhenAskedTo) {
         for (const InputKey& key : kept.keys) {
             keys << key.key;
         }
-        EXPECT_EQ(keys, typedText ? QStringList({"P", "W", "T", "Enter"})
-                                  : QStringList({"T", "Enter"}));
+        EXPECT_EQ(keys,
+                  typedText ? QStringList({"P", "W", "T", "Enter"}) : QStringList({"T", "Enter"}));
         EXPECT_EQ(InputDocument::read(path()).keys.front().combination(), !typedText);
     }
 }
