@@ -3,6 +3,8 @@
 #include "InputDocument.h"
 #include "base/Error.h"
 
+#include <QCoreApplication>
+
 namespace quillet {
 
 InputRecorder::InputRecorder(std::unique_ptr<InputWatcher> watcher, Mapping mapping, bool typedText,
@@ -22,6 +24,11 @@ InputRecorder::InputRecorder(std::unique_ptr<InputWatcher> watcher, Mapping mapp
 }
 
 InputRecorder::~InputRecorder() = default;
+
+QString InputRecorder::unavailableText() {
+    return QCoreApplication::translate("InputRecorder",
+                                       "Clicks and keys are not available on this desktop.");
+}
 
 void InputRecorder::stop() {
     m_watcher.reset();

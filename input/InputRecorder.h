@@ -43,6 +43,10 @@ public:
     // Stops listening; what was kept stays in the file.
     void stop();
 
+    // What the finish window says of a recording whose timeline has no
+    // clicks and keys (clicksAndKeys false).
+    static QString unavailableText();
+
 private:
     void button(const PointerButtonEvent& event);
     void key(const KeyPressEvent& event);

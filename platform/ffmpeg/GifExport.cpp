@@ -378,13 +378,22 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
                 next + 1 < span.last ? slotAt(pictures[next + 1].time - span.start) : slotCount;
             ++next;
             if (until > from && from < slotCount && drawn) {
-                // Drawn on, each slot shows its own moment of the overlay.
-                for (int64_t slot = from; slot < std::min(until, slotCount); ++slot) {
-                    const double seconds = double(span.start) * av_q2d(base) + double(slot) / fps;
-                    FramePtr frame = overlay->draw(*picture, seconds);
-                    frame->pts = slot;
+                // Drawn on: a frame from each slot where the drawing changes.
+                const int64_t last = std::min(until, slotCount);
+                auto secondsOf = [&](int64_t slot) {
+                    return double(span.start) * av_q2d(base) + double(slot) / fps;
+                };
+                std::vector<int64_t> starts{from};
+                for (int64_t slot = from + 1; slot < last; ++slot) {
+                    if (overlay->moving(secondsOf(slot - 1), secondsOf(slot))) {
+                        starts.push_back(slot);
+                    }
+                }
+                for (size_t k = 0; k < starts.size(); ++k) {
+                    FramePtr frame = overlay->draw(*picture, secondsOf(starts[k]));
+                    frame->pts = starts[k];
                     frame->pict_type = AV_PICTURE_TYPE_NONE;
-                    shown(frame.get(), slot + 1);
+                    shown(frame.get(), k + 1 < starts.size() ? starts[k + 1] : until);
                 }
             } else if (until > from && from < slotCount) {
                 picture->pts = from;
@@ -401,6 +410,8 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         const int64_t from = i == span.first ? 0 : slotAt(pictures[i].time - span.start);
         const int64_t until =
             i + 1 < span.last ? slotAt(pictures[i + 1].time - span.start) : slotCount;
+        // Drawn on, a picture may be shown in several frames: as many as
+        // its slots at most.
         if (until > from && from < slotCount) {
             shownPictures += drawn ? std::min(until, slotCount) - from : 1;
         }

@@ -97,6 +97,32 @@ InputOverlayRenderer::InputOverlayRenderer(InputOverlays overlays, const FinishC
     , m_zoom(choice.zoomToClicks && !m_overlays.zoom.moves.empty())
     , m_active(m_rings || m_captions || m_zoom) {}
 
+bool InputOverlayRenderer::moving(double from, double to) const {
+    if (m_rings) {
+        for (const ClickRing& ring : m_overlays.rings) {
+            if (ring.time <= to && ring.time + ClickRing::seconds >= from) {
+                return true;
+            }
+        }
+    }
+    if (m_captions) {
+        for (const KeyCaption& caption : m_overlays.captions) {
+            if ((caption.start > from && caption.start <= to) ||
+                (caption.end - KeyCaption::fadeSeconds <= to && caption.end >= from)) {
+                return true;
+            }
+        }
+    }
+    if (m_zoom) {
+        for (const ZoomMove& move : m_overlays.zoom.moves) {
+            if (move.start <= to && move.end >= from) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 const QImage& InputOverlayRenderer::captionImage(const QString& text, int height) {
     auto known = m_captionImages.find(text);
     if (known != m_captionImages.end()) {

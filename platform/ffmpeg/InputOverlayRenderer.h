@@ -21,6 +21,11 @@ public:
     // Anything is drawn on some picture: when not, the movie stays as it is.
     bool active() const { return m_active; }
 
+    // Whether what is drawn may change from time `from` to `to` (a ring
+    // grows, a caption comes or fades, the zoom moves): a still picture
+    // needs drawing again only then.
+    bool moving(double from, double to) const;
+
     // The picture shown at `seconds` of the movie, drawn on: a new frame of
     // the same size (YUV 4:2:0, as the recordings are). Throws Error.
     FramePtr draw(const AVFrame& picture, double seconds);

@@ -25,6 +25,7 @@ int64_t SlotPictures::slotTime(int64_t slot) const {
 
 const AVFrame* SlotPictures::at(int64_t slot) {
     const int64_t target = m_span.start + slotTime(slot);
+    m_fresh = false;
     for (;;) {
         if (!m_haveAhead && !m_ended) {
             m_haveAhead = m_decoder.next(m_ahead.get());
@@ -42,6 +43,7 @@ const AVFrame* SlotPictures::at(int64_t slot) {
         av_frame_unref(m_ahead.get());
         m_haveCurrent = true;
         m_haveAhead = false;
+        m_fresh = true;
     }
     return m_haveCurrent ? m_current.get() : nullptr;
 }

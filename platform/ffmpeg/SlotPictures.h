@@ -21,6 +21,8 @@ public:
     // Slot `slot`'s picture (slots asked for in rising order); null when the
     // movie has none by then. Throws Error.
     const AVFrame* at(int64_t slot);
+    // The last at() gave a picture other than the one before it.
+    bool fresh() const { return m_fresh; }
 
 private:
     VideoDecoder& m_decoder;
@@ -32,6 +34,7 @@ private:
     bool m_haveCurrent = false;
     bool m_haveAhead = false;
     bool m_ended = false;
+    bool m_fresh = false;
 };
 
 } // namespace quillet::ffmpeg

@@ -289,7 +289,18 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         if (!packet) {
             throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
         }
-        const int64_t slotTicks = av_rescale_q(1, AVRational{1, slotRate}, kEncoderTimeBase);
+        // Each picture lasts until the next: it is sent once that is known.
+        std::map<int64_t, int64_t> durations;
+        FramePtr pending;
+        auto send = [&](int64_t until) {
+            durations[pending->pts] = std::max<int64_t>(1, until - pending->pts);
+            av_frame_remove_side_data(pending.get(), AV_FRAME_DATA_REGIONS_OF_INTEREST);
+            const int ret = avcodec_send_frame(encoder.get(), pending.get());
+            pending.reset();
+            if (ret < 0) {
+                throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+            }
+        };
         auto drain = [&] {
             for (;;) {
                 const int ret = avcodec_receive_packet(encoder.get(), packet.get());
@@ -299,11 +310,15 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
                 if (ret < 0) {
                     throw mediaError(QStringLiteral("Could not encode the movie"), ret);
                 }
-                packet->duration = slotTicks;
+                auto known = durations.find(packet->pts);
+                packet->duration = known != durations.end() ? known->second : 0;
                 write(packet.get(), kEncoderTimeBase);
                 av_packet_unref(packet.get());
             }
         };
+        // A picture at each slot where the movie's picture or the drawing
+        // changes, drawn at its slot's time.
+        double before = -1;
         for (int64_t slot = 0; slot < grid->count(); ++slot) {
             if (stop.stop_requested()) {
                 throw cancelled();
@@ -312,19 +327,26 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
             if (!shown) {
                 break;
             }
-            const int64_t at = span.start + grid->slotTime(slot);
-            FramePtr frame = overlay->draw(*shown, double(at) * av_q2d(base));
+            const double seconds = double(span.start + grid->slotTime(slot)) * av_q2d(base);
+            if (slot > 0 && !grid->fresh() && !overlay->moving(before, seconds)) {
+                before = seconds;
+                continue;
+            }
+            before = seconds;
+            FramePtr frame = overlay->draw(*shown, seconds);
             frame->pts = av_rescale_q(grid->slotTime(slot), base, kEncoderTimeBase);
             frame->pict_type = slot == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-            av_frame_remove_side_data(frame.get(), AV_FRAME_DATA_REGIONS_OF_INTEREST);
-            const int ret = avcodec_send_frame(encoder.get(), frame.get());
-            if (ret < 0) {
-                throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+            if (pending) {
+                send(frame->pts);
+                drain();
             }
-            drain();
+            pending = std::move(frame);
             if (progress) {
                 progress(std::clamp(double(slot + 1) / double(grid->count()), 0.0, 1.0));
             }
+        }
+        if (pending) {
+            send(av_rescale_q(span.length(), base, kEncoderTimeBase));
         }
         avcodec_send_frame(encoder.get(), nullptr);
         drain();

@@ -165,9 +165,11 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
             progress(std::clamp(double(pts) / double(std::max<int64_t>(1, endMs)), 0.0, 0.99));
         }
     };
-    // Drawn on: every slot, each picture at its slot's time.
+    // Drawn on: a picture at each slot where the movie's picture or the
+    // drawing changes, drawn at its slot's time.
     if (overlay && overlay->active()) {
         SlotPictures grid(decoder, span, fps);
+        double before = -1;
         for (int64_t slot = 0; slot < grid.count(); ++slot) {
             if (stop.stop_requested()) {
                 throw cancelled();
@@ -176,12 +178,17 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
             if (!shown) {
                 break;
             }
-            const int64_t at = span.start + grid.slotTime(slot);
+            const double seconds = double(span.start + grid.slotTime(slot)) * av_q2d(base);
             const int64_t pts = av_rescale_q(grid.slotTime(slot), base, kMilliseconds);
             if (pts >= endMs) {
                 break;
             }
-            FramePtr drawn = overlay->draw(*shown, double(at) * av_q2d(base));
+            if (slot > 0 && !grid.fresh() && !overlay->moving(before, seconds)) {
+                before = seconds;
+                continue;
+            }
+            before = seconds;
+            FramePtr drawn = overlay->draw(*shown, seconds);
             encode(drawn.get(), pts);
         }
     } else {

@@ -112,8 +112,8 @@ protected:
 TEST_F(InputRecording, ClicksAndKeysAreKeptThenDrawnIntoTheSavedMovie) {
     PatternWindow window(screen);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
-                          5000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
     spin(300);
 
     startRecording();
@@ -138,8 +138,8 @@ TEST_F(InputRecording, ClicksAndKeysAreKeptThenDrawnIntoTheSavedMovie) {
     const InputTimeline timeline = InputDocument::read(folder + "/Input.json");
     EXPECT_TRUE(timeline.clicksAndKeys);
     EXPECT_FALSE(timeline.typedText);
-    EXPECT_EQ(timeline.frame, QSize(int(screen.width() * scale) / 2 * 2,
-                                    int(screen.height() * scale) / 2 * 2));
+    EXPECT_EQ(timeline.frame,
+              QSize(int(screen.width() * scale) / 2 * 2, int(screen.height() * scale) / 2 * 2));
     ASSERT_EQ(timeline.clicks.size(), 4u);
     const std::pair<QPoint, Span> expected[] = {{first, firstAt}, {second, secondAt}};
     for (int i = 0; i < 2; ++i) {
@@ -215,9 +215,9 @@ TEST_F(InputRecording, ClicksAndKeysAreKeptThenDrawnIntoTheSavedMovie) {
     const QRect bottom(frame.width() / 4, frame.height() * 3 / 4, frame.width() / 2,
                        frame.height() / 4);
     EXPECT_GT(test::changedPixels(all[2], zoom[2], bottom, 30), 2000);
-    EXPECT_EQ(test::changedPixels(all[2], zoom[2], QRect(0, 0, frame.width(), frame.height() / 2),
-                                  30),
-              0);
+    EXPECT_EQ(
+        test::changedPixels(all[2], zoom[2], QRect(0, 0, frame.width(), frame.height() / 2), 30),
+        0);
     // Zoomed in on each press: that rectangle of the recording, scaled up.
     for (const size_t i : {size_t(3), size_t(4)}) {
         SCOPED_TRACE(i);
