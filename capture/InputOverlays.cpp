@@ -38,20 +38,4 @@ QRectF ZoomPath::rectAt(double time) const {
     return between(move.from, move.to, x * x * (3 - 2 * x));
 }
 
-bool ZoomPath::zoomedWithin(double from, double to) const {
-    const QRectF whole(0, 0, frame.width(), frame.height());
-    if (rectAt(from) != whole) {
-        return true;
-    }
-    for (const ZoomMove& move : moves) {
-        if (move.start < to && move.end > from) {
-            return true;
-        }
-        if (move.start >= from && move.start < to && move.to != whole) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace quillet

@@ -56,8 +56,6 @@ struct ZoomPath {
 
     // The rectangle shown at `time`, inside the frame.
     QRectF rectAt(double time) const;
-    // Whether anything but the whole frame is shown between the two times.
-    bool zoomedWithin(double from, double to) const;
 
     bool operator==(const ZoomPath&) const = default;
 };
