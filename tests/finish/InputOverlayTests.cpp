@@ -128,6 +128,30 @@ TEST_F(InputOverlayExport, ARingGrowsAtEachPressAtItsTimeInEveryFormat) {
     }
 }
 
+TEST_F(InputOverlayExport, ATrimmedPartKeepsEachRingAtItsMoment) {
+    for (const FinishFormat format : {FinishFormat::mp4, FinishFormat::webm, FinishFormat::gif}) {
+        SCOPED_TRACE(int(format));
+        FinishChoice choice;
+        choice.format = format;
+        choice.gifFramesPerSecond = 30;
+        choice.showClicks = true;
+        constexpr double from = 0.7;
+        choice.trim =
+            MediaTimeRange{MediaTime::fromSeconds(from, 90000), MediaTime::fromSeconds(2.5, 90000)};
+        const std::vector<Picture> out = saved(choice);
+        for (const auto& [at, centre] : {std::pair{kFirstAt, kFirst}, {kSecondAt, kSecond}}) {
+            SCOPED_TRACE(at);
+            const std::optional<QPointF> ring = changedCentre(
+                pictureAt(out, at - from + 0.1), pictureAt(s_source, at + 0.1), around(centre), 25);
+            ASSERT_TRUE(ring);
+            EXPECT_LT(std::hypot(ring->x() - centre.x(), ring->y() - centre.y()), 3.0);
+            EXPECT_EQ(changedPixels(pictureAt(out, at - from - 0.1), pictureAt(s_source, at - 0.1),
+                                    around(centre)),
+                      0);
+        }
+    }
+}
+
 TEST_F(InputOverlayExport, TheKeysShowAsACaptionAtTheBottomThenFade) {
     FinishChoice choice;
     choice.showKeys = true;
