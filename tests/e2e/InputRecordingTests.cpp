@@ -76,11 +76,22 @@ protected:
         scale = QGuiApplication::primaryScreen()->devicePixelRatio();
     }
 
-    void startRecording() {
+    // Record pressed; the picker answered by a click on the display, or for
+    // an area by a drag from `from` to `to`.
+    void startRecording(std::optional<std::pair<QPoint, QPoint>> drag = std::nullopt) {
         recorder->startTask();
         ASSERT_TRUE(waitUntil([&] { return recorder->pickerPending(); }, 5000));
+        spin(400);
         for (int attempt = 0; attempt < 20 && recorder->pickerPending(); ++attempt) {
-            clickAt(screen.center());
+            if (drag) {
+                const auto [from, to] = *drag;
+                run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()),
+                                "mousedown", "1", "mousemove", QString::number(to.x() - 10),
+                                QString::number(to.y() - 10), "mousemove", QString::number(to.x()),
+                                QString::number(to.y()), "mouseup", "1"});
+            } else {
+                clickAt(screen.center());
+            }
             waitUntil([&] { return !recorder->pickerPending(); }, 500);
         }
         ASSERT_TRUE(waitUntil([&] { return recorder->recording() || !recorder->busy(); }, 10000));
@@ -229,6 +240,80 @@ TEST_F(InputRecording, ClicksAndKeysAreKeptThenDrawnIntoTheSavedMovie) {
     }
     // Before the first press, the recording as it is.
     EXPECT_LT(test::zoomError(zoom[5], source[5], whole), 3.0);
+}
+
+TEST_F(InputRecording, AnAreaKeepsItsOwnClicksOnTheClockWithoutThePause) {
+    PatternWindow window(screen);
+    window.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    spin(300);
+    recorder->setCaptureArea(true);
+    const QRect area(400, 200, 800, 600);
+    startRecording(std::pair{area.topLeft(), area.topLeft() + QPoint(area.width(), area.height())});
+    ASSERT_EQ(recordingOf(*recorder).captureRect, QRectF(area));
+    const QString folder = *recordingOf(*recorder).directory;
+    spin(800);
+    const Span beforePause = clickAt(QPoint(500, 300));
+    spin(300);
+    clickAt(QPoint(100, 100)); // outside the area
+    spin(300);
+    recorder->pauseTask();
+    ASSERT_TRUE(waitUntil([&] { return recorder->paused(); }, 2000));
+    clickAt(QPoint(600, 400)); // while paused
+    spin(1000);
+    const double paused = recordingOf(*recorder).pausedBefore(HostClock::now());
+    recorder->resumeTask();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->paused(); }, 2000));
+    spin(500);
+    Span afterPause = clickAt(QPoint(1100, 700));
+    spin(1500);
+    recorder->stopTask();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->busy(); }, 30000)) << "the finish never ended";
+    ASSERT_TRUE(recorder->error().isEmpty()) << recorder->error().toStdString();
+    const double pausedTotal = recordingOf(*recorder).pausedBefore(HostClock::now());
+    ASSERT_GT(pausedTotal, paused - 1e-6);
+
+    const InputTimeline timeline = InputDocument::read(folder + "/Input.json");
+    EXPECT_EQ(timeline.frame, QSize(int(area.width() * scale), int(area.height() * scale)));
+    ASSERT_EQ(timeline.clicks.size(), 4u) << "the area's two presses and their releases only";
+    const InputClick& first = timeline.clicks[0];
+    const InputClick& second = timeline.clicks[2];
+    EXPECT_NEAR(first.position.x(), 100 * scale, 1.0);
+    EXPECT_NEAR(first.position.y(), 100 * scale, 1.0);
+    EXPECT_NEAR(second.position.x(), 700 * scale, 1.0);
+    EXPECT_NEAR(second.position.y(), 500 * scale, 1.0);
+    EXPECT_GE(first.time, beforePause.from - 0.02);
+    EXPECT_LE(first.time, beforePause.to + 0.02);
+    // The pause is left out of the clock.
+    afterPause.from -= pausedTotal;
+    afterPause.to -= pausedTotal;
+    EXPECT_GE(second.time, afterPause.from - 0.05);
+    EXPECT_LE(second.time, afterPause.to + 0.05);
+
+    // A WebM of the area with rings: each at its press.
+    const QString movie = folder + "/Screen.mp4";
+    ffmpeg::FFmpegMovieFinishing finishing;
+    QTemporaryDir out;
+    FinishChoice choice;
+    choice.format = FinishFormat::webm;
+    choice.showClicks = true;
+    auto finished = finishing.openMovie(movie);
+    finished->setInputOverlays(InputOverlayPlan::plan(timeline, timeline.frame));
+    const QString drawn = out.filePath("area.webm");
+    finished->save(choice, drawn, {}, {});
+    const std::vector<double> times{first.time + 0.15, second.time + 0.15};
+    const std::vector<test::Picture> rings = test::picturesAt(drawn, times);
+    const std::vector<test::Picture> source = test::picturesAt(movie, times);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QPointF at = (i == 0 ? first : second).position;
+        const std::optional<QPointF> ring = test::changedCentre(
+            rings[i], source[i], QRect(int(at.x()) - 90, int(at.y()) - 90, 180, 180), 25);
+        ASSERT_TRUE(ring);
+        EXPECT_LT(std::hypot(ring->x() - at.x(), ring->y() - at.y()), 3.0)
+            << ring->x() << "," << ring->y();
+    }
 }
 
 } // namespace
