@@ -26,6 +26,9 @@ inline QString screenMovie(const QString& workingFolder) {
 inline QString compositedMovie(const QString& workingFolder) {
     return workingFolder + QStringLiteral("/Recording.mp4");
 }
+inline QString inputRecord(const QString& workingFolder) {
+    return workingFolder + QStringLiteral("/Input.json");
+}
 inline QString annotations(const QString& workingFolder) {
     return workingFolder + QStringLiteral("/Annotations.json");
 }

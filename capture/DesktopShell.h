@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputWatcher.h"
 #include "KeyWatcher.h"
 
 #include <QColor>
@@ -68,6 +69,11 @@ public:
     // desktop has no system-wide key source (Wayland) or it cannot be
     // reached now.
     virtual std::unique_ptr<KeyWatcher> watchKeys() = 0;
+    // A new listener to the pointer's buttons and the keys anywhere on the
+    // desktop, for a recording's clicks and keys; it stops when destroyed.
+    // None where the desktop gives no application the input of others
+    // (Wayland) or it cannot be reached now.
+    virtual std::unique_ptr<InputWatcher> watchInput() = 0;
 };
 
 } // namespace quillet

@@ -24,6 +24,13 @@ struct FinishChoice {
     // GIF only: the width in pixels, one of gifWidths, or 0 for the movie's
     // own (never wider than the movie: a smaller movie keeps its width).
     int gifWidth = 0;
+    // What the movie's input adds to its picture (FinishedMovie's
+    // InputOverlays): a ring at each press, the keys as a caption near the
+    // bottom, and a zoom that follows the clicks. Off, the picture is the
+    // recording's own.
+    bool showClicks = false;
+    bool showKeys = false;
+    bool zoomToClicks = false;
 
     static constexpr std::array<int, 4> gifFrameRates{10, 15, 20, 30};
     static constexpr std::array<int, 4> gifWidths{1280, 960, 640, 480};
@@ -32,6 +39,8 @@ struct FinishChoice {
     QString extension() const;
     // Empty when the choice can be made; otherwise what is wrong with it.
     QString problem() const;
+    // Any of the input's effects is on.
+    bool showsInput() const { return showClicks || showKeys || zoomToClicks; }
 
     bool operator==(const FinishChoice&) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FinishChoice.h"
+#include "InputOverlays.h"
 #include "PixelBuffer.h"
 #include "base/MediaTime.h"
 
@@ -30,6 +31,12 @@ public:
     virtual MediaTime duration() const = 0;
     virtual QSize size() const = 0;
 
+    // The clicks, keys and zoom of the movie, drawn where a choice's
+    // showClicks, showKeys and zoomToClicks ask for them (none until given).
+    // With any of them drawn an MP4 is encoded again whole. A movie that
+    // cannot draw them (a stand-in) ignores them.
+    virtual void setInputOverlays(InputOverlays /*overlays*/) {}
+
     // About how many bytes the file of `choice` will have. Quick (it reads a
     // little of the movie at most); within a quarter or so of the real size
     // for screen recordings. Throws Error when the movie cannot be read or
@@ -57,6 +64,11 @@ public:
     // kept (its own size when `fit` is empty or larger). Null only when the
     // movie has no picture. Throws Error when the movie cannot be read.
     virtual std::shared_ptr<const PixelBuffer> frameAt(MediaTime time, QSize fit) = 0;
+
+    // The clicks, keys and zoom drawn on the pictures from now on, those of
+    // `choice`'s showClicks, showKeys and zoomToClicks (none until given).
+    // A preview that cannot draw them (a stand-in) ignores them.
+    virtual void setInputOverlays(InputOverlays /*overlays*/, const FinishChoice& /*choice*/) {}
 };
 
 // A movie's sound played through the sound server, for the finish window's

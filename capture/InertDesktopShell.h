@@ -19,6 +19,7 @@ public:
     std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
     std::unique_ptr<PressMonitor> watchPresses() override { return nullptr; }
     std::unique_ptr<KeyWatcher> watchKeys() override { return nullptr; }
+    std::unique_ptr<InputWatcher> watchInput() override { return nullptr; }
 };
 
 } // namespace quillet

@@ -67,6 +67,7 @@ void Recorder::setFinishPrompt(FinishPrompt prompt) {
     m_finisher->setFinishPrompt(std::move(prompt));
 }
 void Recorder::setDesktopShell(DesktopShell* shell) {
+    m_shell = shell;
     m_cameraController->setDesktopShell(shell);
 }
 void Recorder::setBubbleObstacles(BubbleObstacles obstacles) {
@@ -640,6 +641,9 @@ Task<void> Recorder::finish() {
     if (m_recording) {
         recording.cameraClipEnd = recording.mediaTime(HostClock::now());
         recording.annotationTimeline = m_presenter->finish();
+    }
+    if (recording.input) {
+        recording.input->stop();
     }
 
     // The live parts close; the camera's file completes.

@@ -315,6 +315,8 @@ private:
 
     void refreshDevices();
 
+    // The clicks and keys are kept from the first frame on.
+    void startInput();
     void startPresentationIfReady();
     void closeIndicator();
     void tick();
@@ -363,6 +365,8 @@ private:
     // The parts; they go before the current recording, as the camera
     // session always has.
     std::unique_ptr<CameraController> m_cameraController;
+    // Where the clicks and keys of a recording are heard; none: nowhere.
+    DesktopShell* m_shell = nullptr;
     std::unique_ptr<RecordingFinisher> m_finisher;
     std::unique_ptr<DeviceList> m_devices;
     std::unique_ptr<UnfinishedList> m_unfinishedList;

@@ -7,8 +7,11 @@
 #include "camera/CameraPanel.h"
 #include "camera/UnfinishedRecordings.h"
 #include "capture/CapturePlatform.h"
+#include "capture/DesktopShell.h"
 #include "capture/StreamMovieWriter.h"
 #include "capture/StreamStop.h"
+#include "input/InputRecorder.h"
+#include "input/TypedTextSetting.h"
 #include "presentation/PresentationSession.h"
 
 #include <QCoreApplication>
@@ -288,6 +291,37 @@ void Recorder::writerStarted(double hostTime) {
     m_current->annotationClock = AnnotationClock{hostTime, 0};
     m_current->captureStarted = true;
     startPresentationIfReady();
+    startInput();
+}
+
+void Recorder::startInput() {
+    Recording& recording = *m_current;
+    if (recording.input || !recording.directory || !recording.streamConfiguration) {
+        return;
+    }
+    // The clicks' positions in the movie's pixels, wherever the recorded
+    // window is by then; their times on the movie's clock, none while paused.
+    const QPointer<const Recording> clocked = &recording;
+    InputRecorder::Mapping mapping;
+    mapping.frame =
+        QSize(recording.streamConfiguration->width, recording.streamConfiguration->height);
+    mapping.mediaTime = [clocked](double host) -> std::optional<double> {
+        if (!clocked || clocked->paused()) {
+            return std::nullopt;
+        }
+        return clocked->mediaTime(host);
+    };
+    mapping.picturePosition = [clocked, frame = mapping.frame](QPoint global) {
+        if (!clocked || clocked->captureRect.isEmpty()) {
+            return QPointF(-1, -1);
+        }
+        const QRectF& rect = clocked->captureRect;
+        return QPointF((global.x() - rect.x()) * frame.width() / rect.width(),
+                       (global.y() - rect.y()) * frame.height() / rect.height());
+    };
+    recording.input = std::make_unique<InputRecorder>(
+        m_shell ? m_shell->watchInput() : nullptr, std::move(mapping), TypedTextSetting::stored(),
+        UnfinishedRecordings::inputRecord(*recording.directory));
 }
 
 void Recorder::writerDropped(int64_t lost, int64_t total) {

@@ -9,6 +9,7 @@
 #include "camera/CameraPlacement.h"
 #include "camera/RecordedCameraClip.h"
 #include "capture/StreamConfiguration.h"
+#include "input/InputRecorder.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -99,6 +100,9 @@ public:
     QString endReason;
 
     AnnotationTimeline annotationTimeline;
+    // Keeps the clicks and keys in the working folder from the first frame
+    // until the capture ends.
+    std::unique_ptr<InputRecorder> input;
     std::vector<CameraPlacement> placements;
 
     // The output writing the current camera clip, and who waits for its file.

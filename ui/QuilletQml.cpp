@@ -5,6 +5,7 @@
 #include "FinishWindowSetting.h"
 #include "StartAtLogin.h"
 #include "design/DesignQml.h"
+#include "input/TypedTextSetting.h"
 
 #include <QQmlEngine>
 
@@ -18,6 +19,7 @@ bool registerTypes() {
     qmlRegisterType<StartAtLogin>(uri, 1, 0, "StartAtLogin");
     qmlRegisterType<CountdownSetting>(uri, 1, 0, "CountdownSetting");
     qmlRegisterType<FinishWindowSetting>(uri, 1, 0, "FinishWindowSetting");
+    qmlRegisterType<TypedTextSetting>(uri, 1, 0, "TypedTextSetting");
     return true;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 #include "FFmpegMoviePreview.h"
+#include "InputOverlayRenderer.h"
 #include "MovieMuxer.h"
 #include "TrimSpan.h"
 #include "TrimmedMovieExport.h"
@@ -75,6 +76,10 @@ public:
 
     MediaTime duration() const override { return m_duration; }
     QSize size() const override { return m_size; }
+    void setInputOverlays(InputOverlays overlays) override {
+        m_overlays = std::move(overlays);
+        m_gifEstimates.clear();
+    }
 
     int64_t estimateBytes(const FinishChoice& choice) override {
         if (const QString problem = choice.problem(); !problem.isEmpty()) {
@@ -109,17 +114,19 @@ public:
         if (const QString problem = choice.problem(); !problem.isEmpty()) {
             throw mediaError(problem);
         }
+        InputOverlayRenderer overlay(m_overlays, choice);
         replaceWhole(destination, [&](const QString& temporary) {
             switch (choice.format) {
             case FinishFormat::mp4:
-                writeTrimmedMovie(m_path, choice.trim, temporary, m_options.mp4, progress, stop);
+                writeTrimmedMovie(m_path, choice.trim, temporary, m_options.mp4, progress, stop,
+                                  &overlay);
                 break;
             case FinishFormat::webm:
-                writeWebm(m_path, choice.trim, temporary, m_options.webm, progress, stop);
+                writeWebm(m_path, choice.trim, temporary, m_options.webm, progress, stop, &overlay);
                 break;
             case FinishFormat::gif:
                 writeGif(m_path, choice.trim, choice.gifFramesPerSecond, choice.gifWidth, temporary,
-                         m_options.gif, progress, stop);
+                         m_options.gif, progress, stop, &overlay);
                 break;
             }
         });
@@ -174,7 +181,8 @@ private:
     // what each second of change adds.
     int64_t gifBytes(const FinishChoice& choice, const TrimSpan& span, double seconds) {
         const auto key =
-            std::make_tuple(span.start, span.end, choice.gifFramesPerSecond, choice.gifWidth);
+            std::make_tuple(span.start, span.end, choice.gifFramesPerSecond, choice.gifWidth,
+                            choice.showClicks, choice.showKeys, choice.zoomToClicks);
         if (auto known = m_gifEstimates.find(key); known != m_gifEstimates.end()) {
             return known->second;
         }
@@ -187,8 +195,9 @@ private:
                 QString path;
                 ~Remove() { QFile::remove(path); }
             } remove{path};
+            InputOverlayRenderer overlay(m_overlays, choice);
             writeGif(m_path, MediaTimeRange{from, length}, choice.gifFramesPerSecond,
-                     choice.gifWidth, path, m_options.gif, {}, {});
+                     choice.gifWidth, path, m_options.gif, {}, {}, &overlay);
             return fileSize(path);
         };
         int64_t estimate = 0;
@@ -221,7 +230,8 @@ private:
     int64_t m_end = 0;
     MediaTime m_duration;
     QSize m_size;
-    std::map<std::tuple<int64_t, int64_t, int, int>, int64_t> m_gifEstimates;
+    InputOverlays m_overlays;
+    std::map<std::tuple<int64_t, int64_t, int, int, bool, bool, bool>, int64_t> m_gifEstimates;
 };
 
 } // namespace

@@ -1,12 +1,23 @@
 #include "FFmpegMoviePreview.h"
 
 #include "FFmpegError.h"
+#include "InputOverlayRenderer.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
 namespace quillet::ffmpeg {
+
+FFmpegMoviePreview::~FFmpegMoviePreview() = default;
+
+void FFmpegMoviePreview::setInputOverlays(InputOverlays overlays, const FinishChoice& choice) {
+    m_overlay = std::make_unique<InputOverlayRenderer>(std::move(overlays), choice);
+    if (!m_overlay->active()) {
+        m_overlay.reset();
+    }
+    m_last.reset();
+}
 
 FFmpegMoviePreview::FFmpegMoviePreview(const QString& path)
     : m_decoder(path)
@@ -65,11 +76,16 @@ std::shared_ptr<const PixelBuffer> FFmpegMoviePreview::frameAt(MediaTime time, Q
         size = size.scaled(fit, Qt::KeepAspectRatio);
     }
     size = size.expandedTo(QSize(1, 1));
-    if (m_last && m_lastIndex == index && m_lastSize == size) {
+    if (m_last && m_lastIndex == index && m_lastSize == size &&
+        (!m_overlay || m_lastTime == time)) {
         return m_last;
     }
     decodeTo(index);
-    const AVFrame& f = *m_picture;
+    FramePtr drawn;
+    if (m_overlay) {
+        drawn = m_overlay->draw(*m_picture, time.isValid() ? time.seconds() : 0.0);
+    }
+    const AVFrame& f = drawn ? *drawn : *m_picture;
     m_scaler.reset(sws_getCachedContext(m_scaler.release(), f.width, f.height,
                                         AVPixelFormat(f.format), size.width(), size.height(),
                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
@@ -86,6 +102,7 @@ std::shared_ptr<const PixelBuffer> FFmpegMoviePreview::frameAt(MediaTime time, Q
     m_last = out;
     m_lastIndex = index;
     m_lastSize = size;
+    m_lastTime = time;
     return out;
 }
 

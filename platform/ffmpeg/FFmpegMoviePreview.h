@@ -10,6 +10,8 @@
 
 namespace quillet::ffmpeg {
 
+class InputOverlayRenderer;
+
 // Pictures of a movie for the finish window, decoded with VideoDecoder and
 // scaled to BGRA by libswscale. A later time in the same stretch between key
 // pictures decodes on from the last picture; anything else seeks to the key
@@ -18,8 +20,10 @@ class FFmpegMoviePreview final : public MoviePreview {
 public:
     // Throws Error.
     explicit FFmpegMoviePreview(const QString& path);
+    ~FFmpegMoviePreview() override;
 
     std::shared_ptr<const PixelBuffer> frameAt(MediaTime time, QSize fit) override;
+    void setInputOverlays(InputOverlays overlays, const FinishChoice& choice) override;
 
 private:
     // Decodes up to the picture at index `index` of the track's list.
@@ -34,6 +38,10 @@ private:
     std::shared_ptr<const PixelBuffer> m_last;
     std::optional<size_t> m_lastIndex;
     QSize m_lastSize;
+    // Drawn on the pictures, when active; a picture drawn on is kept for its
+    // own time only.
+    std::unique_ptr<InputOverlayRenderer> m_overlay;
+    MediaTime m_lastTime;
 };
 
 } // namespace quillet::ffmpeg

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 #include "FFmpegHandles.h"
+#include "InputOverlayRenderer.h"
 #include "MovieMuxer.h"
 #include "TrimSpan.h"
 #include "VideoDecoder.h"
@@ -256,7 +257,8 @@ QSize gifSize(QSize movie, int width) {
 
 void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, int fps, int width,
               const QString& destination, const GifSettings& settings,
-              const FinishedMovie::Progress& progress, std::stop_token stop) {
+              const FinishedMovie::Progress& progress, std::stop_token stop,
+              InputOverlayRenderer* overlay) {
     if (fps <= 0 || fps > 100) {
         throw mediaError(
             QCoreApplication::translate("GifExport", "A GIF cannot have that frame rate."));
@@ -354,6 +356,7 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         drain();
     };
 
+    const bool drawn = overlay && overlay->active();
     // Every picture the GIF shows, each with its slots [from, until), in
     // order, decoded from the in-point on.
     auto walk = [&](const auto& shown) {
@@ -377,7 +380,25 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
             const int64_t until =
                 next + 1 < span.last ? slotAt(pictures[next + 1].time - span.start) : slotCount;
             ++next;
-            if (until > from && from < slotCount) {
+            if (until > from && from < slotCount && drawn) {
+                // Drawn on: a frame from each slot where the drawing changes.
+                const int64_t last = std::min(until, slotCount);
+                auto secondsOf = [&](int64_t slot) {
+                    return double(span.start) * av_q2d(base) + double(slot) / fps;
+                };
+                std::vector<int64_t> starts{from};
+                for (int64_t slot = from + 1; slot < last; ++slot) {
+                    if (overlay->moving(secondsOf(slot - 1), secondsOf(slot))) {
+                        starts.push_back(slot);
+                    }
+                }
+                for (size_t k = 0; k < starts.size(); ++k) {
+                    FramePtr frame = overlay->draw(*picture, secondsOf(starts[k]));
+                    frame->pts = starts[k];
+                    frame->pict_type = AV_PICTURE_TYPE_NONE;
+                    shown(frame.get(), k + 1 < starts.size() ? starts[k + 1] : until);
+                }
+            } else if (until > from && from < slotCount) {
                 picture->pts = from;
                 picture->pict_type = AV_PICTURE_TYPE_NONE;
                 shown(picture.get(), until);
@@ -392,7 +413,11 @@ void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, 
         const int64_t from = i == span.first ? 0 : slotAt(pictures[i].time - span.start);
         const int64_t until =
             i + 1 < span.last ? slotAt(pictures[i + 1].time - span.start) : slotCount;
-        shownPictures += until > from && from < slotCount;
+        // Drawn on, a picture may be shown in several frames: as many as
+        // its slots at most.
+        if (until > from && from < slotCount) {
+            shownPictures += drawn ? std::min(until, slotCount) - from : 1;
+        }
     }
     int64_t memory = settings.paletteBytes;
     if (memory <= 0) {

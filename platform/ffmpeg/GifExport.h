@@ -9,6 +9,8 @@
 
 namespace quillet::ffmpeg {
 
+class InputOverlayRenderer;
+
 // How a GIF is quantised, with libavfilter's palettegen and paletteuse.
 struct GifSettings {
     // One palette is made for the whole file from every picture, each
@@ -29,11 +31,13 @@ QSize gifSize(QSize movie, int width);
 // The kept part of one of our movies as a looping GIF at `fps` frames a
 // second and `width` pixels wide: each slot shows the picture the movie shows
 // then; a picture that lasts several slots is one GIF frame with a longer
-// delay, and only what changed from the frame before is stored. Runs on the
+// delay, and only what changed from the frame before is stored; an active
+// `overlay` is drawn on each slot's picture. Runs on the
 // calling thread and the decoder's. Throws Error; a cancellation once `stop`
 // is requested.
 void writeGif(const QString& source, const std::optional<MediaTimeRange>& trim, int fps, int width,
               const QString& destination, const GifSettings& settings,
-              const FinishedMovie::Progress& progress, std::stop_token stop);
+              const FinishedMovie::Progress& progress, std::stop_token stop,
+              InputOverlayRenderer* overlay = nullptr);
 
 } // namespace quillet::ffmpeg

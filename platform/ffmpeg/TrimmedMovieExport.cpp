@@ -2,7 +2,9 @@
 
 #include "FFmpegError.h"
 #include "H264Encoder.h"
+#include "InputOverlayRenderer.h"
 #include "MovieMuxer.h"
+#include "SlotPictures.h"
 #include "SoundCopier.h"
 #include "TrimSpan.h"
 #include "VideoDecoder.h"
@@ -183,7 +185,8 @@ CodecContextPtr matchingEncoder(const AVStream* st, const FFmpegWriterOptions& o
 
 void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange>& trim,
                        const QString& destination, const FFmpegWriterOptions& writerOptions,
-                       const FinishedMovie::Progress& progress, std::stop_token stop) {
+                       const FinishedMovie::Progress& progress, std::stop_token stop,
+                       InputOverlayRenderer* overlay) {
     VideoDecoder decoder(source);
     const AVStream* st = decoder.stream();
     const AVRational base = st->time_base;
@@ -198,14 +201,27 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         fromAvcC(st->codecpar->extradata, st->codecpar->extradata_size, lengthSize);
     CodecContextPtr encoder;
     bool copying = false;
-    if (st->codecpar->codec_id == AV_CODEC_ID_H264 && !decoder.reorders() && !sourceSets.empty()) {
+    // Drawn on, every picture is encoded again, one a frame slot.
+    const bool drawn = overlay && overlay->active();
+    int slotRate = 30;
+    for (AVRational rate : {st->r_frame_rate, st->avg_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0) {
+            slotRate = std::clamp(roundedRate(rate), 1, 240);
+            break;
+        }
+    }
+    // An overlay moves on its own: at least 30 slots a second, however
+    // seldom a still screen's pictures come.
+    slotRate = std::max(slotRate, 30);
+    if (!drawn && st->codecpar->codec_id == AV_CODEC_ID_H264 && !decoder.reorders() &&
+        !sourceSets.empty()) {
         encoder = matchingEncoder(st, options, sourceSets);
         copying = encoder != nullptr;
     }
     // Encoded again whole: the stream's own headers come from the encoder.
     size_t encodeUntil = copying ? span.nextKey : span.last;
     if (!encoder && encodeUntil > span.first) {
-        const int fps = std::max(1, roundedRate(st->avg_frame_rate));
+        const int fps = drawn ? slotRate : std::max(1, roundedRate(st->avg_frame_rate));
         VideoSettings settings = headSettings(st, fps);
         settings.averageBitRate =
             StreamMovieWriter::averageBitRate(settings.width, settings.height, fps);
@@ -226,7 +242,12 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
         }
     }
     SoundCopier copier(sound);
-    const int64_t packets = int64_t(span.last - span.first) + 16 + copier.expectedPackets(length);
+    std::optional<SlotPictures> grid;
+    if (drawn) {
+        grid.emplace(decoder, span, slotRate);
+    }
+    const int64_t packets = (grid ? grid->count() : int64_t(span.last - span.first)) + 16 +
+                            copier.expectedPackets(length);
     MovieMuxer muxer(destination, IndexFirst{packets});
     struct Abandon {
         MovieMuxer& muxer;
@@ -266,8 +287,74 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
     };
 
     // The pictures from the in-point to the next key picture, decoded from the
-    // key picture before them and encoded again.
-    if (encodeUntil > span.first) {
+    // key picture before them and encoded again; drawn on, all of them.
+    if (grid) {
+        PacketPtr packet = makePacket();
+        if (!packet) {
+            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
+        }
+        // Each picture lasts until the next: it is sent once that is known.
+        std::map<int64_t, int64_t> durations;
+        FramePtr pending;
+        auto send = [&](int64_t until) {
+            durations[pending->pts] = std::max<int64_t>(1, until - pending->pts);
+            av_frame_remove_side_data(pending.get(), AV_FRAME_DATA_REGIONS_OF_INTEREST);
+            const int ret = avcodec_send_frame(encoder.get(), pending.get());
+            pending.reset();
+            if (ret < 0) {
+                throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+            }
+        };
+        auto drain = [&] {
+            for (;;) {
+                const int ret = avcodec_receive_packet(encoder.get(), packet.get());
+                if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+                    return;
+                }
+                if (ret < 0) {
+                    throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+                }
+                auto known = durations.find(packet->pts);
+                packet->duration = known != durations.end() ? known->second : 0;
+                write(packet.get(), kEncoderTimeBase);
+                av_packet_unref(packet.get());
+            }
+        };
+        // A picture at each slot where the movie's picture or the drawing
+        // changes, drawn at its slot's time.
+        double before = -1;
+        for (int64_t slot = 0; slot < grid->count(); ++slot) {
+            if (stop.stop_requested()) {
+                throw cancelled();
+            }
+            const AVFrame* shown = grid->at(slot);
+            if (!shown) {
+                break;
+            }
+            const double seconds = double(span.start + grid->slotTime(slot)) * av_q2d(base);
+            if (slot > 0 && !grid->fresh() && !overlay->moving(before, seconds)) {
+                before = seconds;
+                continue;
+            }
+            before = seconds;
+            FramePtr frame = overlay->draw(*shown, seconds);
+            frame->pts = av_rescale_q(grid->slotTime(slot), base, kEncoderTimeBase);
+            frame->pict_type = slot == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+            if (pending) {
+                send(frame->pts);
+                drain();
+            }
+            pending = std::move(frame);
+            if (progress) {
+                progress(std::clamp(double(slot + 1) / double(grid->count()), 0.0, 1.0));
+            }
+        }
+        if (pending) {
+            send(av_rescale_q(span.length(), base, kEncoderTimeBase));
+        }
+        avcodec_send_frame(encoder.get(), nullptr);
+        drain();
+    } else if (encodeUntil > span.first) {
         std::map<int64_t, int64_t> durations;
         PacketPtr packet = makePacket();
         FramePtr picture = makeFrame();

@@ -2,8 +2,10 @@
 
 #include "FFmpegError.h"
 #include "H264Encoder.h"
+#include "InputOverlayRenderer.h"
 #include "MovieMuxer.h"
 #include "OpusTrack.h"
+#include "SlotPictures.h"
 #include "TrimSpan.h"
 #include "VideoDecoder.h"
 #include "capture/StreamMovieWriter.h"
@@ -44,7 +46,8 @@ int64_t webmBitRate(int width, int height, int fps) {
 
 void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
                const QString& destination, const WebmSettings& settings,
-               const FinishedMovie::Progress& progress, std::stop_token stop) {
+               const FinishedMovie::Progress& progress, std::stop_token stop,
+               InputOverlayRenderer* overlay) {
     VideoDecoder decoder(source);
     const AVStream* st = decoder.stream();
     const AVRational base = st->time_base;
@@ -60,6 +63,12 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
             fps = std::clamp(int(std::lround(av_q2d(rate))), 1, 240);
             break;
         }
+    }
+
+    // An overlay moves on its own: at least 30 pictures a second, however
+    // seldom a still screen's come.
+    if (overlay && overlay->active()) {
+        fps = std::max(fps, 30);
     }
 
     const AVCodec* vp9 = avcodec_find_encoder_by_name("libvpx-vp9");
@@ -151,40 +160,71 @@ void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
             av_packet_unref(packet.get());
         }
     };
-    decoder.seek(pictures[span.first].time);
-    size_t next = span.first;
-    int64_t lastPts = -1;
-    while (next < span.last && decoder.next(picture.get())) {
-        if (stop.stop_requested()) {
-            throw cancelled();
-        }
-        const int64_t t = picture->best_effort_timestamp;
-        while (next < span.last && pictures[next].time < t) {
-            ++next;
-        }
-        if (next >= span.last || pictures[next].time != t) {
-            av_frame_unref(picture.get());
-            continue;
-        }
-        int64_t pts = av_rescale_q(std::max<int64_t>(0, t - span.start), base, kMilliseconds);
-        pts = std::max(pts, lastPts + 1);
-        if (pts >= endMs) {
-            av_frame_unref(picture.get());
-            break;
-        }
-        lastPts = pts;
-        picture->pts = pts;
-        picture->pict_type = AV_PICTURE_TYPE_NONE;
-        ret = avcodec_send_frame(encoder.get(), picture.get());
-        av_frame_unref(picture.get());
+    auto encode = [&](AVFrame* frame, int64_t pts) {
+        frame->pts = pts;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        ret = avcodec_send_frame(encoder.get(), frame);
         if (ret < 0) {
             throw mediaError(
                 QCoreApplication::translate("WebmExport", "Could not encode the movie"), ret);
         }
         drain();
-        ++next;
         if (progress) {
             progress(std::clamp(double(pts) / double(std::max<int64_t>(1, endMs)), 0.0, 0.99));
+        }
+    };
+    // Drawn on: a picture at each slot where the movie's picture or the
+    // drawing changes, drawn at its slot's time.
+    if (overlay && overlay->active()) {
+        SlotPictures grid(decoder, span, fps);
+        double before = -1;
+        for (int64_t slot = 0; slot < grid.count(); ++slot) {
+            if (stop.stop_requested()) {
+                throw cancelled();
+            }
+            const AVFrame* shown = grid.at(slot);
+            if (!shown) {
+                break;
+            }
+            const double seconds = double(span.start + grid.slotTime(slot)) * av_q2d(base);
+            const int64_t pts = av_rescale_q(grid.slotTime(slot), base, kMilliseconds);
+            if (pts >= endMs) {
+                break;
+            }
+            if (slot > 0 && !grid.fresh() && !overlay->moving(before, seconds)) {
+                before = seconds;
+                continue;
+            }
+            before = seconds;
+            FramePtr drawn = overlay->draw(*shown, seconds);
+            encode(drawn.get(), pts);
+        }
+    } else {
+        decoder.seek(pictures[span.first].time);
+        size_t next = span.first;
+        int64_t lastPts = -1;
+        while (next < span.last && decoder.next(picture.get())) {
+            if (stop.stop_requested()) {
+                throw cancelled();
+            }
+            const int64_t t = picture->best_effort_timestamp;
+            while (next < span.last && pictures[next].time < t) {
+                ++next;
+            }
+            if (next >= span.last || pictures[next].time != t) {
+                av_frame_unref(picture.get());
+                continue;
+            }
+            int64_t pts = av_rescale_q(std::max<int64_t>(0, t - span.start), base, kMilliseconds);
+            pts = std::max(pts, lastPts + 1);
+            if (pts >= endMs) {
+                av_frame_unref(picture.get());
+                break;
+            }
+            lastPts = pts;
+            encode(picture.get(), pts);
+            av_frame_unref(picture.get());
+            ++next;
         }
     }
     avcodec_send_frame(encoder.get(), nullptr);

@@ -9,6 +9,8 @@
 
 namespace quillet::ffmpeg {
 
+class InputOverlayRenderer;
+
 // How a WebM is encoded: VP9 by libvpx with row-based threads in
 // constrained-quality mode under the recording's own bit rate (so it is no
 // larger than the MP4 and as sharp), and the movie's default sound track
@@ -23,12 +25,14 @@ struct WebmSettings {
 };
 
 // The kept part of one of our movies as a WebM, every picture at its own
-// time (the frame shown at the in-point at 0). Runs on the calling thread
+// time (the frame shown at the in-point at 0); with an active `overlay`, a
+// picture every frame slot, drawn on. Runs on the calling thread
 // and the codecs' threads. Throws Error; a cancellation once `stop` is
 // requested.
 void writeWebm(const QString& source, const std::optional<MediaTimeRange>& trim,
                const QString& destination, const WebmSettings& settings,
-               const FinishedMovie::Progress& progress, std::stop_token stop);
+               const FinishedMovie::Progress& progress, std::stop_token stop,
+               InputOverlayRenderer* overlay = nullptr);
 
 // The libvpx bit rate cap of a WebM of a movie of that size and frame rate.
 int64_t webmBitRate(int width, int height, int fps);

@@ -22,6 +22,8 @@ public:
     void takeKeyboard(QWindow& window) override;
     void returnKeyboard(QWindow&) override {}
     std::unique_ptr<KeyWatcher> watchKeys() override { return nullptr; }
+    // No application hears the input meant for others here.
+    std::unique_ptr<InputWatcher> watchInput() override { return nullptr; }
     std::optional<QColor> trayForegroundColor() override;
     std::optional<QColor> colorAround(const QRect&) override { return std::nullopt; }
     std::unique_ptr<PressMonitor> watchPresses() override;

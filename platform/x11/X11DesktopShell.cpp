@@ -1,5 +1,6 @@
 #include "X11DesktopShell.h"
 
+#include "X11InputWatcher.h"
 #include "X11KeyWatcher.h"
 #include "X11PressMonitor.h"
 #include "X11Windows.h"
@@ -248,6 +249,14 @@ std::optional<QColor> X11DesktopShell::colorAround(const QRect& rect) {
 
 std::unique_ptr<PressMonitor> X11DesktopShell::watchPresses() {
     return std::make_unique<X11PressMonitor>();
+}
+
+std::unique_ptr<InputWatcher> X11DesktopShell::watchInput() {
+    auto watcher = std::make_unique<X11InputWatcher>();
+    if (!watcher->active()) {
+        return nullptr;
+    }
+    return watcher;
 }
 
 std::unique_ptr<KeyWatcher> X11DesktopShell::watchKeys() {

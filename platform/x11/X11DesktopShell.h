@@ -27,6 +27,7 @@ public:
     std::optional<QColor> colorAround(const QRect& rect) override;
     std::unique_ptr<PressMonitor> watchPresses() override;
     std::unique_ptr<KeyWatcher> watchKeys() override;
+    std::unique_ptr<InputWatcher> watchInput() override;
 
 private:
     // The query connection, reopened after the server dropped it; null when

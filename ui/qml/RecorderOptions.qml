@@ -219,6 +219,34 @@ ColumnLayout {
     CountdownSetting {
         id: countdown
     }
+    RowLayout {
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "keyboard"
+            text: qsTr("Show typed text")
+        }
+        Item { Layout.fillWidth: true }
+        VeskSwitch {
+            objectName: "typedTextSwitch"
+            title: qsTr("Show typed text")
+            value: typedText.on
+            enabled: !options.recorder.busy
+            onToggleRequested: (value) => typedText.on = value
+        }
+    }
+    VeskText {
+        objectName: "typedTextNote"
+        visible: !options.screenshotTab
+        Layout.fillWidth: true
+        text: qsTr("Shortcuts like Ctrl + C are always kept for the movie's key captions. Typed text is kept only when this is on, and a password you type would be kept with it.")
+        color: options.secondary
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+    TypedTextSetting {
+        id: typedText
+    }
     VeskText {
         objectName: "recordingNote"
         visible: !options.screenshotTab
