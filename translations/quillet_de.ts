@@ -619,6 +619,36 @@
     </message>
 </context>
 <context>
+    <name>InputDocument</name>
+    <message>
+        <source>The input record is damaged (%1).</source>
+        <translation>Die Aufzeichnung der Eingaben ist beschädigt (%1).</translation>
+    </message>
+    <message>
+        <source>The input record was written by a newer Quillet (version %1).</source>
+        <translation>Die Aufzeichnung der Eingaben stammt von einem neueren Quillet (Version %1).</translation>
+    </message>
+    <message>
+        <source>“%1” is larger than any input record, so it was not read.</source>
+        <translation>„%1“ ist größer als jede Aufzeichnung der Eingaben und wurde daher nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>Could not read “%1”: %2</source>
+        <translation>„%1“ konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not write “%1”: %2</source>
+        <translation>„%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>InputRecorder</name>
+    <message>
+        <source>Clicks and keys are not available on this desktop.</source>
+        <translation>Klicks und Tasten sind auf diesem Desktop nicht verfügbar.</translation>
+    </message>
+</context>
+<context>
     <name>InterruptedMovie</name>
     <message>
         <source>Could not read the movie “%1”: %2.</source>
@@ -635,6 +665,69 @@
     <message>
         <source>The recording did not contain any video frames.</source>
         <translation>Die Aufnahme enthielt keine Videobilder.</translation>
+    </message>
+</context>
+<context>
+    <name>KeyCombination</name>
+    <message>
+        <source>Enter</source>
+        <translation>Eingabe</translation>
+    </message>
+    <message>
+        <source>Esc</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>Backspace</source>
+        <translation>Rücktaste</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Leertaste</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Entf</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Pos1</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>Page Up</source>
+        <translation>Bild auf</translation>
+    </message>
+    <message>
+        <source>Page Down</source>
+        <translation>Bild ab</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Einfg</translation>
+    </message>
+    <message>
+        <source>Ctrl</source>
+        <translation>Strg</translation>
+    </message>
+    <message>
+        <source>Alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>Super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Umschalt</translation>
     </message>
 </context>
 <context>
@@ -1488,6 +1581,14 @@ unbekannten Argument.
     <message>
         <source>Open the finish window after recording</source>
         <translation>Nach der Aufnahme das Fertigstellen-Fenster öffnen</translation>
+    </message>
+    <message>
+        <source>Show typed text</source>
+        <translation>Getippten Text zeigen</translation>
+    </message>
+    <message>
+        <source>Shortcuts like Ctrl + C are always kept for the movie&apos;s key captions. Typed text is kept only when this is on, and a password you type would be kept with it.</source>
+        <translation>Tastenkürzel wie Strg + C werden immer für die Tasteneinblendungen des Videos aufbewahrt. Getippter Text wird nur aufbewahrt, wenn dies eingeschaltet ist – auch ein eingetipptes Passwort würde dann mit aufbewahrt.</translation>
     </message>
 </context>
 <context>
