@@ -7,6 +7,7 @@
 #include "base/Error.h"
 #include "base/HostClock.h"
 #include "capture/DesktopShell.h"
+#include "capture/ScreenArrangement.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -203,7 +204,20 @@ void PresentationSession::placeToolbar() {
         return;
     }
     if (QScreen* screen = screenUnder(m_canvas->geometry())) {
-        m_toolbar->setPosition(PresentationToolbar::originOn(screen->availableGeometry()));
+        const std::optional<QRect> remembered =
+            rememberedPlace(QLatin1String(toolbarPlaceKey), QLatin1String(toolbarPlacesGroup));
+        if (remembered && screen->availableGeometry().intersects(*remembered)) {
+            m_toolbar->setPosition(remembered->topLeft());
+        } else {
+            m_toolbar->setPosition(PresentationToolbar::originOn(screen->availableGeometry()));
+        }
+    }
+}
+
+void PresentationSession::toolbarMoved() {
+    if (m_toolbar) {
+        rememberPlace(QLatin1String(toolbarPlaceKey), QLatin1String(toolbarPlacesGroup),
+                      m_toolbar->geometry());
     }
 }
 

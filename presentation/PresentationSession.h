@@ -121,9 +121,14 @@ public:
     // Writes the recovery copy; a failure is reported in `message` only.
     void persist();
 
-    // For the toolbar: select by string name; the stop button.
+    // For the toolbar: select by string name; the stop button; the bar was
+    // dragged to a new place, which is remembered for this arrangement of
+    // monitors (ScreenArrangement.h) and taken again on the recorded monitor.
     Q_INVOKABLE void selectTool(const QString& name);
     Q_INVOKABLE void stop();
+    Q_INVOKABLE void toolbarMoved();
+    static constexpr const char* toolbarPlaceKey = "drawingToolbarFrame";
+    static constexpr const char* toolbarPlacesGroup = "drawingToolbarFrames";
 
     PresentationTool tool() const { return m_tool; }
     QString toolName() const;

@@ -81,5 +81,7 @@ TEST(PlatformLoader, TheUnavailablePlatformsReasonReachesThePanelWhenRecordIsPre
 
     // Screenshots say the same, and nothing else breaks.
     EXPECT_FALSE(platform->capture().supportsDrawingTools());
-    EXPECT_THROW(test::runTask(platform->screenshotTool().take(ScreenshotMode::screen)), Error);
+    EXPECT_THROW(test::runTask(platform->screenshotTool().take(ScreenshotMode::screen,
+                                                               ScreenshotScreens::underPointer)),
+                 Error);
 }
