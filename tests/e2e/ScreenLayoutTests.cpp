@@ -191,6 +191,17 @@ QString lookAt(const QString& what) {
            qEnvironmentVariable("QUILLET_DESKTOP_SCALE", "1") + ".png";
 }
 
+// The movie's last picture, whatever frames were dropped before it: no
+// frame need be at a given time on a loaded machine.
+QImage lastFrame(const QString& movie) {
+    const QString file = QDir::tempPath() + "/quillet-e2e-layout-last.png";
+    QFile::remove(file);
+    run("ffmpeg", {"-v", "error", "-sseof", "-1", "-i", movie, "-update", "1", "-y", file});
+    QImage image(file);
+    QFile::remove(file);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 // The centre of the pixels in `area` that are red enough, or none.
 std::optional<QPointF> redCentre(const QImage& image, const QRect& area) {
     double x = 0;
@@ -363,8 +374,7 @@ TEST_F(ScreenLayout, APenMarkLandsInTheMovieWhereThePointerDrewIt) {
     const QString movie = stopAndWait();
 
     // Its last picture, long after the pointer went away.
-    const double length = probe(movie)["format"].toObject()["duration"].toString().toDouble();
-    const QImage picture = frameAt(movie, length - 0.2);
+    const QImage picture = lastFrame(movie);
     ASSERT_FALSE(picture.isNull());
     picture.save(lookAt("mark"));
     // The stroke's middle row: the red centred on the pointer's column.
@@ -446,8 +456,7 @@ TEST_F(ScreenLayout, AMarkOverARecordedWindowIsCompositedWhereThePointerDrewIt) 
     const QJsonObject video = firstStream(probe(saved), "video");
     EXPECT_EQ(video["width"].toInt(), frame.width() / 2 * 2);
     EXPECT_EQ(video["height"].toInt(), frame.height() / 2 * 2);
-    const double length = probe(saved)["format"].toObject()["duration"].toString().toDouble();
-    const QImage picture = frameAt(saved, length - 0.2);
+    const QImage picture = lastFrame(saved);
     ASSERT_FALSE(picture.isNull());
     picture.save(lookAt("window-mark"));
     const QPoint middle = (from + to) / 2 - frame.topLeft();

@@ -120,7 +120,7 @@ TEST_F(WaylandLayout, AScreenScreenshotIsThePrimaryMonitorOrEveryMonitor) {
     HeldPointer seat(100, 100);
     ScreenshotService service(platform->screenshotTool());
     service.setMode(ScreenshotMode::screen);
-    QSize desk;
+    QSize desk(0, 0);
     for (const QSize& monitor : monitors) {
         desk = QSize(desk.width() + monitor.width(), std::max(desk.height(), monitor.height()));
     }
