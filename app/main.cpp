@@ -1,3 +1,4 @@
+#include "DrawingLayerHost.h"
 #include "LaunchCommand.h"
 #include "RecorderApp.h"
 #include "SingleInstance.h"
@@ -5,6 +6,7 @@
 #include "Translations.h"
 #include "base/ProcessMemory.h"
 #include "platform/linux/PlatformLoader.h"
+#include "platform/linux/WaylandPlatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     // Before Qt starts threads, so a termination signal is only ever read
     // where it can stop a recording cleanly.
     quillet::TerminationSignals::blockInEveryThread();
+
+    // Started by a recording on a Wayland session to draw through Xwayland.
+    if (qEnvironmentVariableIsSet(quillet::wayland::XwaylandDrawingLayer::helperVariable)) {
+        return quillet::runDrawingLayer(argc, argv);
+    }
 
     // Read before the application connects to a display, so that --help and
     // a mistyped command answer on any console.
