@@ -163,6 +163,15 @@ TEST(WaylandDrawing, APenStrokeIsInTheMovieAndClicksPassThroughWhileInteracting)
     recorder.stopTask();
     ASSERT_TRUE(waitUntil([&] { return !recorder.busy(); }, 60000));
 
+    // The helper's drawings came back, on the movie's clock.
+    const AnnotationTimeline& drawn = recordingOf(recorder).annotationTimeline;
+    ASSERT_EQ(drawn.marks.size(), 1u) << "the drawings stayed with the helper";
+    const double length =
+        probe(folder + "/Screen.mp4")["format"].toObject()["duration"].toString().toDouble();
+    EXPECT_GE(drawn.marks.front().began, 0);
+    EXPECT_LT(drawn.marks.front().began, length);
+    EXPECT_GE(drawn.marks.front().points.size(), 2u);
+
     const QImage picture = lastFrame(folder + "/Screen.mp4");
     ASSERT_FALSE(picture.isNull());
     picture.save(QDir::tempPath() + "/quillet-wayland-drawing.png");
