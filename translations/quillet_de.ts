@@ -383,6 +383,10 @@
         <source>Could not preserve drawing recovery data: </source>
         <translation>Die Wiederherstellungsdaten der Zeichnung konnten nicht gesichert werden: </translation>
     </message>
+    <message>
+        <source>The drawing tools could not be shown.</source>
+        <translation>Die Zeichenwerkzeuge konnten nicht angezeigt werden.</translation>
+    </message>
 </context>
 <context>
     <name>PresentationToolbar</name>
@@ -589,6 +593,10 @@
     <message>
         <source>Quit Quillet</source>
         <translation>Quillet beenden</translation>
+    </message>
+    <message>
+        <source>Screen takes every monitor</source>
+        <translation>Bildschirm nimmt alle Monitore auf</translation>
     </message>
 </context>
 <context>
