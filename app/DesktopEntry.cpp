@@ -1,5 +1,6 @@
 #include "DesktopEntry.h"
 
+#include "DrawingLayerHost.h"
 #include "RecorderApp.h"
 #include "platform/linux/PlatformLoader.h"
 
@@ -19,4 +20,9 @@ quilletRunDesktop(const quillet::DesktopLaunch* launch) {
             [&delegate](const QString& name) { return delegate.handleCommand(name); });
     });
     return QApplication::exec();
+}
+
+extern "C" __attribute__((visibility("default"))) int quilletRunDrawingLayer(int argc,
+                                                                             char** argv) {
+    return quillet::runDrawingLayer(argc, argv);
 }

@@ -20,3 +20,8 @@ struct DesktopLaunch {
 // the QApplication. Main thread.
 extern "C" int quilletRunDesktop(const quillet::DesktopLaunch* launch);
 using QuilletRunDesktop = int (*)(const quillet::DesktopLaunch*);
+
+// The other entry: the drawing layer a recording on a Wayland session starts
+// through Xwayland, a process of its own that makes its own application.
+extern "C" int quilletRunDrawingLayer(int argc, char** argv);
+using QuilletRunDrawingLayer = int (*)(int, char**);

@@ -22,12 +22,14 @@ std::unique_ptr<DesktopModule> DesktopModule::load(const QString& programFolder,
             return nullptr;
         }
         auto* entry = reinterpret_cast<QuilletRunDesktop>(dlsym(handle, "quilletRunDesktop"));
-        if (entry == nullptr) {
+        auto* drawingLayerEntry =
+            reinterpret_cast<QuilletRunDrawingLayer>(dlsym(handle, "quilletRunDrawingLayer"));
+        if (entry == nullptr || drawingLayerEntry == nullptr) {
             *error = place + QStringLiteral(": no entry");
             dlclose(handle);
             return nullptr;
         }
-        return std::unique_ptr<DesktopModule>(new DesktopModule(handle, entry));
+        return std::unique_ptr<DesktopModule>(new DesktopModule(handle, entry, drawingLayerEntry));
     }
     *error = places.join(QStringLiteral(" or ")) + QStringLiteral(" not found");
     return nullptr;

@@ -41,6 +41,7 @@ RecorderApp::~RecorderApp() {
 void RecorderApp::applicationDidFinishLaunching() {
     m_recorder = std::make_unique<Recorder>(m_platform.capture());
     m_recorder->presenter().setDesktopShell(&m_platform.shell());
+    m_recorder->presenter().setDrawingLayer(m_platform.drawingLayer());
     m_recorder->setIndicatorFactory(RecordingNotch::factory(m_platform.shell()));
     m_recorder->setDesktopShell(&m_platform.shell());
     m_recorder->setFinishPrompt(FinishWindow::prompt());

@@ -4,6 +4,7 @@
 #include "TerminationSignals.h"
 #include "Translations.h"
 #include "base/ProcessMemory.h"
+#include "platform/wayland/XwaylandDrawingLayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,19 @@ void carryOverSettings() {
     QDir().mkpath(QFileInfo(now).absolutePath());
     QFile::copy(before, now);
 }
+// The program's own folder, known before any application is made.
+QString programFolder() {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+// Says why the desktop part did not load.
+int incompleteInstallation(const QString& error) {
+    std::fprintf(
+        stderr, "quillet: %s\n",
+        qPrintable(QCoreApplication::translate("main", "Quillet is not installed completely (%1).")
+                       .arg(error)));
+    return 1;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +57,13 @@ int main(int argc, char** argv) {
     // Before Qt starts threads, so a termination signal is only ever read
     // where it can stop a recording cleanly.
     quillet::TerminationSignals::blockInEveryThread();
+
+    // Started by a recording on a Wayland session to draw through Xwayland.
+    if (qEnvironmentVariableIsSet(quillet::wayland::XwaylandDrawingLayer::helperVariable)) {
+        QString error;
+        const auto desktop = quillet::DesktopModule::load(programFolder(), &error);
+        return desktop ? desktop->drawingLayerEntry()(argc, argv) : incompleteInstallation(error);
+    }
 
     // Read before the application connects to a display, so that --help and
     // a mistyped command answer on any console.
@@ -109,13 +130,9 @@ int main(int argc, char** argv) {
 
     QString error;
     const std::unique_ptr<quillet::DesktopModule> desktop =
-        quillet::DesktopModule::load(QApplication::applicationDirPath(), &error);
+        quillet::DesktopModule::load(programFolder(), &error);
     if (!desktop) {
-        std::fprintf(stderr, "quillet: %s\n",
-                     qPrintable(QCoreApplication::translate(
-                                    "main", "Quillet is not installed completely (%1).")
-                                    .arg(error)));
-        return 1;
+        return incompleteInstallation(error);
     }
     const quillet::DesktopLaunch launch{[&instance](quillet::SingleInstance::Handler handler) {
         instance.setHandler(std::move(handler));

@@ -1,116 +1,26 @@
 #include "CameraFrameSetting.h"
 
-#include <QGuiApplication>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QSettings>
-#include <QStringList>
-#include <cmath>
-
 namespace quillet {
 
 QString cameraFrameText(const QRect& frame) {
-    return QStringLiteral("{{%1, %2}, {%3, %4}}")
-        .arg(frame.x())
-        .arg(frame.y())
-        .arg(frame.width())
-        .arg(frame.height());
+    return placeText(frame);
 }
 
 std::optional<QRect> cameraFrameFromText(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*\{\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*,)"
-                       R"(\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*\}\s*$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    double values[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        values[i] = match.captured(i + 1).toDouble(&ok);
-        if (!ok || !std::isfinite(values[i]) || std::abs(values[i]) > 1e6) {
-            return std::nullopt;
-        }
-    }
-    const QRect frame(
-        static_cast<int>(std::lround(values[0])), static_cast<int>(std::lround(values[1])),
-        static_cast<int>(std::lround(values[2])), static_cast<int>(std::lround(values[3])));
-    if (frame.isEmpty()) {
-        return std::nullopt;
-    }
-    return frame;
+    return placeFromText(text);
 }
 
 std::optional<QRect> restorableCameraFrame(const QString& text,
                                            const QList<QRect>& availableAreas) {
-    const std::optional<QRect> frame = cameraFrameFromText(text);
-    if (!frame) {
-        return std::nullopt;
-    }
-    for (const QRect& area : availableAreas) {
-        if (area.intersects(*frame)) {
-            return frame;
-        }
-    }
-    return std::nullopt;
+    return restorablePlace(text, availableAreas);
 }
-
-QString screenArrangement(const QList<QRect>& screens, const QList<double>& scales) {
-    QStringList parts;
-    for (qsizetype i = 0; i < screens.size(); ++i) {
-        const QRect& r = screens[i];
-        parts << QStringLiteral("%1x%2+%3+%4@%5")
-                     .arg(r.width())
-                     .arg(r.height())
-                     .arg(r.x())
-                     .arg(r.y())
-                     .arg(i < scales.size() ? scales[i] : 1.0);
-    }
-    parts.sort();
-    return parts.join(QLatin1Char(' '));
-}
-
-namespace {
-
-QString currentArrangementKey() {
-    QList<QRect> screens;
-    QList<double> scales;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        screens.append(screen->geometry());
-        scales.append(screen->devicePixelRatio());
-    }
-    // A key of its own, whatever characters the arrangement has.
-    return QLatin1String(cameraFramesGroup) + QLatin1Char('/') +
-           QString::fromLatin1(
-               screenArrangement(screens, scales)
-                   .toUtf8()
-                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-} // namespace
 
 void rememberCameraFrame(const QRect& frame) {
-    QSettings settings;
-    settings.setValue(QLatin1String(cameraFrameKey), cameraFrameText(frame));
-    settings.setValue(currentArrangementKey(), cameraFrameText(frame));
+    rememberPlace(QLatin1String(cameraFrameKey), QLatin1String(cameraFramesGroup), frame);
 }
 
 std::optional<QRect> rememberedCameraFrame() {
-    QList<QRect> areas;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        areas.append(screen->availableGeometry());
-    }
-    const QSettings settings;
-    for (const QString& key : {currentArrangementKey(), QString::fromLatin1(cameraFrameKey)}) {
-        const QString text = settings.value(key).toString();
-        if (!text.isEmpty()) {
-            if (std::optional<QRect> frame = restorableCameraFrame(text, areas)) {
-                return frame;
-            }
-        }
-    }
-    return std::nullopt;
+    return rememberedPlace(QLatin1String(cameraFrameKey), QLatin1String(cameraFramesGroup));
 }
 
 } // namespace quillet

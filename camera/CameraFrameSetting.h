@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/ScreenArrangement.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -7,18 +9,11 @@
 
 namespace quillet {
 
-// The camera bubble's last frame, kept in the application's QSettings under
-// "cameraFrame" as the text {{x, y}, {width, height}} in global coordinates
-// with the origin at the top left, and once more for the arrangement of
-// monitors it was left on (under cameraFrames/ and the arrangement's name),
-// so a bubble left on a monitor that is unplugged and plugged in again comes
-// back there. Main thread only.
+// The camera bubble's last frame, kept as ScreenArrangement.h keeps places:
+// under "cameraFrame", and for the arrangement of monitors it was left on
+// under cameraFrames/. Main thread only.
 inline constexpr const char* cameraFrameKey = "cameraFrame";
 inline constexpr const char* cameraFramesGroup = "cameraFrames";
-
-// The name of an arrangement of monitors: each one's geometry and scale, in
-// a fixed order.
-QString screenArrangement(const QList<QRect>& screens, const QList<double>& scales);
 
 QString cameraFrameText(const QRect& frame);
 // Nothing when the text is not such a rectangle or the rectangle is empty.

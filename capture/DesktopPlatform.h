@@ -2,6 +2,7 @@
 
 #include "CapturePlatform.h"
 #include "DesktopShell.h"
+#include "DrawingLayer.h"
 #include "GlobalShortcuts.h"
 #include "ScreenshotTool.h"
 
@@ -30,6 +31,9 @@ public:
     virtual ScreenshotTool& screenshotTool() = 0;
     // The keys Quillet answers in every application.
     virtual GlobalShortcuts& shortcuts() = 0;
+    // Where the drawing tools are shown when not by this process's own
+    // windows; none where they are.
+    virtual DrawingLayer* drawingLayer() { return nullptr; }
 };
 
 } // namespace quillet

@@ -70,6 +70,13 @@ void DrawingPanel::exposeEvent(QExposeEvent*) {
     }
 }
 
+void DrawingPanel::refresh() {
+    if (isExposed()) {
+        m_stale = false;
+        render(m_view.everything(size(), devicePixelRatio()));
+    }
+}
+
 void DrawingPanel::hideEvent(QHideEvent*) {
     // A frame still due would paint a session that has moved on (closed,
     // its timeline handed over); an exposure paints everything anew.

@@ -27,6 +27,8 @@ public:
 
     // The session changed: repaint what differs, with the next frame.
     void needsDisplay();
+    // Paints everything again now, so the window system has a new picture.
+    void refresh();
     // Frames per second of the display it is on.
     void setFrameRate(double rate);
 

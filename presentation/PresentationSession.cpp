@@ -7,6 +7,8 @@
 #include "base/Error.h"
 #include "base/HostClock.h"
 #include "capture/DesktopShell.h"
+#include "capture/DrawingLayer.h"
+#include "capture/ScreenArrangement.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -132,6 +134,25 @@ void PresentationSession::start(const QRectF& rect, const QString& sidecar, bool
     m_sampleCount = 0;
     m_lastInputTime = 0;
 
+    if (m_layer) {
+        m_geometry = rect;
+        QPointer<PresentationSession> self = this;
+        m_layer->onStop = [self] {
+            if (self) {
+                self->stop();
+            }
+        };
+        m_layer->onTool = [self](const QString& name) {
+            if (const std::optional<PresentationTool> tool = toolFromName(name); tool && self) {
+                self->setTool(*tool);
+            }
+        };
+        if (!m_layer->start(rect)) {
+            setMessage(QCoreApplication::translate("PresentationSession",
+                                                   "The drawing tools could not be shown."));
+        }
+        return;
+    }
     m_canvas.reset(new DrawingPanel(*this));
     m_toolbar.reset(
         new PresentationToolbar(*this, m_shell && m_shell->compositingManagerRunning()));
@@ -150,6 +171,9 @@ void PresentationSession::close() {
         app->removeEventFilter(this);
     }
     m_controlsMoved.stop();
+    if (m_layer) {
+        m_layer->close();
+    }
     m_ticker.reset();
     m_activeMark.reset();
     if (m_canvas && m_shell && m_canvas->isVisible()) {
@@ -160,7 +184,43 @@ void PresentationSession::close() {
     setTool(PresentationTool::interact);
 }
 
+bool PresentationSession::layerShown() const {
+    return m_layer && m_layer->running();
+}
+
+bool PresentationSession::hasCanvas() const {
+    return m_canvas != nullptr || layerShown();
+}
+
+AnnotationTimeline PresentationSession::layerTimeline(const QByteArray& document) {
+    AnnotationTimeline timeline;
+    try {
+        timeline = AnnotationDocument::decode(document);
+    } catch (const Error& error) {
+        qWarning("The drawing layer's drawings could not be read: %s",
+                 qPrintable(error.description()));
+        return {};
+    }
+    for (AnnotationMark& mark : timeline.marks) {
+        mark.began = m_clock(mark.began);
+        if (mark.ended) {
+            mark.ended = m_clock(*mark.ended);
+        }
+        for (double& sample : mark.samples) {
+            sample = m_clock(sample);
+        }
+    }
+    for (PointerSample& sample : timeline.pointers) {
+        sample.time = m_clock(sample.time);
+    }
+    return timeline;
+}
+
 AnnotationTimeline PresentationSession::finish() {
+    if (layerShown()) {
+        const QByteArray document = m_layer->finish();
+        m_timeline = document.isEmpty() ? AnnotationTimeline{} : layerTimeline(document);
+    }
     if (!m_timeline.isEmpty()) {
         m_timeline.pointers.push_back({mediaNow(), std::nullopt, PresentationTool::interact});
     }
@@ -185,6 +245,10 @@ void PresentationSession::updateGeometry(const QRectF& rect) {
         return;
     }
     m_geometry = rect;
+    if (layerShown()) {
+        m_layer->setGeometry(rect);
+        return;
+    }
     if (!m_canvas) {
         return;
     }
@@ -203,7 +267,20 @@ void PresentationSession::placeToolbar() {
         return;
     }
     if (QScreen* screen = screenUnder(m_canvas->geometry())) {
-        m_toolbar->setPosition(PresentationToolbar::originOn(screen->availableGeometry()));
+        const std::optional<QRect> remembered =
+            rememberedPlace(QLatin1String(toolbarPlaceKey), QLatin1String(toolbarPlacesGroup));
+        if (remembered && screen->availableGeometry().intersects(*remembered)) {
+            m_toolbar->setPosition(remembered->topLeft());
+        } else {
+            m_toolbar->setPosition(PresentationToolbar::originOn(screen->availableGeometry()));
+        }
+    }
+}
+
+void PresentationSession::toolbarMoved() {
+    if (m_toolbar) {
+        rememberPlace(QLatin1String(toolbarPlaceKey), QLatin1String(toolbarPlacesGroup),
+                      m_toolbar->geometry());
     }
 }
 
@@ -242,12 +319,40 @@ void PresentationSession::leaveControlsOut() {
     }
     // The shape is the window's own: one that moved needs it anew.
     const QRect frame = m_canvas->geometry();
+    if (m_tool == PresentationTool::interact) {
+        // Nothing but the marks is kept while interacting: clicks pass by the
+        // input region too, but mutter, for an overlay on Xwayland, forgets
+        // that at the window's next picture and keeps only this.
+        controls |= QRegion(frame) - shownMarks();
+    }
     controls &= frame;
     if (controls != m_leftOut || frame != m_leftOutFrame) {
         m_leftOut = controls;
         m_leftOutFrame = frame;
         m_shell->leaveOut(*m_canvas, controls);
+        // The compositor takes a new shape with the window's next picture.
+        m_canvas->refresh();
     }
+}
+
+QRegion PresentationSession::shownMarks() const {
+    // Wider than any stroke, arrow head or pen cap.
+    constexpr int margin = 24;
+    QRegion shown;
+    const double now = mediaNow();
+    for (const AnnotationMark& mark : m_timeline.marks) {
+        if (!mark.isShownAt(now) || mark.points.empty()) {
+            continue;
+        }
+        QRectF box;
+        for (const MarkPoint& p : mark.points) {
+            const QPointF at(m_geometry.left() + p.x * m_geometry.width(),
+                             m_geometry.top() + p.y * m_geometry.height());
+            box |= QRectF(at, QSizeF(1, 1));
+        }
+        shown |= box.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    }
+    return shown;
 }
 
 bool PresentationSession::eventFilter(QObject* watched, QEvent* event) {
@@ -270,6 +375,7 @@ void PresentationSession::applyTool() {
     if (!m_canvas || !m_canvas->isVisible()) {
         return;
     }
+    leaveControlsOut();
     if (draws(m_tool)) {
         if (m_shell) {
             m_shell->setClickThrough(*m_canvas, false);
@@ -316,6 +422,14 @@ void PresentationSession::needsDisplay() {
 }
 
 void PresentationSession::setVisible(bool visible) {
+    if (layerShown()) {
+        setEnabled(visible);
+        if (!visible) {
+            setTool(PresentationTool::interact);
+        }
+        m_layer->setVisible(visible);
+        return;
+    }
     if (!m_canvas) {
         return;
     }
@@ -338,6 +452,12 @@ void PresentationSession::setVisible(bool visible) {
 }
 
 void PresentationSession::select(PresentationTool tool) {
+    if (layerShown()) {
+        setTool(tool);
+        const std::string_view name = quillet::toolName(tool);
+        m_layer->select(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        return;
+    }
     m_activeMark.reset();
     setTool(tool);
     applyTool();
@@ -450,6 +570,7 @@ void PresentationSession::undo() {
         }
     }
     m_activeMark.reset();
+    leaveControlsOut();
     needsDisplay();
     persist();
 }
@@ -462,6 +583,7 @@ void PresentationSession::clear() {
         }
     }
     m_activeMark.reset();
+    leaveControlsOut();
     needsDisplay();
     persist();
 }

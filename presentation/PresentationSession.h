@@ -22,6 +22,7 @@ class QWindow;
 namespace quillet {
 
 class DesktopShell;
+class DrawingLayer;
 class DrawingPanel;
 class PresentationToolbar;
 class RefreshTicker;
@@ -43,6 +44,12 @@ class RefreshTicker;
 // ones and puts a fullscreen or newly raised window of another application
 // just under our controls, which would then cover the drawings. The places
 // are followed as our windows show, hide, move and resize.
+//
+// With a drawing layer (a Wayland session's Xwayland) the windows, the input
+// and the sampling are the layer's, in its own process: this session
+// forwards the recording's requests to it and takes its timeline, in host
+// time, onto the recording's clock when it finishes. There is no recovery
+// copy while such a recording runs; the drawings are in its movie anyway.
 class PresentationSession : public QObject {
     Q_OBJECT
     // The tool's string name ("interact", "pen", ...), for the toolbar.
@@ -81,6 +88,9 @@ public:
     // keyboard, every desktop); without one those calls are left out.
     void setDesktopShell(DesktopShell* shell) { m_shell = shell; }
     DesktopShell* desktopShell() const { return m_shell; }
+    // Shows the drawing tools through that layer instead of windows of this
+    // process; it must outlive the session.
+    void setDrawingLayer(DrawingLayer* layer) { m_layer = layer; }
     // Where controls of ours lie that are no windows of this process (the
     // tray icon), in global coordinates; left out of the overlay too.
     using ControlAreas = std::function<std::vector<QRect>()>;
@@ -121,9 +131,14 @@ public:
     // Writes the recovery copy; a failure is reported in `message` only.
     void persist();
 
-    // For the toolbar: select by string name; the stop button.
+    // For the toolbar: select by string name; the stop button; the bar was
+    // dragged to a new place, which is remembered for this arrangement of
+    // monitors (ScreenArrangement.h) and taken again on the recorded monitor.
     Q_INVOKABLE void selectTool(const QString& name);
     Q_INVOKABLE void stop();
+    Q_INVOKABLE void toolbarMoved();
+    static constexpr const char* toolbarPlaceKey = "drawingToolbarFrame";
+    static constexpr const char* toolbarPlacesGroup = "drawingToolbarFrames";
 
     PresentationTool tool() const { return m_tool; }
     QString toolName() const;
@@ -136,7 +151,8 @@ public:
     int64_t sampleCount() const { return m_sampleCount; }
     double lastInputTime() const { return m_lastInputTime; }
     QRectF geometry() const { return m_geometry; }
-    bool hasCanvas() const { return m_canvas != nullptr; }
+    // Windows of its own, or a running layer.
+    bool hasCanvas() const;
     DrawingPanel* canvas() const { return m_canvas.get(); }
     PresentationToolbar* toolbar() const { return m_toolbar.get(); }
     // Ticks per second of the session's ticker; 0 while it has none.
@@ -176,14 +192,20 @@ private:
     // The overlay takes the mouse and the keyboard only while the tool draws.
     void applyTool();
     void placeToolbar();
-    // Leaves our controls out of the shown overlay, where they are now.
+    // Leaves our controls out of the shown overlay, where they are now, and
+    // while interacting everything but the marks.
     void leaveControlsOut();
+    // Where the marks shown now lie (global coordinates), generously.
+    QRegion shownMarks() const;
     void startTicker();
     // The ticker only wakes while a tick has something to do.
     void updateTicker();
     void needsDisplay();
     double inputTime(std::optional<double> timestamp);
     AnnotationMark* markWithId(const QUuid& id);
+    bool layerShown() const;
+    // The layer's document, in host time, on the recording's clock.
+    AnnotationTimeline layerTimeline(const QByteArray& document);
 
     PresentationTool m_tool = PresentationTool::interact;
     QString m_message;
@@ -200,6 +222,7 @@ private:
     QRectF m_geometry;
 
     DesktopShell* m_shell = nullptr;
+    DrawingLayer* m_layer = nullptr;
     HostTimeSource m_hostNow;
     PointerSource m_pointer;
     ControlAreas m_controlAreas;

@@ -19,6 +19,7 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <filesystem>
@@ -131,6 +132,7 @@ bool copyToClipboard(const QImage& picture) {
 
 ScreenshotService::ScreenshotService(ScreenshotTool& tool, QObject* parent)
     : QObject(parent)
+    , m_everyMonitor(QSettings().value(QLatin1String(everyMonitorKey), false).toBool())
     , m_tool(tool) {
     reconnect();
     // A key source that could not start, or that the desktop dropped, is
@@ -160,6 +162,14 @@ void ScreenshotService::setMode(ScreenshotMode mode) {
     }
 }
 
+void ScreenshotService::setEveryMonitor(bool everyMonitor) {
+    if (m_everyMonitor != everyMonitor) {
+        m_everyMonitor = everyMonitor;
+        QSettings().setValue(QLatin1String(everyMonitorKey), everyMonitor);
+        emit everyMonitorChanged();
+    }
+}
+
 void ScreenshotService::capture() {
     if (m_capturing) {
         return;
@@ -172,7 +182,9 @@ void ScreenshotService::capture() {
     // The panel's owner takes it out of the picture when capturing begins.
     // Nothing else is hidden: the window with the keyboard may be the drawing
     // overlay, whose drawings must stay on screen and in the movie.
-    takeScreenshot(mode).start(this);
+    takeScreenshot(mode,
+                   m_everyMonitor ? ScreenshotScreens::every : ScreenshotScreens::underPointer)
+        .start(this);
 }
 
 void ScreenshotService::enableShortcut() {
@@ -220,14 +232,14 @@ void ScreenshotService::keyEvent(const KeyboardEvent& event) {
     }
 }
 
-Task<void> ScreenshotService::takeScreenshot(ScreenshotMode mode) {
+Task<void> ScreenshotService::takeScreenshot(ScreenshotMode mode, ScreenshotScreens screens) {
     // Lets the window manager and the compositor take the hidden panel off
     // the screen before the tool looks at it.
     co_await delay(200ms);
 
     ScreenshotToolResult result;
     try {
-        result = co_await m_tool.take(mode);
+        result = co_await m_tool.take(mode, screens);
     } catch (...) {
         fail(Error::from(std::current_exception()));
         co_return;

@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/Task.h"
 #include "capture/ScreenshotMode.h"
+#include "capture/ScreenshotTool.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -35,6 +36,9 @@ class ScreenshotService : public QObject {
     Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY needsPermissionChanged)
     Q_PROPERTY(quillet::ScreenshotMode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(bool shortcutReady READ shortcutReady NOTIFY shortcutReadyChanged)
+    // A screen screenshot takes every monitor in one picture rather than the
+    // one under the pointer; kept in the application's settings.
+    Q_PROPERTY(bool everyMonitor READ everyMonitor WRITE setEveryMonitor NOTIFY everyMonitorChanged)
     // The message reports the picture at lastURL, rather than a cancel or a
     // failure that came after it.
     Q_PROPERTY(bool showsResult READ showsResult NOTIFY showsResultChanged)
@@ -54,6 +58,9 @@ public:
     ScreenshotMode mode() const { return m_mode; }
     void setMode(ScreenshotMode mode);
     bool shortcutReady() const { return m_shortcutReady; }
+    bool everyMonitor() const { return m_everyMonitor; }
+    void setEveryMonitor(bool everyMonitor);
+    static constexpr const char* everyMonitorKey = "screenshotEveryMonitor";
     bool showsResult() const { return m_showsResult; }
     // The last capture ended in a failure ("Screenshot failed: …", "Capture
     // failed: …"), not a picture or a cancel.
@@ -75,11 +82,12 @@ signals:
     void needsPermissionChanged();
     void modeChanged();
     void shortcutReadyChanged();
+    void everyMonitorChanged();
     void showsResultChanged();
 
 private:
     void keyEvent(const KeyboardEvent& event);
-    Task<void> takeScreenshot(ScreenshotMode mode);
+    Task<void> takeScreenshot(ScreenshotMode mode, ScreenshotScreens screens);
     void save(const QImage& picture);
     void fail(const Error& error);
 
@@ -97,6 +105,7 @@ private:
     bool m_needsPermission = false;
     ScreenshotMode m_mode = ScreenshotMode::area;
     bool m_shortcutReady = false;
+    bool m_everyMonitor = false;
 
     bool m_showsResult = false;
     bool m_failed = false;

@@ -80,7 +80,7 @@ public:
         : m_reason(std::move(reason)) {}
 
     QString selectionPrompt() const override { return m_reason; }
-    Task<ScreenshotToolResult> take(ScreenshotMode) override {
+    Task<ScreenshotToolResult> take(ScreenshotMode, ScreenshotScreens) override {
         throw unavailable(m_reason);
         co_return ScreenshotToolResult{};
     }

@@ -7,8 +7,13 @@
 
 namespace quillet {
 
-WaylandCapturePlatform::WaylandCapturePlatform(QDBusConnection bus)
-    : m_picker(std::move(bus)) {}
+WaylandCapturePlatform::WaylandCapturePlatform(QDBusConnection bus, DrawingLayer* drawingLayer)
+    : m_picker(std::move(bus))
+    , m_drawingLayer(drawingLayer) {}
+
+bool WaylandCapturePlatform::supportsDrawingTools() {
+    return m_drawingLayer && m_drawingLayer->available();
+}
 
 WaylandCapturePlatform::~WaylandCapturePlatform() = default;
 
@@ -23,6 +28,9 @@ ContentFilter WaylandCapturePlatform::displayFilter(const CaptureDisplay& displa
 }
 
 QString WaylandCapturePlatform::drawingToolsUnavailableReason() {
+    if (supportsDrawingTools()) {
+        return {};
+    }
     return QCoreApplication::translate(
         "WaylandCapturePlatform",
         "Drawing tools need an X11 session: on Wayland, Quillet cannot keep a "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinuxCapturePlatform.h"
+#include "capture/DrawingLayer.h"
 #include "platform/wayland/PortalContentPicker.h"
 
 namespace quillet {
@@ -10,7 +11,9 @@ namespace quillet {
 // cameras and movies are the shared Linux ones. Main thread.
 class WaylandCapturePlatform final : public LinuxCapturePlatform {
 public:
-    explicit WaylandCapturePlatform(QDBusConnection bus = QDBusConnection::sessionBus());
+    // The drawing tools are there while `drawingLayer` is available.
+    explicit WaylandCapturePlatform(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                    DrawingLayer* drawingLayer = nullptr);
     ~WaylandCapturePlatform() override;
 
     ContentPicker& picker() override { return m_picker; }
@@ -18,9 +21,9 @@ public:
     std::unique_ptr<CaptureStream> makeStream(const ContentFilter& filter,
                                               const StreamConfiguration& configuration,
                                               StreamDelegate* delegate) override;
-    // No: a Wayland client can neither keep a drawing layer above the other
-    // windows nor learn where the recorded window is.
-    bool supportsDrawingTools() override { return false; }
+    // A Wayland client cannot keep a drawing layer above the other windows:
+    // only through Xwayland, where the session has it.
+    bool supportsDrawingTools() override;
     QString drawingToolsUnavailableReason() override;
     // Wayland tells no application where another one's window is: its
     // frames say it stands at the screen's top left.
@@ -28,6 +31,7 @@ public:
 
 private:
     wayland::PortalContentPicker m_picker;
+    DrawingLayer* m_drawingLayer = nullptr;
 };
 
 } // namespace quillet

@@ -67,10 +67,11 @@ QString PortalScreenshotTool::selectionPrompt() const {
         "Drag to select. Choose a window in the desktop's dialog. Escape cancels.");
 }
 
-Task<ScreenshotToolResult> PortalScreenshotTool::take(ScreenshotMode mode) {
+Task<ScreenshotToolResult> PortalScreenshotTool::take(ScreenshotMode mode,
+                                                      ScreenshotScreens screens) {
     switch (mode) {
     case ScreenshotMode::screen:
-        co_return co_await heldForClipboard(co_await still());
+        co_return co_await heldForClipboard(co_await still(screens));
     case ScreenshotMode::area:
         co_return co_await area();
     case ScreenshotMode::window:
@@ -85,7 +86,7 @@ void PortalScreenshotTool::cancel() {
     }
 }
 
-Task<ScreenshotToolResult> PortalScreenshotTool::still() {
+Task<ScreenshotToolResult> PortalScreenshotTool::still(ScreenshotScreens screens) {
     PortalResponse response;
     try {
         response = co_await requestPortal(
@@ -116,7 +117,10 @@ Task<ScreenshotToolResult> PortalScreenshotTool::still() {
         co_return failed(QCoreApplication::translate(
             "PortalScreenshotTool", "The desktop's screenshot could not be read."));
     }
-    co_return picture(primaryPart(image).convertToFormat(QImage::Format_ARGB32));
+    // Wayland does not say where the pointer is: the monitor "under" it is
+    // the primary one.
+    const QImage taken = screens == ScreenshotScreens::every ? image : primaryPart(image);
+    co_return picture(taken.convertToFormat(QImage::Format_ARGB32));
 }
 
 Task<ScreenshotToolResult> PortalScreenshotTool::heldForClipboard(ScreenshotToolResult result) {
@@ -137,7 +141,7 @@ Task<ScreenshotToolResult> PortalScreenshotTool::heldForClipboard(ScreenshotTool
 }
 
 Task<ScreenshotToolResult> PortalScreenshotTool::area() {
-    ScreenshotToolResult screen = co_await still();
+    ScreenshotToolResult screen = co_await still(ScreenshotScreens::underPointer);
     if (screen.kind != ScreenshotToolResult::Kind::picture) {
         co_return screen;
     }

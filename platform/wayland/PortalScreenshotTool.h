@@ -26,11 +26,11 @@ public:
     ~PortalScreenshotTool() override;
 
     QString selectionPrompt() const override;
-    Task<ScreenshotToolResult> take(ScreenshotMode mode) override;
+    Task<ScreenshotToolResult> take(ScreenshotMode mode, ScreenshotScreens screens) override;
     void cancel() override;
 
 private:
-    Task<ScreenshotToolResult> still();
+    Task<ScreenshotToolResult> still(ScreenshotScreens screens);
     Task<ScreenshotToolResult> area();
     Task<ScreenshotToolResult> window();
     // Shows the picture until the service has copied it (see StillWindow).

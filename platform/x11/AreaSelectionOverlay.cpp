@@ -27,15 +27,19 @@ constexpr int showTimeoutMs = 3000;
 
 AreaSelectionOverlay::AreaSelectionOverlay(QScreen* screen, QImage still,
                                            std::vector<QRect> windows)
+    : AreaSelectionOverlay(screen, screen->geometry(), std::move(still), std::move(windows)) {}
+
+AreaSelectionOverlay::AreaSelectionOverlay(QScreen* screen, const QRect& geometry, QImage still,
+                                           std::vector<QRect> windows)
     : m_still(std::move(still)) {
     setTitle(QCoreApplication::translate("AreaSelectionOverlay", "Quillet area selection"));
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
              Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
     setScreen(screen);
-    setGeometry(screen->geometry());
+    setGeometry(geometry);
     setCursor(Qt::CrossCursor);
     for (const QRect& frame : windows) {
-        m_windows.push_back(frame.translated(-screen->geometry().topLeft()));
+        m_windows.push_back(frame.translated(-geometry.topLeft()));
     }
     m_pointer = mapFromGlobal(QCursor::pos());
 }

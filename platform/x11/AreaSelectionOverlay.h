@@ -12,23 +12,28 @@
 
 namespace quillet::x11 {
 
-// The area screenshot's selection: a still of one screen laid over it in an
-// override-redirect window, dimmed outside what would be taken, which is
-// outlined in black and white (readable on any picture) with its size in
-// pixels beside it. A drag selects its area, both end pixels included; a
-// click selects the window under it, decorations included (the whole screen
-// where there is none); Escape or a right click cancels. Taking the still
-// first means the picture is exactly what was shown, with or without a
-// compositing manager. An area offered again (the last one recorded) is
-// drawn with handles on its edges and corners: dragging them or the area
-// adjusts it, and Enter or a click inside it takes it. Main thread;
-// `finished` is emitted there once.
+// The area screenshot's selection: a still of one screen, or of every
+// monitor together, laid over it in an override-redirect window, dimmed
+// outside what would be taken, which is outlined in black and white
+// (readable on any picture) with its size in pixels beside it. A drag
+// selects its area, both end pixels included; a click selects the window
+// under it, decorations included (the whole screen where there is none);
+// Escape or a right click cancels. Taking the still first means the picture
+// is exactly what was shown, with or without a compositing manager. An area
+// offered again (the last one recorded) is drawn with handles on its edges
+// and corners: dragging them or the area adjusts it, and Enter or a click
+// inside it takes it. Main thread; `finished` is emitted there once.
 class AreaSelectionOverlay : public QRasterWindow {
     Q_OBJECT
 public:
     // `still` is the screen in its device pixels; `windows` are the frames
     // a click can take, in Qt's global coordinates, topmost first.
     AreaSelectionOverlay(QScreen* screen, QImage still, std::vector<QRect> windows);
+    // Over `geometry` (Qt's global coordinates, from `screen`'s top left),
+    // which may reach across several monitors: `still` is all of it in
+    // device pixels.
+    AreaSelectionOverlay(QScreen* screen, const QRect& geometry, QImage still,
+                         std::vector<QRect> windows);
 
     // Shows it and takes the keyboard and the pointer once it is on screen.
     void begin();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -70,6 +71,7 @@ QString MaimScreenshotTool::selectionPrompt() const {
 }
 
 MaimScreenshotTool::Command MaimScreenshotTool::command(ScreenshotMode mode,
+                                                        ScreenshotScreens screens,
                                                         const QString& outputPath) {
     const QString program = QStandardPaths::findExecutable(toolName);
     if (program.isEmpty()) {
@@ -89,7 +91,11 @@ MaimScreenshotTool::Command MaimScreenshotTool::command(ScreenshotMode mode,
                      QStringLiteral("-u")};
         break;
     case ScreenshotMode::screen:
-        arguments = {QStringLiteral("-u"), QStringLiteral("-g"), pointerScreenGeometry()};
+        // Without a geometry maim takes the root window: every monitor.
+        arguments = {QStringLiteral("-u")};
+        if (screens == ScreenshotScreens::underPointer) {
+            arguments << QStringLiteral("-g") << pointerScreenGeometry();
+        }
         break;
     }
     arguments << QStringLiteral("-f") << QStringLiteral("png") << outputPath;
@@ -117,6 +123,70 @@ ScreenshotToolResult MaimScreenshotTool::outcomeWithoutPicture(bool crashed, int
     return {ScreenshotToolResult::Kind::failed, {}, reason};
 }
 
+namespace {
+
+// Every monitor in one still, laid out as the X server has them, for a
+// selection that may cross their seams; none where they do not share one
+// scale (Qt's coordinates then have no single mapping to the still) or a
+// monitor does not answer.
+struct DesktopStill {
+    QScreen* anchor = nullptr;
+    QRect geometry; // Qt's global coordinates, from the anchor
+    QRect device;   // the root's pixels it shows
+    double scale = 1;
+    QImage still;
+};
+
+std::optional<DesktopStill> desktopStill(const ScreenMapping& mapping) {
+    const std::vector<ScreenMapping::Screen>& screens = mapping.screens();
+    if (screens.size() < 2) {
+        return std::nullopt;
+    }
+    DesktopStill desktop;
+    desktop.scale = screens.front().scale;
+    for (const ScreenMapping::Screen& screen : screens) {
+        if (!qFuzzyCompare(screen.scale, desktop.scale)) {
+            return std::nullopt;
+        }
+        desktop.device |= screen.device;
+    }
+    desktop.still = QImage(desktop.device.size(), QImage::Format_RGB32);
+    desktop.still.fill(Qt::black);
+    QPainter painter(&desktop.still);
+    for (const ScreenMapping::Screen& screen : screens) {
+        QScreen* qt = nullptr;
+        for (QScreen* candidate : QGuiApplication::screens()) {
+            if (candidate->name() == screen.name) {
+                qt = candidate;
+            }
+        }
+        if (!qt) {
+            return std::nullopt;
+        }
+        QImage part = qt->grabWindow(0).toImage();
+        if (part.isNull()) {
+            return std::nullopt;
+        }
+        part.setDevicePixelRatio(1);
+        painter.drawImage(screen.device.topLeft() - desktop.device.topLeft(), part);
+        // The window is placed from the screen at the desktop's top left.
+        if (screen.device.contains(desktop.device.topLeft())) {
+            desktop.anchor = qt;
+            desktop.geometry =
+                QRect(screen.logical.topLeft().toPoint() +
+                          (desktop.device.topLeft() - screen.device.topLeft()) / desktop.scale,
+                      (QSizeF(desktop.device.size()) / desktop.scale).toSize());
+        }
+    }
+    painter.end();
+    if (!desktop.anchor) {
+        return std::nullopt;
+    }
+    return desktop;
+}
+
+} // namespace
+
 Task<ScreenshotToolResult> MaimScreenshotTool::selectArea() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
@@ -128,18 +198,35 @@ Task<ScreenshotToolResult> MaimScreenshotTool::selectArea() {
             QCoreApplication::translate("MaimScreenshotTool", "There is no screen to capture."));
     }
     // What a click can take: the windows as the user sees them, frames
-    // included, in Qt's coordinates.
-    std::vector<QRect> windows;
+    // included, in device pixels.
+    std::vector<QRect> frames;
+    ScreenMapping mapping;
     try {
         std::unique_ptr<X11Connection> x11 = X11Connection::open();
-        const ScreenMapping mapping = ScreenMapping::current(listDisplays(*x11));
+        mapping = ScreenMapping::current(listDisplays(*x11));
         for (const X11Window& window : stackedWindows(*x11)) {
             if (auto frame = windowFrame(*x11, window.topLevel)) {
-                windows.push_back(mapping.toLogical(*frame).toAlignedRect());
+                frames.push_back(*frame);
             }
         }
     } catch (const Error&) {
         // Without the window list a click takes the whole screen.
+    }
+    std::vector<QRect> windows;
+    if (std::optional<DesktopStill> desktop = desktopStill(mapping)) {
+        // One selection over every monitor, so an area can cross a seam.
+        for (const QRect& frame : frames) {
+            const QRectF local(QPointF(frame.topLeft() - desktop->device.topLeft()) /
+                                   desktop->scale,
+                               QSizeF(frame.size()) / desktop->scale);
+            windows.push_back(local.translated(desktop->geometry.topLeft()).toAlignedRect());
+        }
+        m_selection = std::make_unique<AreaSelectionOverlay>(desktop->anchor, desktop->geometry,
+                                                             desktop->still, std::move(windows));
+        co_return co_await chooseIn(desktop->still);
+    }
+    for (const QRect& frame : frames) {
+        windows.push_back(mapping.toLogical(frame).toAlignedRect());
     }
     QImage still = screen->grabWindow(0).toImage();
     if (still.isNull()) {
@@ -147,8 +234,11 @@ Task<ScreenshotToolResult> MaimScreenshotTool::selectArea() {
                     QCoreApplication::translate("MaimScreenshotTool",
                                                 "The screen could not be read for the selection."));
     }
-
     m_selection = std::make_unique<AreaSelectionOverlay>(screen, still, std::move(windows));
+    co_return co_await chooseIn(still);
+}
+
+Task<ScreenshotToolResult> MaimScreenshotTool::chooseIn(QImage still) {
     AreaSelectionOverlay* selection = m_selection.get();
     std::optional<QString> failure;
     QObject::connect(selection, &AreaSelectionOverlay::failed, selection,
@@ -173,12 +263,13 @@ Task<ScreenshotToolResult> MaimScreenshotTool::selectArea() {
     co_return ScreenshotToolResult{ScreenshotToolResult::Kind::picture, picture, {}};
 }
 
-Task<ScreenshotToolResult> MaimScreenshotTool::take(ScreenshotMode mode) {
+Task<ScreenshotToolResult> MaimScreenshotTool::take(ScreenshotMode mode,
+                                                    ScreenshotScreens screens) {
     if (mode == ScreenshotMode::area) {
         co_return co_await selectArea();
     }
     const QString temporaryFile = temporaryPictureFile();
-    const Command run = command(mode, temporaryFile);
+    const Command run = command(mode, screens, temporaryFile);
 
     m_temporaryFile = temporaryFile;
     // The tool's own thread reads its error output; the rest goes on here.

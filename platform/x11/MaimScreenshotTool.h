@@ -3,6 +3,7 @@
 #include "ToolProcess.h"
 #include "capture/ScreenshotTool.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -25,7 +26,7 @@ public:
     ~MaimScreenshotTool() override;
 
     QString selectionPrompt() const override;
-    Task<ScreenshotToolResult> take(ScreenshotMode mode) override;
+    Task<ScreenshotToolResult> take(ScreenshotMode mode, ScreenshotScreens screens) override;
     void cancel() override;
 
     struct Command {
@@ -35,13 +36,16 @@ public:
     // The command that captures in `mode` into `outputPath`. The program is
     // found on PATH. Throws Error when the tool is not installed or there is
     // no screen.
-    static Command command(ScreenshotMode mode, const QString& outputPath);
+    static Command command(ScreenshotMode mode, ScreenshotScreens screens,
+                           const QString& outputPath);
     // What a run that left no picture comes to.
     static ScreenshotToolResult outcomeWithoutPicture(bool crashed, int exitCode,
                                                       const QString& errorText);
 
 private:
     Task<ScreenshotToolResult> selectArea();
+    // Runs the selection made over `still` and cuts what was chosen from it.
+    Task<ScreenshotToolResult> chooseIn(QImage still);
 
     std::unique_ptr<ToolProcess> m_process;
     std::unique_ptr<AreaSelectionOverlay> m_selection;

@@ -47,13 +47,22 @@ VeskFloatingSurface {
         objectName: "dragArea"
         anchors.fill: parent
         property point grabbed
-        onPressed: (mouse) => grabbed = Qt.point(mouse.x, mouse.y)
+        property bool moved: false
+        onPressed: (mouse) => {
+            grabbed = Qt.point(mouse.x, mouse.y)
+            moved = false
+        }
         onPositionChanged: (mouse) => {
             const window = controls.Window.window
             if (window) {
                 window.x += mouse.x - grabbed.x
                 window.y += mouse.y - grabbed.y
+                moved = true
             }
+        }
+        onReleased: {
+            if (moved && controls.session)
+                controls.session.toolbarMoved()
         }
     }
 

@@ -7,6 +7,7 @@
 #include "DesktopDriver.h"
 #include "camera/CameraFrameSetting.h"
 #include "camera/CameraPanel.h"
+#include "capture/ScreenArrangement.h"
 #include "fixtures/TestWindow.h"
 #include "platform/linux/PlatformLoader.h"
 #include "platform/v4l2/SyntheticCamera.h"
@@ -190,6 +191,17 @@ QString lookAt(const QString& what) {
            qEnvironmentVariable("QUILLET_DESKTOP_SCALE", "1") + ".png";
 }
 
+// The movie's last picture, whatever frames were dropped before it: no
+// frame need be at a given time on a loaded machine.
+QImage lastFrame(const QString& movie) {
+    const QString file = QDir::tempPath() + "/quillet-e2e-layout-last.png";
+    QFile::remove(file);
+    run("ffmpeg", {"-v", "error", "-sseof", "-1", "-i", movie, "-update", "1", "-y", file});
+    QImage image(file);
+    QFile::remove(file);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 // The centre of the pixels in `area` that are red enough, or none.
 std::optional<QPointF> redCentre(const QImage& image, const QRect& area) {
     double x = 0;
@@ -210,6 +222,44 @@ std::optional<QPointF> redCentre(const QImage& image, const QRect& area) {
         return std::nullopt;
     }
     return QPointF(x / n, y / n);
+}
+
+// A drag with the left button by real XTest input, in physical pixels.
+void dragWithPointer(QPoint from, QPoint to) {
+    run("xdotool", {"mousemove",
+                    QString::number(from.x()),
+                    QString::number(from.y()),
+                    "sleep",
+                    "0.1",
+                    "mousedown",
+                    "1",
+                    "sleep",
+                    "0.1",
+                    "mousemove",
+                    QString::number((from.x() + to.x()) / 2),
+                    QString::number((from.y() + to.y()) / 2),
+                    "sleep",
+                    "0.1",
+                    "mousemove",
+                    QString::number(to.x()),
+                    QString::number(to.y()),
+                    "sleep",
+                    "0.1",
+                    "mouseup",
+                    "1"});
+}
+
+// The bounding box of the pixels of `image` near `colour`.
+QRect areaOf(const QImage& image, const QColor& colour) {
+    QRect found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (distance(image.pixelColor(x, y), colour) < 10) {
+                found |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return found;
 }
 
 TEST_F(ScreenLayout, RecordsTheClickedMonitorAloneAtItsPhysicalSizeWithTheIndicatorOnIt) {
@@ -565,6 +615,141 @@ TEST_F(ScreenLayout, ScreenshotsOfTheMonitorUnderThePointerAreAtPhysicalSize) {
     EXPECT_NEAR(area.height(), to.y() - from.y() + 1, 2);
     EXPECT_LT(distance(area.pixelColor(area.width() - 10, area.height() - 10), colour), 10);
     EXPECT_GT(distance(area.pixelColor(10, 10), colour), 30);
+}
+
+// With "every monitor" chosen a screen screenshot is the whole desk, each
+// monitor at its place; an area may be dragged across the seam between two.
+// Both in physical pixels.
+TEST_F(ScreenLayout, ScreenshotsOfEveryMonitorAndAcrossTheSeamAreAtPhysicalSize) {
+    if (monitors.size() < 2) {
+        GTEST_SKIP() << "needs a desk of two monitors";
+    }
+    const QRect placed(target.topLeft() + QPoint(30, 40), QSize(400, 300));
+    test::TestWindow window(placed, blue, QStringLiteral("Blue window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    const QColor colour(0x22, 0x66, 0xaa);
+    QRect desk;
+    for (const QRect& monitor : monitors) {
+        desk |= monitor;
+    }
+
+    x11::MaimScreenshotTool tool;
+    ScreenshotService service(tool);
+    service.setEveryMonitor(true);
+    service.setMode(ScreenshotMode::screen);
+    service.capture();
+    ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
+    // The choice is kept in the settings: the next test starts from the
+    // monitor under the pointer again.
+    service.setEveryMonitor(false);
+    const QImage all(service.lastURL(), "PNG");
+    QFile::remove(service.lastURL());
+    EXPECT_EQ(all.size(), desk.size());
+    EXPECT_LT(distance(all.pixelColor(frame.center() - desk.topLeft()), colour), 10);
+
+    // From the first monitor's right edge into the second one, over the
+    // window's top-left corner.
+    const QPoint from(monitors.front().right() - 100, frame.top() - 30);
+    const QPoint to = frame.topLeft() + QPoint(150, 110);
+    ASSERT_LT(from.x(), target.left());
+    service.setMode(ScreenshotMode::area);
+    service.capture();
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindow("Quillet area selection") != nullptr; }, 5000));
+    spin(300);
+    dragWithPointer(from, to);
+    ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
+    const QImage area(service.lastURL(), "PNG");
+    QFile::remove(service.lastURL());
+    area.save(lookAt("seam"));
+    EXPECT_NEAR(area.width(), to.x() - from.x() + 1, 2);
+    EXPECT_NEAR(area.height(), to.y() - from.y() + 1, 2);
+    // The window's corner where it is, the first monitor's desktop left of it.
+    const QRect inArea = areaOf(area, colour);
+    ASSERT_FALSE(inArea.isEmpty()) << "no window in the area";
+    EXPECT_NEAR(inArea.left(), frame.left() - from.x(), 2);
+    EXPECT_NEAR(inArea.top(), frame.top() - from.y(), 2);
+    EXPECT_GT(distance(area.pixelColor(10, area.height() - 10), colour), 30);
+}
+
+// A window screenshot is the window at its physical size: its client area,
+// found by its colour in the picture, as large as the X server has it.
+TEST_F(ScreenLayout, AWindowScreenshotIsTheWindowAtItsPhysicalSize) {
+    const QRect placed(target.topLeft() + QPoint(200, 300), QSize(500, 320));
+    test::TestWindow window(placed, blue, QStringLiteral("Blue window"));
+    ASSERT_TRUE(window.waitViewable());
+    const QRect frame = window.frame();
+    const QColor colour(0x22, 0x66, 0xaa);
+
+    x11::MaimScreenshotTool tool;
+    ScreenshotService service(tool);
+    service.setMode(ScreenshotMode::window);
+    service.capture();
+    // The selection runs in the tool's own process: its click is tried until
+    // it is taken.
+    for (int attempt = 0; attempt < 20 && service.capturing(); ++attempt) {
+        spin(500);
+        clickAt(frame.center());
+        waitUntil([&] { return !service.capturing(); }, 1000);
+    }
+    ASSERT_FALSE(service.capturing());
+    const QImage picture(service.lastURL(), "PNG");
+    QFile::remove(service.lastURL());
+    ASSERT_FALSE(picture.isNull()) << service.message().toStdString();
+    picture.save(lookAt("window-shot"));
+    const QRect client = areaOf(picture, colour);
+    EXPECT_EQ(client.size(), frame.size());
+    // The decorations around it at most, never the rest of the screen.
+    EXPECT_LE(picture.width(), frame.width() + 20 * scale);
+    EXPECT_LE(picture.height(), frame.height() + 60 * scale);
+}
+
+// The drawing toolbar dragged to a new place comes back there for the next
+// recording of that monitor; its place is kept for each arrangement of
+// monitors, like the camera bubble's.
+TEST_F(ScreenLayout, TheToolbarsPlaceIsRememberedForEachArrangementOfMonitors) {
+    recorder->setPresentation(true);
+    recorder->presenter().setDesktopShell(&platform->shell());
+    record(target.center());
+    QWindow* toolbar = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (toolbar = visibleWindow("Quillet drawing tools")) != nullptr; }, 5000));
+    const QRect before = toolbar->geometry();
+    // Its background left of the buttons, in physical pixels, dragged up.
+    const QPoint origin = targetScreen->geometry().topLeft();
+    const QPoint grip =
+        origin + (before.topLeft() + QPoint(6, before.height() / 2) - origin) * scale;
+    const QPoint lift(0, -int(200 * scale));
+    dragWithPointer(grip, grip + lift);
+    ASSERT_TRUE(waitUntil([&] { return toolbar->geometry().y() < before.y() - 150; }, 3000))
+        << "the toolbar was not dragged";
+    spin(300);
+    const QRect dragged = toolbar->geometry();
+    stopAndWait();
+
+    record(target.center());
+    ASSERT_TRUE(waitUntil(
+        [&] { return (toolbar = visibleWindow("Quillet drawing tools")) != nullptr; }, 5000));
+    EXPECT_EQ(toolbar->geometry().topLeft(), dragged.topLeft()) << "not where it was left";
+    stopAndWait();
+
+    if (monitors.size() < 2) {
+        return;
+    }
+    // Another arrangement has a place of its own; this one's comes back
+    // with its monitors.
+    const QString output = QStringLiteral("DUMMY%1").arg(monitors.size() - 1);
+    ASSERT_EQ(run("xrandr", {"--output", output, "--off"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil(
+        [&] { return QGuiApplication::screens().size() == qsizetype(monitors.size() - 1); }, 5000));
+    const QLatin1String key(PresentationSession::toolbarPlaceKey);
+    const QLatin1String group(PresentationSession::toolbarPlacesGroup);
+    EXPECT_FALSE(rememberedPlace(key, group)) << "a place on a monitor that is gone";
+    const QRect onFirst(QPoint(100, 100), dragged.size());
+    rememberPlace(key, group, onFirst);
+    restoreMonitors();
+    EXPECT_EQ(rememberedPlace(key, group), dragged);
 }
 
 } // namespace

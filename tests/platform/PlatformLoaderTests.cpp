@@ -59,13 +59,29 @@ TEST(PlatformLoader, ChoosesOnePlatformForEveryEnvironment) {
 }
 
 TEST(PlatformLoader, WaylandLoadsTheWaylandPlatform) {
-    const auto platform = loadPlatform(PlatformChoice{Kind::wayland, {}});
-    EXPECT_EQ(platform->name(), u"wayland");
-    EXPECT_EQ(platform->unavailableReason(), std::nullopt);
-    // Drawing layers cannot stay above other windows on Wayland.
-    EXPECT_FALSE(platform->capture().supportsDrawingTools());
-    EXPECT_TRUE(platform->shell().compositingManagerRunning());
-    EXPECT_FALSE(platform->shell().watchPresses()->active());
+    const QByteArray display = qgetenv("DISPLAY");
+    // Drawing layers stay above other windows on Wayland only through the
+    // session's Xwayland.
+    for (const bool xwayland : {false, true}) {
+        SCOPED_TRACE(xwayland);
+        if (xwayland) {
+            qputenv("DISPLAY", ":99");
+        } else {
+            qunsetenv("DISPLAY");
+        }
+        const auto platform = loadPlatform(PlatformChoice{Kind::wayland, {}});
+        EXPECT_EQ(platform->name(), u"wayland");
+        EXPECT_EQ(platform->unavailableReason(), std::nullopt);
+        EXPECT_EQ(platform->capture().supportsDrawingTools(), xwayland);
+        EXPECT_EQ(platform->capture().drawingToolsUnavailableReason().isEmpty(), xwayland);
+        EXPECT_TRUE(platform->shell().compositingManagerRunning());
+        EXPECT_FALSE(platform->shell().watchPresses()->active());
+    }
+    if (display.isNull()) {
+        qunsetenv("DISPLAY");
+    } else {
+        qputenv("DISPLAY", display);
+    }
 }
 
 TEST(PlatformLoader, TheUnavailablePlatformsReasonReachesThePanelWhenRecordIsPressed) {
@@ -81,5 +97,7 @@ TEST(PlatformLoader, TheUnavailablePlatformsReasonReachesThePanelWhenRecordIsPre
 
     // Screenshots say the same, and nothing else breaks.
     EXPECT_FALSE(platform->capture().supportsDrawingTools());
-    EXPECT_THROW(test::runTask(platform->screenshotTool().take(ScreenshotMode::screen)), Error);
+    EXPECT_THROW(test::runTask(platform->screenshotTool().take(ScreenshotMode::screen,
+                                                               ScreenshotScreens::underPointer)),
+                 Error);
 }

@@ -484,6 +484,8 @@ TEST_F(SessionRules, OurOwnWindowsAndTheTrayIconAreLeftOutOfTheOverlay) {
     indicator.setGeometry(200, 0, 204, 28);
     indicator.show();
     start(QRectF(0, 0, 640, 480));
+    // While a tool draws, only our controls are left out.
+    session.select(PresentationTool::pen);
     const auto settles = [&](const std::function<bool(const QRegion&)>& holds) {
         for (int i = 0; i < 100; ++i) {
             QCoreApplication::processEvents();
@@ -504,6 +506,31 @@ TEST_F(SessionRules, OurOwnWindowsAndTheTrayIconAreLeftOutOfTheOverlay) {
     indicator.hide();
     EXPECT_TRUE(settles([](const QRegion& r) { return !r.contains(QPoint(410, 110)); }))
         << "a hidden window is drawn over again";
+}
+
+// While interacting the overlay keeps only the marks shown, so that a
+// compositor that forgets its input region (mutter on Xwayland) still lets
+// clicks elsewhere through; a mark taken back is left out again.
+TEST_F(SessionRules, WhileInteractingOnlyTheMarksAreKept) {
+    LeavingOutShell shell;
+    session.setDesktopShell(&shell);
+    start(QRectF(0, 0, 640, 480));
+    session.select(PresentationTool::pen);
+    session.begin({0.5, 0.5});
+    session.move({0.5, 0.6});
+    session.endMark();
+    session.select(PresentationTool::interact);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shell.leftOut);
+    EXPECT_FALSE(shell.leftOut->contains(QPoint(320, 260))) << "the mark is left out";
+    EXPECT_TRUE(shell.leftOut->contains(QPoint(50, 50)));
+    EXPECT_TRUE(shell.leftOut->contains(QPoint(320, 400)));
+    session.undo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shell.leftOut->contains(QPoint(320, 260))) << "an undone mark is kept";
+    session.select(PresentationTool::pen);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shell.leftOut->contains(QPoint(50, 50))) << "drawing needs the whole overlay";
 }
 
 } // namespace

@@ -16,6 +16,7 @@ class FakeScreenshots : public QObject {
     Q_PROPERTY(int mode MEMBER mode NOTIFY changed)
     Q_PROPERTY(bool shortcutReady MEMBER shortcutReady NOTIFY changed)
     Q_PROPERTY(bool showsResult MEMBER showsResult NOTIFY changed)
+    Q_PROPERTY(bool everyMonitor MEMBER everyMonitor NOTIFY changed)
 
 public:
     QString message = QStringLiteral("Press Alt three times to select an area");
@@ -25,6 +26,7 @@ public:
     int mode = 0;
     bool shortcutReady = false;
     bool showsResult = false;
+    bool everyMonitor = false;
     int captures = 0;
     int shortcutRequests = 0;
 

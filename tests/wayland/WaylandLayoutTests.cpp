@@ -1,13 +1,17 @@
 // Display recordings on GNOME with two monitors and at scale 2 (scripts/
 // gnome-desktop --monitors, --scale): the monitor chosen in the desktop's
-// chooser is recorded alone, at its physical size, with what is on it.
+// chooser is recorded alone, at its physical size, with what is on it; a
+// screen screenshot is the primary monitor, or every monitor when chosen.
 #include "GnomeDriver.h"
 #include "e2e/DesktopDriver.h"
 #include "platform/linux/PlatformLoader.h"
 #include "recorder/Recorder.h"
+#include "screenshots/ScreenshotFolders.h"
+#include "screenshots/ScreenshotService.h"
 #include "support/CurrentRecording.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSize>
@@ -105,6 +109,32 @@ TEST_F(WaylandLayout, EachMonitorIsRecordedAloneAtItsPhysicalSize) {
             }
         }
     }
+}
+
+// Wayland tells no application where the pointer is: the monitor "under" it
+// is the primary one. Every monitor is the whole desk as the portal gives it,
+// side by side in physical pixels.
+TEST_F(WaylandLayout, AScreenScreenshotIsThePrimaryMonitorOrEveryMonitor) {
+    test::ScreenshotFolders folders;
+    // A seat with a keyboard, or the picture cannot reach the clipboard.
+    HeldPointer seat(100, 100);
+    ScreenshotService service(platform->screenshotTool());
+    service.setMode(ScreenshotMode::screen);
+    QSize desk(0, 0);
+    for (const QSize& monitor : monitors) {
+        desk = QSize(desk.width() + monitor.width(), std::max(desk.height(), monitor.height()));
+    }
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every);
+        service.setEveryMonitor(every);
+        service.capture();
+        ASSERT_TRUE(waitUntil([&] { return !service.capturing(); }, 20000));
+        const QImage picture(service.lastURL(), "PNG");
+        ASSERT_FALSE(picture.isNull()) << service.message().toStdString();
+        QFile::remove(service.lastURL());
+        EXPECT_EQ(picture.size(), every ? desk : monitors.front());
+    }
+    service.setEveryMonitor(false);
 }
 
 } // namespace

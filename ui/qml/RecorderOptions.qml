@@ -76,6 +76,23 @@ ColumnLayout {
             onClicked: options.screenshots.enableShortcut()
         }
     }
+    RowLayout {
+        // Only a desk of several monitors has a choice to make.
+        visible: options.screenshotTab && Qt.application.screens.length > 1
+        Layout.fillWidth: true
+        SymbolLabel {
+            symbol: "rectangle"
+            text: qsTr("Screen takes every monitor")
+        }
+        Item { Layout.fillWidth: true }
+        VeskSwitch {
+            objectName: "everyMonitorSwitch"
+            title: qsTr("Screen takes every monitor")
+            value: options.screenshots.everyMonitor
+            enabled: !options.screenshots.capturing
+            onToggleRequested: (value) => options.screenshots.everyMonitor = value
+        }
+    }
     VeskText {
         visible: options.screenshotTab
         Layout.fillWidth: true
