@@ -1272,6 +1272,10 @@ unbekannten Argument.
         <source>Could not preserve drawing recovery data: </source>
         <translation>Die Wiederherstellungsdaten der Zeichnung konnten nicht gesichert werden: </translation>
     </message>
+    <message>
+        <source>The drawing tools could not be shown.</source>
+        <translation>Die Zeichenwerkzeuge konnten nicht angezeigt werden.</translation>
+    </message>
 </context>
 <context>
     <name>PresentationToolbar</name>
@@ -1589,6 +1593,10 @@ unbekannten Argument.
     <message>
         <source>Shortcuts like Ctrl + C are always kept for the movie&apos;s key captions. Typed text is kept only when this is on, and a password you type would be kept with it.</source>
         <translation>Tastenkürzel wie Strg + C werden immer für die Tasteneinblendungen des Videos aufbewahrt. Getippter Text wird nur aufbewahrt, wenn dies eingeschaltet ist – auch ein eingetipptes Passwort würde dann mit aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Screen takes every monitor</source>
+        <translation>Bildschirm nimmt alle Monitore auf</translation>
     </message>
 </context>
 <context>
