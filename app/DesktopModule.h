@@ -24,14 +24,17 @@ public:
     DesktopModule& operator=(const DesktopModule&) = delete;
 
     QuilletRunDesktop entry() const { return m_entry; }
+    QuilletRunDrawingLayer drawingLayerEntry() const { return m_drawingLayerEntry; }
 
 private:
-    DesktopModule(void* handle, QuilletRunDesktop entry)
+    DesktopModule(void* handle, QuilletRunDesktop entry, QuilletRunDrawingLayer drawingLayerEntry)
         : m_handle(handle)
-        , m_entry(entry) {}
+        , m_entry(entry)
+        , m_drawingLayerEntry(drawingLayerEntry) {}
 
     void* m_handle;
     QuilletRunDesktop m_entry;
+    QuilletRunDrawingLayer m_drawingLayerEntry;
 };
 
 } // namespace quillet
