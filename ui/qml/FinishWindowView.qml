@@ -364,6 +364,8 @@ Rectangle {
             title: item.title
             value: item.value && item.available
             enabled: item.available && !root.finish.saving
+            // Read with the switch, since its state does not say it is off.
+            Accessible.description: item.available ? "" : root.finish.inputNote
             onToggleRequested: (value) => item.toggleRequested(value)
         }
         Text {
