@@ -23,12 +23,17 @@ struct FinishRequest {
     int fps = 30;
     // In global points; the window opens on the monitor under its middle.
     QRect recorded;
+    // The recording's Input.json; empty where it kept none.
+    QString input;
 };
 
-// The user's answer: the file chosen, and what goes into it.
+// The user's answer: the file chosen, and what goes into it: the clicks,
+// keys and zoom planned from the recording's input, drawn where the choice
+// asks for them.
 struct FinishAnswer {
     FinishChoice choice;
     QString destination;
+    InputOverlays overlays;
 };
 
 // The finish window, shown and awaited; empty when the recording is kept

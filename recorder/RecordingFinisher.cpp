@@ -231,7 +231,8 @@ Task<void> RecordingFinisher::save(Recording& recording) {
     // made there. Then the working folder goes.
     const FinishAnswer& chosen = **answer.value;
     const QString destination = chosen.destination;
-    const bool asItIs = chosen.choice.format == FinishFormat::mp4 && !chosen.choice.trim;
+    const bool asItIs = chosen.choice.format == FinishFormat::mp4 && !chosen.choice.trim &&
+                        !chosen.choice.showsInput();
     if (asItIs) {
         auto copy = [movie, destination] { RecordingFileSave::save(movie, destination); };
         if (auto failed = co_await failureOf(inBackground(copy))) {
@@ -268,6 +269,11 @@ Task<std::optional<FinishAnswer>> RecordingFinisher::ask(const Recording& record
         request.folder = UnfinishedRecordings::moviesFolder();
         request.fps = recording.fps;
         request.recorded = recording.captureRect.toAlignedRect();
+        // A recording made before its input was kept has none.
+        if (const QString input = UnfinishedRecordings::inputRecord(*recording.directory);
+            QFileInfo(input).isFile()) {
+            request.input = input;
+        }
         co_return co_await m_finishPrompt.ask(std::move(request));
     }
     const std::optional<QString> target = co_await m_savePrompt(saveRequest(recording));
@@ -293,7 +299,9 @@ Task<void> RecordingFinisher::exportChoice(const QString& movie, const FinishAns
     };
     const std::shared_ptr<MovieFinishing> finishing = m_platform.movieFinishing();
     auto write = [finishing, movie, answer, progress, stop = m_exportStop.get_token()] {
-        finishing->openMovie(movie)->save(answer.choice, answer.destination, progress, stop);
+        const std::unique_ptr<FinishedMovie> finished = finishing->openMovie(movie);
+        finished->setInputOverlays(answer.overlays);
+        finished->save(answer.choice, answer.destination, progress, stop);
         // Made as any file of the user's is, as the copied MP4 is.
         RecordingFileSave::giveUsersMode(answer.destination);
     };

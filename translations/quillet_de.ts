@@ -542,6 +542,22 @@
         <source>Choose where to save it (Enter)</source>
         <translation>Wählen, wo sie gesichert wird (Eingabe)</translation>
     </message>
+    <message>
+        <source>Effects</source>
+        <translation>Effekte</translation>
+    </message>
+    <message>
+        <source>Show clicks</source>
+        <translation>Klicks zeigen</translation>
+    </message>
+    <message>
+        <source>Show keys</source>
+        <translation>Tasten zeigen</translation>
+    </message>
+    <message>
+        <source>Zoom to clicks</source>
+        <translation>Auf Klicks zoomen</translation>
+    </message>
 </context>
 <context>
     <name>FrameLoss</name>

@@ -4,6 +4,9 @@
 #include "QuilletQml.h"
 #include "base/Awaitables.h"
 #include "base/Error.h"
+#include "input/InputDocument.h"
+#include "input/InputOverlayPlan.h"
+#include "input/InputRecorder.h"
 #include "recorder/SaveLocationPrompt.h"
 
 #include <QCoreApplication>
@@ -23,8 +26,11 @@ namespace quillet {
 
 namespace {
 
-// The format, remembered between recordings.
+// The format and the input's switches, remembered between recordings.
 const QString formatKey = QStringLiteral("finishFormat");
+const QString showClicksKey = QStringLiteral("finishShowClicks");
+const QString showKeysKey = QStringLiteral("finishShowKeys");
+const QString zoomToClicksKey = QStringLiteral("finishZoomToClicks");
 
 QImage imageOf(const std::shared_ptr<const PixelBuffer>& pixels) {
     if (!pixels) {
@@ -83,6 +89,14 @@ QString formatFilter(FinishFormat format) {
 
 } // namespace
 
+struct FinishWindow::InputRead {
+    bool clicks = false;
+    bool zoom = false;
+    InputOverlays overlays;
+    // Why it could not be read.
+    QString problem;
+};
+
 FinishWindow::FinishWindow(FinishRequest request)
     : m_request(std::move(request))
     , m_fps(std::clamp(m_request.fps, 1, 240)) {
@@ -97,6 +111,9 @@ FinishWindow::FinishWindow(FinishRequest request)
 
     const int stored = QSettings().value(formatKey, 0).toInt();
     m_choice.format = FinishFormat(std::clamp(stored, 0, 2));
+    m_showClicks = QSettings().value(showClicksKey, false).toBool();
+    m_showKeys = QSettings().value(showKeysKey, false).toBool();
+    m_zoomToClicks = QSettings().value(zoomToClicksKey, false).toBool();
 
     setTitle(QCoreApplication::translate("FinishWindow", "Finish recording"));
     setResizeMode(QQuickView::SizeRootObjectToView);
@@ -139,6 +156,10 @@ FinishWindow::FinishWindow(FinishRequest request)
             }
         });
     });
+    // The thumbnails stay the recording's own; the picture shows the input.
+    if (hasInput()) {
+        readInput();
+    }
     showFrame(0);
     updateEstimate();
 }
@@ -360,8 +381,80 @@ void FinishWindow::setGifWidth(int width) {
     updateEstimate();
 }
 
+void FinishWindow::setShowClicks(bool on) {
+    setSwitch(m_showClicks, showClicksKey, on);
+}
+
+void FinishWindow::setShowKeys(bool on) {
+    setSwitch(m_showKeys, showKeysKey, on);
+}
+
+void FinishWindow::setZoomToClicks(bool on) {
+    setSwitch(m_zoomToClicks, zoomToClicksKey, on);
+}
+
+void FinishWindow::setSwitch(bool& field, const QString& key, bool on) {
+    if (field == on) {
+        return;
+    }
+    field = on;
+    QSettings().setValue(key, on);
+    emit choiceChanged();
+    applyOverlays();
+    updateEstimate();
+}
+
+void FinishWindow::readInput() {
+    // On the pictures' queue: the file may be large, and the preview that
+    // draws the plan is only used there.
+    const QPointer<FinishWindow> self = this;
+    m_pictures.post([path = m_request.input, size = m_movieSize, self] {
+        InputRead read;
+        try {
+            const InputTimeline timeline = InputDocument::read(path);
+            read.clicks = timeline.clicksAndKeys;
+            read.zoom = timeline.clicksAndKeys || !timeline.pointer.empty();
+            read.overlays = InputOverlayPlan::plan(timeline, size);
+        } catch (const quillet::Error& error) {
+            read.problem = error.description();
+        }
+        postToMain([self, read = std::move(read)] {
+            if (self) {
+                self->inputRead(read);
+            }
+        });
+    });
+}
+
+void FinishWindow::inputRead(const InputRead& read) {
+    m_clicksAvailable = read.clicks;
+    m_zoomAvailable = read.zoom;
+    m_overlays = read.overlays;
+    m_inputNote = !read.problem.isEmpty() ? read.problem
+                  : !read.clicks          ? InputRecorder::unavailableText()
+                                          : QString();
+    emit inputChanged();
+    m_estimates.post(
+        [movie = m_estimating, overlays = m_overlays] { movie->setInputOverlays(overlays); });
+    applyOverlays();
+    updateEstimate();
+}
+
+void FinishWindow::applyOverlays() {
+    if (!m_clicksAvailable && !m_zoomAvailable) {
+        return;
+    }
+    m_pictures.post([preview = m_preview, overlays = m_overlays, choice = currentChoice()] {
+        preview->setInputOverlays(overlays, choice);
+    });
+    showFrame(m_frame);
+}
+
 FinishChoice FinishWindow::currentChoice() const {
     FinishChoice choice = m_choice;
+    choice.showClicks = m_showClicks && m_clicksAvailable;
+    choice.showKeys = m_showKeys && m_clicksAvailable;
+    choice.zoomToClicks = m_zoomToClicks && m_zoomAvailable;
     if (m_firstFrame > 0 || m_endFrame < m_frameCount) {
         const MediaTime start(m_firstFrame, m_fps);
         const MediaTime end = m_endFrame >= m_frameCount ? MediaTime::fromSeconds(m_duration, 90000)
@@ -452,7 +545,7 @@ Task<void> FinishWindow::askForFile() {
         requestActivate();
         co_return;
     }
-    finish(FinishAnswer{choice, *target});
+    finish(FinishAnswer{choice, *target, m_overlays});
 }
 
 void FinishWindow::keep() {

@@ -39,6 +39,13 @@ class FinishWindow : public QQuickView {
     Q_PROPERTY(int pictureSerial READ pictureSerial NOTIFY pictureChanged)
     Q_PROPERTY(int thumbnailSerial READ thumbnailSerial NOTIFY thumbnailsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    Q_PROPERTY(bool showClicks READ showClicks WRITE setShowClicks NOTIFY choiceChanged)
+    Q_PROPERTY(bool showKeys READ showKeys WRITE setShowKeys NOTIFY choiceChanged)
+    Q_PROPERTY(bool zoomToClicks READ zoomToClicks WRITE setZoomToClicks NOTIFY choiceChanged)
+    Q_PROPERTY(bool hasInput READ hasInput NOTIFY inputChanged)
+    Q_PROPERTY(bool clicksAvailable READ clicksAvailable NOTIFY inputChanged)
+    Q_PROPERTY(bool zoomAvailable READ zoomAvailable NOTIFY inputChanged)
+    Q_PROPERTY(QString inputNote READ inputNote NOTIFY inputChanged)
 
 public:
     // Throws Error when the movie cannot be read.
@@ -71,6 +78,22 @@ public:
     int pictureSerial() const { return m_pictureSerial; }
     int thumbnailSerial() const { return m_thumbnailSerial; }
     bool saving() const { return m_saving; }
+    // The switches as the user left them, remembered between recordings;
+    // what is drawn is also what the recording's input allows.
+    bool showClicks() const { return m_showClicks; }
+    void setShowClicks(bool on);
+    bool showKeys() const { return m_showKeys; }
+    void setShowKeys(bool on);
+    bool zoomToClicks() const { return m_zoomToClicks; }
+    void setZoomToClicks(bool on);
+    // The recording's Input.json was asked to be read (the switches show).
+    bool hasInput() const { return !m_request.input.isEmpty(); }
+    // It was read, and the desktop told its clicks and keys.
+    bool clicksAvailable() const { return m_clicksAvailable; }
+    // It was read, with clicks or the pointer's positions to follow.
+    bool zoomAvailable() const { return m_zoomAvailable; }
+    // Why the switches that are off cannot be used; empty when all can.
+    QString inputNote() const { return m_inputNote; }
 
     // What the image provider hands the view.
     QImage picture() const;
@@ -104,6 +127,7 @@ signals:
     void pictureChanged();
     void thumbnailsChanged();
     void savingChanged();
+    void inputChanged();
     void done();
 
 protected:
@@ -118,6 +142,13 @@ private:
     void updateEstimate();
     FinishChoice currentChoice() const;
     void setPlaying(bool playing);
+    // The input as read off the main thread: what it allows, and its plan.
+    struct InputRead;
+    void readInput();
+    void inputRead(const InputRead& read);
+    void setSwitch(bool& field, const QString& key, bool on);
+    // The preview draws what the choice asks for, from the current picture on.
+    void applyOverlays();
 
     FinishRequest m_request;
     double m_duration = 0;
@@ -139,6 +170,13 @@ private:
     bool m_saving = false;
     std::optional<FinishAnswer> m_answer;
     bool m_done = false;
+    bool m_showClicks = false;
+    bool m_showKeys = false;
+    bool m_zoomToClicks = false;
+    bool m_clicksAvailable = false;
+    bool m_zoomAvailable = false;
+    QString m_inputNote;
+    InputOverlays m_overlays;
 
     // Shared with the queues' jobs, which may end after a change is asked.
     struct Shared {

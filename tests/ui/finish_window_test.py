@@ -9,10 +9,14 @@ A display recording is started from the panel and stopped with the
 indicator's button; the finish window opens instead of the save dialog.
 Space plays and pauses, the arrows step frames, [ and ] set the trim at the
 playhead, a real click on "GIF", "10" and "640" makes a small GIF, Enter
-saves it through the file dialog; a second recording is saved as WebM, a
-third kept for later with Escape (its folder stays in Unfinished), and with
-the option switched off Stop opens the old save dialog. The saved files are
-decoded with ffprobe. Exits non-zero when a check fails.
+saves it through the file dialog; a second recording is saved as WebM; a
+third, with an XTest click at the middle of the screen, gets real clicks on
+"Show clicks" and "Zoom to clicks", shows the click's ring in the preview and
+is saved as MP4 with the ring in it; a fourth is kept for later with Escape
+(its folder stays in Unfinished) and, its input made as a desktop without
+clicks and keys keeps it, opened again with Finish…, which says so; with
+the option switched off Stop opens the old save dialog. The saved files are decoded with ffprobe and
+ffmpeg. Exits non-zero when a check fails.
 """
 
 import glob
@@ -64,8 +68,9 @@ def finish_window(app):
     return wait(lambda: app.window("Finish recording"), 30)
 
 
-def record(app, seconds=3.0):
-    """A display recording from the panel; returns when the stop is clicked."""
+def record(app, seconds=3.0, during=None):
+    """A display recording from the panel; returns when the stop is clicked.
+    `during` acts a second in, the stop comes `seconds` after the start."""
     tray = flow.Tray()
     if not check(tray.window is not None, "the tray icon is there"):
         return False
@@ -75,7 +80,12 @@ def record(app, seconds=3.0):
         return False
     if not flow.record_with_enter(app):
         return False
-    time.sleep(seconds)
+    if during:
+        time.sleep(1.0)
+        during()
+        time.sleep(max(0.0, seconds - 1.0))
+    else:
+        time.sleep(seconds)
     stop = wait(lambda: app.control("Stop recording and save"), 5)
     if not check(stop is not None, "the indicator's stop button is there"):
         return False
@@ -243,6 +253,125 @@ def webm_through_the_window(app):
     check(wait(lambda: app.window("Finish recording") is None, 5), "the window closes")
 
 
+def is_ring(r, g, b):
+    """The ring's warm yellow, after the movie's 4:2:0 colour and blending."""
+    return r > 170 and 100 < g < 235 and b < 110 and r > g + 20
+
+
+def ring_centre(pixels, width, area):
+    """The middle of the ring's pixels in `area` (x, y, w, h) of an RGB
+    picture `width` wide, and how many there are; none without any."""
+    x0, y0, w, h = area
+    xs = ys = n = 0
+    for y in range(max(0, y0), y0 + h):
+        for x in range(max(0, x0), x0 + w):
+            i = (y * width + x) * 3
+            if is_ring(pixels[i], pixels[i + 1], pixels[i + 2]):
+                xs, ys, n = xs + x, ys + y, n + 1
+    return (xs / n, ys / n, n) if n else None
+
+
+def picture_at(path, seconds, width, height):
+    """The movie's RGB picture shown at `seconds`."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-ss", f"{seconds:.3f}", "-i", path,
+                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         capture_output=True).stdout
+    return raw if len(raw) == width * height * 3 else None
+
+
+def screen_picture():
+    """The whole screen as RGB, through ffmpeg's x11grab."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-f", "x11grab", "-video_size",
+                          f"{ui.SCREEN_W}x{ui.SCREEN_H}", "-i", os.environ["DISPLAY"],
+                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         capture_output=True).stdout
+    return raw if len(raw) == ui.SCREEN_W * ui.SCREEN_H * 3 else None
+
+
+def clicks_through_the_window(app):
+    before = set(flow.unfinished())
+    middle = (ui.SCREEN_W // 2, ui.SCREEN_H // 2)
+
+    def click_in_the_middle():
+        # Then away, so that the pointer drawn in the movie hides no ring.
+        xdotool("mousemove", *map(str, middle), "click", "1", "mousemove", "200", "200")
+
+    if not record(app, 3.5, click_in_the_middle):
+        return
+    if not check(finish_window(app) is not None, "the window opens for the recording with a click"):
+        return
+    folder = wait(lambda: sorted(set(flow.unfinished()) - before), 10)
+    record_path = folder and os.path.join(folder[0], "Input.json")
+    if not check(record_path and os.path.isfile(record_path), f"it kept Input.json: {folder}"):
+        return
+    with open(record_path) as f:
+        kept = json.load(f)
+    width, height = kept["width"], kept["height"]
+    check(kept.get("clicksAndKeys") is True, "the desktop told its clicks and keys")
+    presses = [c for c in kept.get("clicks", []) if c.get("pressed")]
+    press = min(presses, key=lambda c: abs(c["x"] - width / 2) + abs(c["y"] - height / 2),
+                default=None)
+    if not check(press is not None and abs(press["x"] - width / 2) <= 2
+                 and abs(press["y"] - height / 2) <= 2, f"with the click in the middle: {press}"):
+        return
+
+    # The three switches, off until switched on, by name in the tree.
+    switches = {name: wait(lambda name=name: flow.switch(app, name), 5)
+                for name in ("Show clicks", "Show keys", "Zoom to clicks")}
+    if not check(all(switches.values()), f"the three switches are accessible: {list(switches)}"):
+        return
+    check(all(n.getRoleName() == "check box" and not flow.checked(n) for n in switches.values()),
+          "as switches, off")
+    check(app.control("Clicks and keys are not available on this desktop.") is None,
+          "on X11 no note says clicks and keys are unavailable")
+    click(app, "MP4")
+    for name in ("Show clicks", "Zoom to clicks"):
+        ui.click(*flow.centre(switches[name]))
+        check(wait(lambda name=name: flow.checked(switches[name]), 5), f"a click switches on {name}")
+    check(not flow.checked(switches["Show keys"]), "Show keys stays off")
+
+    # The preview shows the ring at the click's time.
+    position = app.control("Position")
+    frames = round((press["t"] + 0.2) * FPS) - round(value_of(position) * FPS)
+    xdotool("key", "--delay", "15", *(["Right" if frames > 0 else "Left"] * abs(frames)))
+    check(wait(lambda: abs(value_of(position) - (press["t"] + 0.2)) < 1.5 / FPS, 10),
+          f"the playhead is at the click: {value_of(position)} for {press['t']}")
+    preview = app.control("Preview")
+    time.sleep(0.5)
+    shown = screen_picture()
+    if check(preview is not None and shown is not None, "the preview is on the screen"):
+        px, py, pw, ph = ui.extents(preview)
+        found = ring_centre(shown, ui.SCREEN_W, (px, py, pw, ph))
+        check(found is not None and found[2] > 50
+              and abs(found[0] - (px + pw / 2)) < 0.15 * pw
+              and abs(found[1] - (py + ph / 2)) < 0.15 * ph,
+              f"the preview shows the ring around the middle of {(px, py, pw, ph)}: {found}")
+    flow.photograph("finish-clicks")
+
+    before_mp4 = set(glob.glob(os.path.join(flow.movies(), "*.mp4")))
+    if not click(app, "Save…") or not accept_save_dialog(app, ".mp4"):
+        return
+    files = saved(".mp4", before_mp4)
+    if not check(bool(files), "the MP4 is saved"):
+        return
+    check(wait(lambda: app.window("Finish recording") is None, 5), "the window closes")
+    # The ring, centred on the click: the zoom is centred there too.
+    area = (int(press["x"]) - 90, int(press["y"]) - 90, 180, 180)
+    rings = []
+    for age in (0.15, 0.2, 0.25, 0.3):
+        picture = picture_at(files[0], press["t"] + age, width, height)
+        found = picture and ring_centre(picture, width, area)
+        if found and found[2] > 50:
+            rings.append(found)
+    check(bool(rings) and all(abs(x - press["x"]) < 3 and abs(y - press["y"]) < 3
+                              for x, y, _ in rings),
+          f"the saved MP4 rings the click at {(press['x'], press['y'])}: {rings}")
+    plain = picture_at(files[0], max(0.0, press["t"] - 0.5), width, height)
+    check(plain is not None and ring_centre(plain, width, area) is None,
+          "and has no ring before it")
+    check(clean_decode(files[0]), "it decodes cleanly")
+
+
 def kept_for_later(app):
     before = set(flow.unfinished())
     if not record(app, 1.5):
@@ -255,10 +384,30 @@ def kept_for_later(app):
     kept = wait(lambda: sorted(set(flow.unfinished()) - before), 10)
     check(len(kept) == 1 and os.path.isfile(os.path.join(kept[0], "Screen.mp4")),
           f"and keeps the recording in Unfinished: {kept}")
+    # As a desktop that gives no clicks and keys (GNOME on Wayland) keeps it.
+    record_path = kept and os.path.join(kept[0], "Input.json")
+    if record_path and os.path.isfile(record_path):
+        with open(record_path) as f:
+            kept_input = json.load(f)
+        kept_input.update(clicksAndKeys=False, clicks=[], keys=[], pointer=[])
+        with open(record_path, "w") as f:
+            json.dump(kept_input, f)
     finish = wait(lambda: app.control("Finish…"), 10)
     if check(finish is not None, "the panel offers 'Finish…'"):
         ui.click(*flow.centre(finish))
         check(finish_window(app) is not None, "Finish… opens the window for the kept recording")
+        note = wait(lambda: app.control("Clicks and keys are not available on this desktop."), 5)
+        check(note is not None and ui.showing(note),
+              "it says clicks and keys are not available on this desktop")
+        switches = [flow.switch(app, name) for name in ("Show clicks", "Show keys", "Zoom to clicks")]
+        check(all(n is not None and n.description == note.name for n in switches),
+              "the switches tell why they are off, without the pointer's positions the zoom too: "
+              f"{[n and n.description for n in switches]}")
+        if switches[0] is not None:
+            ui.click(*flow.centre(switches[0]))
+            time.sleep(1.0)
+            check(not flow.checked(switches[0]), "a click on 'Show clicks' leaves it off")
+        flow.photograph("finish-no-clicks")
         time.sleep(0.5)
         flow.press_key("Escape")
         check(wait(lambda: app.window("Finish recording") is None, 5)
@@ -354,9 +503,12 @@ def main(path):
     try:
         gif_through_the_window(app)
         webm_through_the_window(app)
+        clicks_through_the_window(app)
         kept_for_later(app)
     finally:
         app.quit()
+        for key in ("finishShowClicks", "finishShowKeys", "finishZoomToClicks"):
+            set_option(key, "false")
     option_off(path)
 
 

@@ -5,8 +5,9 @@ import Quillet.Design
 import "qrc:/quillet/design/qml"
 
 // "Finish recording": the picture, Play and the position, the trim over a
-// strip of thumbnails, the format and its choices, the size, Save… and Keep
-// for later. Every choice is a button named by its label.
+// strip of thumbnails, the format and its choices, the clicks, keys and
+// zoom, the size, Save… and Keep for later. Every choice is a button or a
+// switch named by its label.
 Rectangle {
     id: root
 
@@ -232,6 +233,50 @@ Rectangle {
                     font.pixelSize: 11
                 }
             }
+            // The recording's clicks and keys, drawn in the preview and the
+            // saved file; not there for a recording that kept no input.
+            VeskText {
+                visible: root.finish.hasInput
+                text: qsTr("Effects")
+                color: VeskDesign.primary
+                font.pixelSize: 12
+            }
+            RowLayout {
+                objectName: "inputSwitches"
+                visible: root.finish.hasInput
+                Layout.fillWidth: true
+                spacing: 16
+                InputSwitch {
+                    objectName: "showClicksSwitch"
+                    title: qsTr("Show clicks")
+                    value: root.finish.showClicks
+                    available: root.finish.clicksAvailable
+                    onToggleRequested: (value) => root.finish.showClicks = value
+                }
+                InputSwitch {
+                    objectName: "showKeysSwitch"
+                    title: qsTr("Show keys")
+                    value: root.finish.showKeys
+                    available: root.finish.clicksAvailable
+                    onToggleRequested: (value) => root.finish.showKeys = value
+                }
+                InputSwitch {
+                    objectName: "zoomToClicksSwitch"
+                    title: qsTr("Zoom to clicks")
+                    value: root.finish.zoomToClicks
+                    available: root.finish.zoomAvailable
+                    onToggleRequested: (value) => root.finish.zoomToClicks = value
+                }
+                VeskText {
+                    objectName: "inputNote"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    text: root.finish.inputNote
+                    color: root.secondary
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+            }
         }
 
         // The size, and the two ways out.
@@ -299,6 +344,41 @@ Rectangle {
                 title: row.labels[index]
                 selected: row.current === row.values[index]
                 onClicked: row.chosen(row.values[index])
+            }
+        }
+    }
+
+    // A switch with its label beside it, which takes a click too; off and
+    // dimmed where the recording cannot give what it draws.
+    component InputSwitch: Row {
+        id: item
+        property string title
+        property bool value
+        property bool available
+        signal toggleRequested(bool value)
+        spacing: 6
+        VeskSwitch {
+            id: toggle
+            objectName: item.objectName + "Toggle"
+            anchors.verticalCenter: parent.verticalCenter
+            title: item.title
+            value: item.value && item.available
+            enabled: item.available && !root.finish.saving
+            // Read with the switch, since its state does not say it is off.
+            Accessible.description: item.available ? "" : root.finish.inputNote
+            onToggleRequested: (value) => item.toggleRequested(value)
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: item.title
+            color: VeskDesign.primary
+            opacity: toggle.enabled ? 1 : 0.4
+            font.pixelSize: 12
+            // The switch carries the name for a screen reader.
+            Accessible.ignored: true
+            TapHandler {
+                enabled: toggle.enabled
+                onTapped: toggle.clicked()
             }
         }
     }
