@@ -88,10 +88,13 @@ CommandLine readCommandLine(const QStringList& arguments) {
         const std::optional<LaunchCommand> command =
             argument.startsWith(dashes) ? commandNamed(argument.mid(2)) : std::nullopt;
         if (!command) {
-            return usageError(QStringLiteral("unknown argument \"%1\"").arg(argument));
+            return usageError(
+                QCoreApplication::translate("LaunchCommand", "unknown argument \"%1\"")
+                    .arg(argument));
         }
         if (line.command && *line.command != *command) {
-            return usageError(QStringLiteral("give one command at a time, not both %1 and %2")
+            return usageError(QCoreApplication::translate(
+                                  "LaunchCommand", "give one command at a time, not both %1 and %2")
                                   .arg(dashes + commandName(*line.command), argument));
         }
         line.command = command;

@@ -83,10 +83,16 @@ int main(int argc, char** argv) {
     case quillet::CommandLine::Action::version:
         std::puts("Quillet " QUILLET_VERSION);
         return 0;
-    case quillet::CommandLine::Action::usageError:
-        std::fprintf(stderr, "quillet: %s\nTry \"quillet --help\" for the commands.\n",
-                     qPrintable(line.error));
+    case quillet::CommandLine::Action::usageError: {
+        // Read again once the session's language is loaded, for its text.
+        QCoreApplication console(argc, argv);
+        quillet::installTranslations(console);
+        std::fprintf(stderr, "quillet: %s\n%s\n",
+                     qPrintable(quillet::readCommandLine(arguments).error),
+                     qPrintable(QCoreApplication::translate(
+                         "main", "Try \"quillet --help\" for the commands.")));
         return 2;
+    }
     case quillet::CommandLine::Action::launch:
         break;
     }

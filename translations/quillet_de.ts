@@ -864,6 +864,14 @@ unbekannten Argument.
         <source>Quillet needs a graphical session: no X11 or Wayland display was found.</source>
         <translation>Quillet braucht eine grafische Sitzung: Es wurde kein X11- oder Wayland-Bildschirm gefunden.</translation>
     </message>
+    <message>
+        <source>unknown argument &quot;%1&quot;</source>
+        <translation>unbekanntes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>give one command at a time, not both %1 and %2</source>
+        <translation>bitte nur einen Befehl auf einmal, nicht %1 und %2 zugleich</translation>
+    </message>
 </context>
 <context>
     <name>LinuxCaptureStream</name>
@@ -1868,6 +1876,14 @@ unbekannten Argument.
         <source>Copy the video to paste it elsewhere</source>
         <translation>Das Video kopieren, um es woanders einzufügen</translation>
     </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Play the video</source>
+        <translation>Das Video abspielen</translation>
+    </message>
 </context>
 <context>
     <name>RecordingFileSave</name>
@@ -2538,6 +2554,10 @@ unbekannten Argument.
     <message>
         <source>Quillet is not installed completely (%1).</source>
         <translation>Quillet ist nicht vollständig installiert (%1).</translation>
+    </message>
+    <message>
+        <source>Try &quot;quillet --help&quot; for the commands.</source>
+        <translation>„quillet --help“ zeigt die Befehle.</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainterPath>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <QQuickItem>
 #include <QRegion>
 #include <QTimer>
+#include <QUrl>
 
 namespace quillet {
 
@@ -57,6 +59,7 @@ CapturePanel::CapturePanel(Recorder& recorder, ScreenshotService& screenshots,
     connect(root, &QQuickItem::implicitHeightChanged, this, &CapturePanel::contentHeightChanged);
     if (QObject* view = recorderView()) {
         connect(view, SIGNAL(revealRequested(QString)), this, SLOT(reveal(QString)));
+        connect(view, SIGNAL(openRequested(QString)), this, SLOT(openFile(QString)));
         connect(view, SIGNAL(quitRequested()), this, SLOT(quit()));
         connect(view, SIGNAL(copyRequested(QString)), this, SLOT(copy(QString)));
         connect(view, SIGNAL(copyFileRequested(QString)), this, SLOT(copyFile(QString)));
@@ -113,6 +116,10 @@ void CapturePanel::reveal(const QString& path) {
 
 void CapturePanel::copy(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
+}
+
+void CapturePanel::openFile(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void CapturePanel::copyFile(const QString& path) {

@@ -52,6 +52,7 @@ private slots:
     void reveal(const QString& path);
     void quit();
     void copy(const QString& text);
+    void openFile(const QString& path);
     void copyFile(const QString& path);
 
 private:

@@ -16,6 +16,7 @@ Item {
     property CaptureMenuState ui: CaptureMenuState {}
 
     signal revealRequested(string path)
+    signal openRequested(string path)
     signal quitRequested()
     signal copyRequested(string text)
     signal copyFileRequested(string path)
@@ -481,6 +482,14 @@ Item {
                     symbolSize: 10
                     color: contextLine.foreground
                     onClicked: view.revealRequested(view.recorder.lastSaved)
+                }
+                BorderlessButton {
+                    objectName: "openLastVideoButton"
+                    visible: lastVideoButton.visible
+                    text: qsTr("Open")
+                    toolTipText: qsTr("Play the video")
+                    color: contextLine.foreground
+                    onClicked: view.openRequested(view.recorder.lastSaved)
                 }
                 // The saved file on the clipboard, to paste into a chat.
                 BorderlessButton {
