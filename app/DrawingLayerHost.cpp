@@ -93,7 +93,7 @@ void DrawingLayerHost::send(const QJsonObject& message) {
 
 int runDrawingLayer(int argc, char** argv) {
     // Its own children are no layers.
-    qunsetenv("QUILLET_DRAWING_LAYER");
+    qunsetenv(drawingLayerVariable);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillet"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quillet"));

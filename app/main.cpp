@@ -4,7 +4,7 @@
 #include "TerminationSignals.h"
 #include "Translations.h"
 #include "base/ProcessMemory.h"
-#include "platform/wayland/XwaylandDrawingLayer.h"
+#include "capture/DrawingLayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     quillet::TerminationSignals::blockInEveryThread();
 
     // Started by a recording on a Wayland session to draw through Xwayland.
-    if (qEnvironmentVariableIsSet(quillet::wayland::XwaylandDrawingLayer::helperVariable)) {
+    if (qEnvironmentVariableIsSet(quillet::drawingLayerVariable)) {
         QString error;
         const auto desktop = quillet::DesktopModule::load(programFolder(), &error);
         return desktop ? desktop->drawingLayerEntry()(argc, argv) : incompleteInstallation(error);

@@ -7,6 +7,10 @@
 
 namespace quillet {
 
+// The environment variable that makes a Quillet process the drawing layer of
+// the one that started it.
+inline constexpr const char* drawingLayerVariable = "QUILLET_DRAWING_LAYER";
+
 // The drawing tools shown by another process, where this one cannot keep a
 // layer above every window (a Wayland session, whose Xwayland server can):
 // the overlay and the toolbar are there, and so is the input that draws.

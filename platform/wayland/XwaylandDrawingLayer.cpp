@@ -45,7 +45,7 @@ bool XwaylandDrawingLayer::start(const QRectF& rect) {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // An X11 client of Xwayland, whatever session it was started from.
-    environment.insert(QLatin1String(helperVariable), QStringLiteral("1"));
+    environment.insert(QLatin1String(drawingLayerVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QUILLET_PLATFORM"), QStringLiteral("x11"));

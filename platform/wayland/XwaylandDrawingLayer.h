@@ -36,9 +36,6 @@ public:
     QByteArray finish() override;
     void close() override;
 
-    // The environment variable that makes Quillet the helper.
-    static constexpr const char* helperVariable = "QUILLET_DRAWING_LAYER";
-
 private:
     void send(const QJsonObject& message);
     void readMessages();
