@@ -658,6 +658,17 @@
     </message>
 </context>
 <context>
+    <name>InputOverlayRenderer</name>
+    <message>
+        <source>Could not draw the picture</source>
+        <translation>Das Bild konnte nicht gezeichnet werden</translation>
+    </message>
+    <message>
+        <source>Could not scale the picture.</source>
+        <translation>Das Bild konnte nicht skaliert werden.</translation>
+    </message>
+</context>
+<context>
     <name>InputRecorder</name>
     <message>
         <source>Clicks and keys are not available on this desktop.</source>
@@ -1000,6 +1011,21 @@ unbekannten Argument.
     <message>
         <source>Could not complete the recording file</source>
         <translation>Die Aufnahmedatei konnte nicht fertiggestellt werden</translation>
+    </message>
+</context>
+<context>
+    <name>MovieSoundDecoder</name>
+    <message>
+        <source>The movie has no sound</source>
+        <translation>Der Film hat keinen Ton</translation>
+    </message>
+    <message>
+        <source>The movie&apos;s sound cannot be decoded</source>
+        <translation>Der Ton des Films lässt sich nicht dekodieren</translation>
+    </message>
+    <message>
+        <source>Could not read the movie&apos;s sound</source>
+        <translation>Der Ton des Films konnte nicht gelesen werden</translation>
     </message>
 </context>
 <context>
@@ -1354,6 +1380,13 @@ unbekannten Argument.
     <message>
         <source>No sound server is running, so there is no microphone to record. Start PulseAudio or PipeWire&apos;s PulseAudio service and try again.</source>
         <translation>Es läuft kein Soundserver, daher gibt es kein Mikrofon zum Aufnehmen. Starten Sie PulseAudio oder den PulseAudio-Dienst von PipeWire und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>PulsePlayback</name>
+    <message>
+        <source>Could not play the sound: %1</source>
+        <translation>Der Ton konnte nicht abgespielt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -2162,6 +2195,13 @@ unbekannten Argument.
     <message>
         <source>Quillet is not ready.</source>
         <translation>Quillet ist noch nicht bereit.</translation>
+    </message>
+</context>
+<context>
+    <name>SlotPictures</name>
+    <message>
+        <source>Could not read the movie</source>
+        <translation>Der Film konnte nicht gelesen werden</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -75,14 +76,17 @@ void blend(AVFrame& frame, const QImage& image, QPoint at) {
 FramePtr newPicture(const AVFrame& like) {
     FramePtr out = makeFrame();
     if (!out) {
-        throw mediaError(QStringLiteral("Could not draw the picture"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("InputOverlayRenderer", "Could not draw the picture"),
+            AVERROR(ENOMEM));
     }
     out->format = AV_PIX_FMT_YUV420P;
     out->width = like.width;
     out->height = like.height;
     const int ret = av_frame_get_buffer(out.get(), 0);
     if (ret < 0) {
-        throw mediaError(QStringLiteral("Could not draw the picture"), ret);
+        throw mediaError(
+            QCoreApplication::translate("InputOverlayRenderer", "Could not draw the picture"), ret);
     }
     av_frame_copy_props(out.get(), &like);
     return out;
@@ -178,7 +182,8 @@ FramePtr InputOverlayRenderer::draw(const AVFrame& picture, double seconds) {
                                             height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
                                             nullptr, nullptr));
         if (!m_scaler) {
-            throw mediaError(QStringLiteral("Could not scale the picture."));
+            throw mediaError(QCoreApplication::translate("InputOverlayRenderer",
+                                                         "Could not scale the picture."));
         }
         const uint8_t* planes[3] = {
             picture.data[0] + cy * picture.linesize[0] + cx,

@@ -2,6 +2,7 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 extern "C" {
@@ -24,23 +25,31 @@ MovieSoundDecoder::MovieSoundDecoder(const QString& path)
         }
     }
     if (m_stream < 0) {
-        throw mediaError(QStringLiteral("The movie has no sound"));
+        throw mediaError(
+            QCoreApplication::translate("MovieSoundDecoder", "The movie has no sound"));
     }
     const AVCodecParameters* parameters = m_input->streams[m_stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec) {
-        throw mediaError(QStringLiteral("The movie's sound cannot be decoded"));
+        throw mediaError(QCoreApplication::translate("MovieSoundDecoder",
+                                                     "The movie's sound cannot be decoded"));
     }
     m_decoder.reset(avcodec_alloc_context3(codec));
     if (!m_decoder) {
-        throw mediaError(QStringLiteral("Could not read the movie's sound"), AVERROR(ENOMEM));
+        throw mediaError(
+            QCoreApplication::translate("MovieSoundDecoder", "Could not read the movie's sound"),
+            AVERROR(ENOMEM));
     }
     if (const int r = avcodec_parameters_to_context(m_decoder.get(), parameters); r < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie's sound"), r);
+        throw mediaError(
+            QCoreApplication::translate("MovieSoundDecoder", "Could not read the movie's sound"),
+            r);
     }
     m_decoder->pkt_timebase = m_input->streams[m_stream]->time_base;
     if (const int r = avcodec_open2(m_decoder.get(), codec, nullptr); r < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie's sound"), r);
+        throw mediaError(
+            QCoreApplication::translate("MovieSoundDecoder", "Could not read the movie's sound"),
+            r);
     }
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* resampler = nullptr;
@@ -48,11 +57,15 @@ MovieSoundDecoder::MovieSoundDecoder(const QString& path)
                                           &m_decoder->ch_layout, m_decoder->sample_fmt,
                                           m_decoder->sample_rate, 0, nullptr);
         r < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie's sound"), r);
+        throw mediaError(
+            QCoreApplication::translate("MovieSoundDecoder", "Could not read the movie's sound"),
+            r);
     }
     m_resampler.reset(resampler);
     if (const int r = swr_init(m_resampler.get()); r < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie's sound"), r);
+        throw mediaError(
+            QCoreApplication::translate("MovieSoundDecoder", "Could not read the movie's sound"),
+            r);
     }
 }
 
@@ -61,7 +74,9 @@ void MovieSoundDecoder::seek(MediaTime time) {
     const int64_t target =
         av_rescale_q(time.value(), AVRational{1, int(time.timescale())}, st->time_base);
     if (const int r = av_seek_frame(m_input.get(), m_stream, target, AVSEEK_FLAG_BACKWARD); r < 0) {
-        throw mediaError(QStringLiteral("Could not read the movie's sound"), r);
+        throw mediaError(
+            QCoreApplication::translate("MovieSoundDecoder", "Could not read the movie's sound"),
+            r);
     }
     avcodec_flush_buffers(m_decoder.get());
     swr_close(m_resampler.get());
@@ -88,7 +103,9 @@ bool MovieSoundDecoder::next(std::vector<int16_t>& out) {
                                          m_frame->nb_samples);
             av_frame_unref(m_frame.get());
             if (made < 0) {
-                throw mediaError(QStringLiteral("Could not read the movie's sound"), made);
+                throw mediaError(QCoreApplication::translate("MovieSoundDecoder",
+                                                             "Could not read the movie's sound"),
+                                 made);
             }
             const int64_t skip = std::clamp<int64_t>(m_skipBefore - at, 0, made);
             m_skipBefore = 0;
@@ -100,7 +117,9 @@ bool MovieSoundDecoder::next(std::vector<int16_t>& out) {
             return false;
         }
         if (received != AVERROR(EAGAIN)) {
-            throw mediaError(QStringLiteral("Could not read the movie's sound"), received);
+            throw mediaError(QCoreApplication::translate("MovieSoundDecoder",
+                                                         "Could not read the movie's sound"),
+                             received);
         }
         if (m_drained) {
             return false;
@@ -112,13 +131,17 @@ bool MovieSoundDecoder::next(std::vector<int16_t>& out) {
             continue;
         }
         if (read < 0) {
-            throw mediaError(QStringLiteral("Could not read the movie's sound"), read);
+            throw mediaError(QCoreApplication::translate("MovieSoundDecoder",
+                                                         "Could not read the movie's sound"),
+                             read);
         }
         if (m_packet->stream_index == m_stream) {
             const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
             av_packet_unref(m_packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                throw mediaError(QStringLiteral("Could not read the movie's sound"), sent);
+                throw mediaError(QCoreApplication::translate("MovieSoundDecoder",
+                                                             "Could not read the movie's sound"),
+                                 sent);
             }
         } else {
             av_packet_unref(m_packet.get());

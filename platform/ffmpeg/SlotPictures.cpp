@@ -2,6 +2,8 @@
 
 #include "FFmpegError.h"
 
+#include <QCoreApplication>
+
 namespace quillet::ffmpeg {
 
 SlotPictures::SlotPictures(VideoDecoder& decoder, const TrimSpan& span, int fps)
@@ -11,7 +13,8 @@ SlotPictures::SlotPictures(VideoDecoder& decoder, const TrimSpan& span, int fps)
     , m_current(makeFrame())
     , m_ahead(makeFrame()) {
     if (!m_current || !m_ahead) {
-        throw mediaError(QStringLiteral("Could not read the movie"), AVERROR(ENOMEM));
+        throw mediaError(QCoreApplication::translate("SlotPictures", "Could not read the movie"),
+                         AVERROR(ENOMEM));
     }
     const AVRational base = decoder.timeBase();
     m_count = std::max<int64_t>(

@@ -291,7 +291,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
     if (grid) {
         PacketPtr packet = makePacket();
         if (!packet) {
-            throw mediaError(QStringLiteral("Could not write the movie"), AVERROR(ENOMEM));
+            throw mediaError(
+                QCoreApplication::translate("TrimmedMovieExport", "Could not write the movie"),
+                AVERROR(ENOMEM));
         }
         // Each picture lasts until the next: it is sent once that is known.
         std::map<int64_t, int64_t> durations;
@@ -302,7 +304,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
             const int ret = avcodec_send_frame(encoder.get(), pending.get());
             pending.reset();
             if (ret < 0) {
-                throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+                throw mediaError(
+                    QCoreApplication::translate("TrimmedMovieExport", "Could not encode the movie"),
+                    ret);
             }
         };
         auto drain = [&] {
@@ -312,7 +316,9 @@ void writeTrimmedMovie(const QString& source, const std::optional<MediaTimeRange
                     return;
                 }
                 if (ret < 0) {
-                    throw mediaError(QStringLiteral("Could not encode the movie"), ret);
+                    throw mediaError(QCoreApplication::translate("TrimmedMovieExport",
+                                                                 "Could not encode the movie"),
+                                     ret);
                 }
                 auto known = durations.find(packet->pts);
                 packet->duration = known != durations.end() ? known->second : 0;

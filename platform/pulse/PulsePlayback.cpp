@@ -2,6 +2,7 @@
 
 #include "PulseConnection.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <pulse/error.h>
 
@@ -15,7 +16,7 @@ constexpr int kBufferMilliseconds = 100;
 } // namespace
 
 PulsePlayback::PulsePlayback() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, kChannels};
     pa_buffer_attr buffer{};
     buffer.maxlength = uint32_t(-1);
     buffer.tlength = uint32_t(kRate * kChannels * 2 * kBufferMilliseconds / 1000);
@@ -24,18 +25,20 @@ PulsePlayback::PulsePlayback() {
     buffer.fragsize = uint32_t(-1);
     int error = 0;
     m_stream.reset(pa_simple_new(nullptr, "Quillet", PA_STREAM_PLAYBACK, nullptr,
-                                 "Finish recording", &spec, nullptr, &buffer, &error));
+                                 "Finish recording", &format, nullptr, &buffer, &error));
     if (!m_stream) {
-        throw pulseError(QStringLiteral("Could not play the sound: %1")
-                             .arg(QString::fromUtf8(pa_strerror(error))));
+        throw pulseError(
+            QCoreApplication::translate("PulsePlayback", "Could not play the sound: %1")
+                .arg(QString::fromUtf8(pa_strerror(error))));
     }
 }
 
 void PulsePlayback::write(const int16_t* samples, size_t count) {
     int error = 0;
     if (pa_simple_write(m_stream.get(), samples, count * sizeof(int16_t), &error) < 0) {
-        throw pulseError(QStringLiteral("Could not play the sound: %1")
-                             .arg(QString::fromUtf8(pa_strerror(error))));
+        throw pulseError(
+            QCoreApplication::translate("PulsePlayback", "Could not play the sound: %1")
+                .arg(QString::fromUtf8(pa_strerror(error))));
     }
 }
 

@@ -448,8 +448,8 @@ def option_off(path):
 def monitors():
     """The desktop's monitors as (x, y, w, h), from QUILLET_DESKTOP_MONITORS."""
     found = []
-    for spec in filter(None, os.environ.get("QUILLET_DESKTOP_MONITORS", "").split(",")):
-        size, _, place = spec.partition("+")
+    for monitor in filter(None, os.environ.get("QUILLET_DESKTOP_MONITORS", "").split(",")):
+        size, _, place = monitor.partition("+")
         w, h = (int(v) for v in size.split("x"))
         x, y = (int(v) for v in place.split("+")) if place else (0, 0)
         found.append((x, y, w, h))
