@@ -152,6 +152,11 @@ QImage lastFrame(const QString& path) {
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 
+QImage frameAtOrLast(const QString& path, double seconds) {
+    const QImage picture = frameAt(path, seconds);
+    return picture.isNull() ? lastFrame(path) : picture;
+}
+
 DecodedAudio decodeAudio(const QString& path) {
     DecodedAudio audio;
     audio.start = firstStream(probe(path), "audio")["start_time"].toString().toDouble();

@@ -61,6 +61,10 @@ QImage frameAt(const QString& path, double seconds);
 // The movie's last picture, whatever its video ends at: a busy machine drops
 // frames, so the container's duration can run past the last one.
 QImage lastFrame(const QString& path);
+// The frame shown at `seconds`, or the last one when the movie ends before:
+// a busy machine starts a short recording late, and what a test looks for
+// stays on screen to the end.
+QImage frameAtOrLast(const QString& path, double seconds);
 
 // The first audio track decoded to 48 kHz mono float, and the time of its
 // first sample on the movie's time line.

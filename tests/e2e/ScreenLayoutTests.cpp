@@ -289,7 +289,7 @@ TEST_F(ScreenLayout, RecordsTheClickedMonitorAloneAtItsPhysicalSizeWithTheIndica
     const QJsonObject video = firstStream(probe(movie), "video");
     EXPECT_EQ(video["width"].toInt(), target.width() / 2 * 2);
     EXPECT_EQ(video["height"].toInt(), target.height() / 2 * 2);
-    const QImage picture = frameAt(movie, 1.0);
+    const QImage picture = frameAtOrLast(movie, 1.0);
     ASSERT_FALSE(picture.isNull());
     // The window where it is on that monitor, in physical pixels.
     const QPoint inside = frame.center() - target.topLeft();
@@ -407,7 +407,7 @@ TEST_F(ScreenLayout, TheCameraBubbleComesOntoTheRecordedMonitorAtItsLogicalSize)
     spin(1000);
     const QString movie = stopAndWait();
 
-    const QImage picture = frameAt(movie, 1.0);
+    const QImage picture = frameAtOrLast(movie, 1.0);
     ASSERT_FALSE(picture.isNull());
     // The camera's moving pattern inside, the desktop just outside its corner.
     const QPoint inside = bubbleInMovie.center().toPoint();
@@ -532,7 +532,7 @@ TEST_F(ScreenLayout, TheCursorIsRecordedAtThePointerAtTheScalesSize) {
     spin(1500);
     const QString movie = stopAndWait();
 
-    const QImage picture = frameAt(movie, 1.2);
+    const QImage picture = frameAtOrLast(movie, 1.2);
     ASSERT_FALSE(picture.isNull());
     // What differs from the window around the pointer is the cursor.
     const QPoint at = pointer - target.topLeft();

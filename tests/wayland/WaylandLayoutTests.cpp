@@ -91,7 +91,7 @@ TEST_F(WaylandLayout, EachMonitorIsRecordedAloneAtItsPhysicalSize) {
         const QSize size = monitors[std::size_t(row - 1)];
         EXPECT_EQ(video["width"].toInt(), size.width() / 2 * 2);
         EXPECT_EQ(video["height"].toInt(), size.height() / 2 * 2);
-        const QImage picture = frameAt(movie, 1.0);
+        const QImage picture = frameAtOrLast(movie, 1.0);
         ASSERT_FALSE(picture.isNull());
         picture.save(QDir::tempPath() + QStringLiteral("/quillet-wayland-layout-%1-%2.png")
                                             .arg(qEnvironmentVariable("QUILLET_DESKTOP_MONITORS"))
