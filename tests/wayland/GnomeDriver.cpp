@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 namespace quillet::e2e {
@@ -101,11 +103,13 @@ void FlatWindow::paintEvent(QPaintEvent*) {
 }
 
 bool answerSaveDialogOnGnome(const QString& name, int timeoutMs) {
+    QFileDialog* dialog = nullptr;
     const bool shown = waitUntil(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* d = qobject_cast<QFileDialog*>(w);
                     d && d->isVisible() && d->isActiveWindow()) {
+                    dialog = d;
                     return true;
                 }
             }
@@ -116,8 +120,19 @@ bool answerSaveDialogOnGnome(const QString& name, int timeoutMs) {
         return false;
     }
     spin(300);
-    return gnomeInput({"combo", "ctrl", "a"}) && gnomeInput({"type", name}) &&
-           gnomeInput({"key", "Return"});
+    // Typed again while the name field does not read it: on a busy machine
+    // the dialog is up before it takes the keyboard.
+    QPointer<QFileDialog> watched(dialog);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!gnomeInput({"combo", "ctrl", "a"}) || !gnomeInput({"type", name})) {
+            return false;
+        }
+        if (!field || waitUntil([&] { return !watched || field->text() == name; }, 2000)) {
+            break;
+        }
+    }
+    return gnomeInput({"key", "Return"});
 }
 
 } // namespace quillet::e2e

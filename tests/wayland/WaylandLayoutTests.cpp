@@ -96,9 +96,10 @@ TEST_F(WaylandLayout, EachMonitorIsRecordedAloneAtItsPhysicalSize) {
         picture.save(QDir::tempPath() + QStringLiteral("/quillet-wayland-layout-%1-%2.png")
                                             .arg(qEnvironmentVariable("QUILLET_DESKTOP_MONITORS"))
                                             .arg(row));
-        // The window fills the first monitor corner to corner, and no other.
+        // The window fills the first monitor to its far edge, and no other.
+        // (Not its corner: the pointer, parked there, is in the movie.)
         for (const QPoint at : {QPoint(picture.width() / 2, picture.height() / 2),
-                                QPoint(picture.width() - 20, picture.height() - 20)}) {
+                                QPoint(picture.width() - 20, picture.height() / 2)}) {
             const QColor seen = picture.pixelColor(at);
             const int off = std::abs(seen.red() - 0x22) + std::abs(seen.green() - 0x66) +
                             std::abs(seen.blue() - 0xaa);
