@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <pulse/simple.h>
@@ -155,6 +156,27 @@ QImage lastFrame(const QString& path) {
 QImage frameAtOrLast(const QString& path, double seconds) {
     const QImage picture = frameAt(path, seconds);
     return picture.isNull() ? lastFrame(path) : picture;
+}
+
+std::optional<QPointF> redCentre(const QImage& image, const QRect& area) {
+    double x = 0;
+    double y = 0;
+    int n = 0;
+    for (int j = std::max(0, area.top()); j <= std::min(image.height() - 1, area.bottom()); ++j) {
+        for (int i = std::max(0, area.left()); i <= std::min(image.width() - 1, area.right());
+             ++i) {
+            const QColor c = image.pixelColor(i, j);
+            if (c.red() - c.green() > 80 && c.red() - c.blue() > 60) {
+                x += i;
+                y += j;
+                ++n;
+            }
+        }
+    }
+    if (n == 0) {
+        return std::nullopt;
+    }
+    return QPointF(x / n, y / n);
 }
 
 DecodedAudio decodeAudio(const QString& path) {

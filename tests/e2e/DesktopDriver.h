@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,9 @@ QImage lastFrame(const QString& path);
 // a busy machine starts a short recording late, and what a test looks for
 // stays on screen to the end.
 QImage frameAtOrLast(const QString& path, double seconds);
+// The centre of the pixels in `area` that are red enough (a pen mark, the
+// indicator's dot), or none.
+std::optional<QPointF> redCentre(const QImage& image, const QRect& area);
 
 // The first audio track decoded to 48 kHz mono float, and the time of its
 // first sample on the movie's time line.

@@ -191,39 +191,6 @@ QString lookAt(const QString& what) {
            qEnvironmentVariable("QUILLET_DESKTOP_SCALE", "1") + ".png";
 }
 
-// The movie's last picture, whatever frames were dropped before it: no
-// frame need be at a given time on a loaded machine.
-QImage lastFrame(const QString& movie) {
-    const QString file = QDir::tempPath() + "/quillet-e2e-layout-last.png";
-    QFile::remove(file);
-    run("ffmpeg", {"-v", "error", "-sseof", "-1", "-i", movie, "-update", "1", "-y", file});
-    QImage image(file);
-    QFile::remove(file);
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// The centre of the pixels in `area` that are red enough, or none.
-std::optional<QPointF> redCentre(const QImage& image, const QRect& area) {
-    double x = 0;
-    double y = 0;
-    int n = 0;
-    for (int j = std::max(0, area.top()); j <= std::min(image.height() - 1, area.bottom()); ++j) {
-        for (int i = std::max(0, area.left()); i <= std::min(image.width() - 1, area.right());
-             ++i) {
-            const QColor c = image.pixelColor(i, j);
-            if (c.red() - c.green() > 80 && c.red() - c.blue() > 60) {
-                x += i;
-                y += j;
-                ++n;
-            }
-        }
-    }
-    if (n == 0) {
-        return std::nullopt;
-    }
-    return QPointF(x / n, y / n);
-}
-
 // A drag with the left button by real XTest input, in physical pixels.
 void dragWithPointer(QPoint from, QPoint to) {
     run("xdotool", {"mousemove",
