@@ -21,6 +21,9 @@ struct PickerConfiguration {
     // Whether the capture will start with the cursor shown, for pickers that
     // must settle it when the content is chosen; none leaves it to them.
     std::optional<bool> showsCursor;
+    // The frame rate the capture will be made at, for pickers that open the
+    // stream when the content is chosen; none leaves it to them.
+    std::optional<int> framesPerSecond;
     // The area offered again in an area pick (the last one recorded), in
     // global logical pixels; none offers nothing.
     std::optional<QRectF> offeredArea;

@@ -228,6 +228,7 @@ Task<void> Recorder::start() {
     }
     configuration.allowsChangingSelectedContent = false;
     configuration.showsCursor = m_cursor;
+    configuration.framesPerSecond = m_fps;
     picker.setDefaultConfiguration(configuration);
     picker.setActive(true);
     orderOutKeyWindow();

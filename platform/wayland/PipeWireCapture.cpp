@@ -120,8 +120,9 @@ private:
 
 } // namespace
 
-PipeWireCapture::PipeWireCapture(int fd, uint32_t node)
-    : m_node(node) {
+PipeWireCapture::PipeWireCapture(int fd, uint32_t node, int fps)
+    : m_node(node)
+    , m_rate(fps > 0 ? fps : 60) {
     try {
         open(fd);
     } catch (...) {
@@ -201,7 +202,7 @@ void PipeWireCapture::open(int fd) {
 
     uint8_t storage[4096];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-    std::vector<const spa_pod*> offers = formatOffers(b, 60);
+    std::vector<const spa_pod*> offers = formatOffers(b, m_rate);
     const int connected =
         pw_stream_connect(m_stream.get(), PW_DIRECTION_INPUT, m_node,
                           pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
@@ -467,10 +468,12 @@ void PipeWireCapture::setListener(std::function<void()> listener) {
 }
 
 void PipeWireCapture::limitRate(int fps) {
-    if (fps <= 0) {
+    LoopLock lock(m_loop.get());
+    // Mutter 43 at times sends nothing more after a new format, however the
+    // screen changes: a stream opened at its recording's rate keeps its own.
+    if (fps <= 0 || fps == m_rate) {
         return;
     }
-    LoopLock lock(m_loop.get());
     uint8_t storage[4096];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     std::vector<const spa_pod*> offers = formatOffers(b, fps);
@@ -479,6 +482,7 @@ void PipeWireCapture::limitRate(int fps) {
     if (pw_stream_update_params(m_stream.get(), offers.data(), uint32_t(offers.size())) < 0) {
         return;
     }
+    m_rate = fps;
 }
 
 bool PipeWireCapture::hasNewPicture() const {

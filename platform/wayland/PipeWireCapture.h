@@ -48,9 +48,9 @@ struct PipeWireCounts {
 // be called from any other thread.
 class PipeWireCapture {
 public:
-    // Connects to `node` over the remote `fd`, which it takes over. Throws
-    // Error when PipeWire refuses.
-    PipeWireCapture(int fd, uint32_t node);
+    // Connects to `node` over the remote `fd`, which it takes over, asking
+    // for at most `fps` pictures a second. Throws Error when PipeWire refuses.
+    PipeWireCapture(int fd, uint32_t node, int fps = 60);
     ~PipeWireCapture();
     PipeWireCapture(const PipeWireCapture&) = delete;
     PipeWireCapture& operator=(const PipeWireCapture&) = delete;
@@ -63,7 +63,7 @@ public:
     // at the end; the reader then looks. Replaces the last one; none stops.
     void setListener(std::function<void()> listener);
     // Asks the compositor for at most this many pictures a second (a new
-    // format); the newest picture stays.
+    // format, unless it is the rate already asked); the newest picture stays.
     void limitRate(int fps);
 
     bool hasNewPicture() const;
@@ -114,6 +114,7 @@ private:
 
     // PipeWire's thread, or the loop's lock held.
     uint32_t m_node = 0;
+    int m_rate = 60;
     pw_buffer* m_held = nullptr;
     // The held picture, copied when its buffer went away first.
     std::unique_ptr<PixelBuffer> m_saved;

@@ -90,7 +90,9 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
                 "PortalContentPicker", "The desktop's screen sharing gave no PipeWire remote."));
         }
         capture = co_await inBackground(
-            [fd, node = stream.node] { return std::make_shared<PipeWireCapture>(fd, node); });
+            [fd, node = stream.node, fps = m_configuration.framesPerSecond.value_or(60)] {
+                return std::make_shared<PipeWireCapture>(fd, node, fps);
+            });
         pixels =
             co_await inBackground([capture] { return capture->waitForPicture(firstPictureWait); });
         if (auto ended = capture->ended()) {
@@ -191,8 +193,14 @@ Task<std::optional<QRect>> PortalContentPicker::chooseArea(PipeWireCapture& capt
         selection->offer(*offered);
     }
     const std::optional<QRect> chosen = co_await nextSignal(selection, &AreaSelection::finished);
+    const uint64_t shown = capture.counts().pictures;
     selection->hide();
     selection->deleteLater();
+    // The newest picture still shows the selection: the recording starts from
+    // the one the compositor sends once it has gone.
+    for (int i = 0; i < 20 && chosen && capture.counts().pictures == shown; ++i) {
+        co_await delay(std::chrono::milliseconds(25));
+    }
     if (!chosen) {
         co_return std::nullopt;
     }

@@ -189,7 +189,11 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
         driver->stop();
         ASSERT_TRUE(*answered);
         EXPECT_EQ(recordingOf(*recorder).captureRect, QRectF(area));
+        // Record hid this process's focused window (here the fixture); a busy
+        // machine maps it again only after a while.
         window.showFullScreen();
+        ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 10000));
+        spin(300);
         for (int i = 0; i < 20; ++i) {
             window.flip();
             spin(100);
@@ -205,10 +209,7 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
         // The middle of the screen is 300 pixels into the area: red left of
         // it, blue right of it; nothing else anywhere in the last frame (the
         // pointer aside), so no indicator either.
-        const std::vector<FrameLevel> levels = frameLevels(saved, QRect(0, 0, 8, 8));
-        ASSERT_FALSE(levels.empty());
-        // A little before its time: the seek is given to the millisecond.
-        const QImage last = frameAt(saved, std::max(0.0, levels.back().time - 0.01));
+        const QImage last = lastFrame(saved);
         ASSERT_FALSE(last.isNull());
         const QColor left = last.pixelColor(150, 200);
         const QColor right = last.pixelColor(450, 200);
@@ -225,6 +226,20 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
         }
         RecordProperty(again ? "unlike_pixels_again" : "unlike_pixels", unlike);
         EXPECT_LT(unlike, 1200) << "the indicator is in the area's movie";
+        if (again) {
+            // The fixture stayed on screen this time: the first picture is
+            // it, without the selection's frame and handles.
+            const QImage first = frameAt(saved, 0);
+            ASSERT_FALSE(first.isNull());
+            int white = 0;
+            for (int y = 0; y < first.height(); ++y) {
+                for (int x = 0; x < first.width(); ++x) {
+                    const QColor c = first.pixelColor(x, y);
+                    white += std::min({c.red(), c.green(), c.blue()}) > 200;
+                }
+            }
+            EXPECT_LT(white, 40) << "the selection is in the movie's first picture";
+        }
         if (::testing::Test::HasFailure()) {
             last.save(QDir::tempPath() + "/quillet-" + name + ".png");
         }
