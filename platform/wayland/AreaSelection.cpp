@@ -17,8 +17,11 @@ AreaSelection::AreaSelection(QImage still)
     setCursor(Qt::CrossCursor);
 }
 
-void AreaSelection::begin() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+void AreaSelection::begin(QScreen* screen) {
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
         setScreen(screen);
         setGeometry(screen->geometry());
     }

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <optional>
 
+class QScreen;
+
 namespace quillet::wayland {
 
 // Our own area selection over a still of the screen, for a compositor that
@@ -22,8 +24,8 @@ class AreaSelection : public QRasterWindow {
 public:
     explicit AreaSelection(QImage still);
 
-    // Shows it over the whole screen.
-    void begin();
+    // Shows it over the whole of `screen` (the primary one when none).
+    void begin(QScreen* screen = nullptr);
     // Ends it as cancelled.
     void cancel();
     // Offers an area of the still (its pixels) to take again or adjust;

@@ -18,6 +18,26 @@ constexpr auto firstPictureWait = std::chrono::seconds(5);
 Error pickerError(const QString& description) {
     return Error(QStringLiteral("CaptureStream"), 1, description);
 }
+
+// The monitor a stream shows, by its place on the desk (the portal and Qt
+// give places in the same units); the primary one when the portal does not
+// say.
+QScreen* sharedScreen(const PortalStream& stream) {
+    if (stream.position) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (QScreen* screen : screens) {
+            if (screen->geometry().topLeft() == *stream.position) {
+                return screen;
+            }
+        }
+        for (QScreen* screen : screens) {
+            if (screen->geometry().contains(*stream.position)) {
+                return screen;
+            }
+        }
+    }
+    return QGuiApplication::primaryScreen();
+}
 } // namespace
 
 struct PortalContentPicker::Chosen {
@@ -108,7 +128,7 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
     }
 
     const PortalStream stream = session->streams().front();
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = window ? QGuiApplication::primaryScreen() : sharedScreen(stream);
     const double dpr = screen ? screen->devicePixelRatio() : 1.0;
     // Points from the portal (logical pixels); pixels from the first picture.
     QSizeF points = stream.size ? QSizeF(*stream.size) : QSizeF();
@@ -154,7 +174,8 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
                     offered = inPixels;
                 }
             }
-            const std::optional<QRect> crop = co_await chooseArea(*capture, *pixels, offered);
+            const std::optional<QRect> crop =
+                co_await chooseArea(*capture, *pixels, offered, screen);
             if (!crop) {
                 tellCancelled();
                 co_return;
@@ -177,7 +198,8 @@ Task<void> PortalContentPicker::presentation(PickerMode style) {
 }
 
 Task<std::optional<QRect>> PortalContentPicker::chooseArea(PipeWireCapture& capture, QSize pixels,
-                                                           std::optional<QRect> offered) {
+                                                           std::optional<QRect> offered,
+                                                           QScreen* screen) {
     // A still of the monitor from its own stream, left new for the first
     // frame of the recording.
     PixelBuffer buffer(pixels.width(), pixels.height());
@@ -188,7 +210,7 @@ Task<std::optional<QRect>> PortalContentPicker::chooseArea(PipeWireCapture& capt
                                 QImage::Format_ARGB32)
                              .copy();
     auto* selection = new AreaSelection(still);
-    selection->begin();
+    selection->begin(screen);
     if (offered) {
         selection->offer(*offered);
     }

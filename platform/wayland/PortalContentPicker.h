@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
+
 namespace quillet::wayland {
 
 // The desktop's own source chooser as Quillet's picker: each presentation
@@ -44,9 +46,10 @@ private:
     Task<void> presentation(PickerMode style);
     // The area of a monitor's stream dragged over a still of it, in its
     // pixels with even sides (empty when too small or no still came); none
-    // when cancelled. `offered` (its pixels) is offered again to adjust.
+    // when cancelled. `offered` (its pixels) is offered again to adjust. The
+    // still is shown on `screen`, the monitor it is of.
     static Task<std::optional<QRect>> chooseArea(PipeWireCapture& capture, QSize pixels,
-                                                 std::optional<QRect> offered);
+                                                 std::optional<QRect> offered, QScreen* screen);
     void tellCancelled();
     void tellPicked(const ContentFilter& filter);
     void tellFailed(const Error& error);

@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSize>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace quillet::e2e {
@@ -110,6 +112,63 @@ TEST_F(WaylandLayout, EachMonitorIsRecordedAloneAtItsPhysicalSize) {
             }
         }
     }
+}
+
+// An area of the second monitor: the still to drag over is shown on that
+// monitor, and the movie is the rectangle dragged there, in its pixels.
+TEST_F(WaylandLayout, AnAreaOfTheSecondMonitorIsChosenOverItsOwnStill) {
+    if (monitors.size() < 2) {
+        GTEST_SKIP() << "needs two monitors";
+    }
+    QScreen* second = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen()) {
+            second = screen;
+        }
+    }
+    ASSERT_NE(second, nullptr);
+    // On the first monitor (mutter's choice): the second shows the desktop.
+    FlatWindow window(QColor(0x22, 0x66, 0xaa));
+    ASSERT_TRUE(window.showAndWait(true));
+    recorder->setCaptureArea(true);
+    // Pixels per point of the desk's places (mutter's physical layout at a
+    // whole scale makes them one).
+    const double scale = double(monitors[1].width()) / second->geometry().width();
+    // In the second monitor's pixels.
+    const QRect dragged(100, 80, 400, 300);
+    QScreen* shownOn = nullptr;
+    bool answered = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (!answered && w->title() == u"Quillet area selection" && w->isExposed()) {
+                answered = true;
+                shownOn = w->screen();
+                spin(500);
+                gnomeInput({"--monitor", "2", "drag", QString::number(dragged.left()),
+                            QString::number(dragged.top()), QString::number(dragged.right() + 1),
+                            QString::number(dragged.bottom() + 1)});
+            }
+        }
+    });
+    answer.start(300);
+    const QString movie = recordMonitor(2, window);
+    answer.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(shownOn, second);
+    EXPECT_EQ(recordingOf(*recorder).captureRect,
+              QRectF(QPointF(second->geometry().topLeft()) + QPointF(dragged.topLeft()) / scale,
+                     QSizeF(dragged.size()) / scale));
+    const QJsonObject video = firstStream(probe(movie), "video");
+    EXPECT_EQ(video["width"].toInt(), dragged.width());
+    EXPECT_EQ(video["height"].toInt(), dragged.height());
+    const QImage picture = frameAtOrLast(movie, 1.0);
+    ASSERT_FALSE(picture.isNull());
+    const QColor seen = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    const int off =
+        std::abs(seen.red() - 0x22) + std::abs(seen.green() - 0x66) + std::abs(seen.blue() - 0xaa);
+    EXPECT_GT(off, 30) << "the first monitor's window is in the movie";
+    EXPECT_GT(seen.blue(), seen.red() + 60) << "not the desktop: " << seen.name().toStdString();
 }
 
 // Wayland tells no application where the pointer is: the monitor "under" it
