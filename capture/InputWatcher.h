@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 
 namespace quillet {
@@ -38,9 +39,17 @@ struct KeyPressEvent {
     bool operator==(const KeyPressEvent&) const = default;
 };
 
+// Where the pointer is (global points, as Qt's) at a time (HostClock
+// seconds), for a watcher that sees nothing else.
+struct PointerPlaceEvent {
+    QPointF globalPosition;
+    double hostTime = 0;
+};
+
 // Listens to the pointer's buttons and the keyboard of the whole desktop,
-// taking nothing from anyone. Lives on the main thread; its signals are
-// emitted there, in the order things happened.
+// taking nothing from anyone; or, where the desktop gives no application
+// that, only to where the pointer is. Lives on the main thread; its signals
+// are emitted there, in the order things happened.
 class InputWatcher : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +57,15 @@ public:
 
     // Listening; false once lost() was emitted.
     virtual bool active() const = 0;
+    // False for a watcher that follows only the pointer's place (a screen
+    // cast's cursor): it emits `place`, never `button` or `key`.
+    virtual bool hearsClicksAndKeys() const { return true; }
 
 signals:
     void button(quillet::PointerButtonEvent event);
     void key(quillet::KeyPressEvent event);
+    // When the pointer moves, and a few times a second while it stays.
+    void place(quillet::PointerPlaceEvent event);
     // The source stopped for good. Emitted once.
     void lost();
 };

@@ -1,9 +1,12 @@
 #include "InputRecorder.h"
 
 #include "InputDocument.h"
+#include "ZoomPlanner.h"
 #include "base/Error.h"
 
 #include <QCoreApplication>
+#include <QLineF>
+#include <algorithm>
 
 namespace quillet {
 
@@ -15,10 +18,13 @@ InputRecorder::InputRecorder(std::unique_ptr<InputWatcher> watcher, Mapping mapp
     , m_path(std::move(path)) {
     m_timeline.frame = m_mapping.frame;
     m_timeline.typedText = typedText;
-    m_timeline.clicksAndKeys = m_watcher && m_watcher->active();
+    const bool watching = m_watcher && m_watcher->active();
+    m_timeline.clicksAndKeys = watching && m_watcher->hearsClicksAndKeys();
     if (m_timeline.clicksAndKeys) {
         connect(m_watcher.get(), &InputWatcher::button, this, &InputRecorder::button);
         connect(m_watcher.get(), &InputWatcher::key, this, &InputRecorder::key);
+    } else if (watching) {
+        connect(m_watcher.get(), &InputWatcher::place, this, &InputRecorder::place);
     }
     persist();
 }
@@ -70,6 +76,41 @@ void InputRecorder::key(const KeyPressEvent& event) {
         return;
     }
     m_timeline.keys.push_back(std::move(key));
+    persist();
+}
+
+void InputRecorder::place(const PointerPlaceEvent& event) {
+    const QPointF at = m_mapping.picturePosition(event.globalPosition.toPoint());
+    if (at.x() < 0 || at.y() < 0 || at.x() >= m_timeline.frame.width() ||
+        at.y() >= m_timeline.frame.height()) {
+        m_rest.reset();
+        return;
+    }
+    if (!m_rest || QLineF(m_rest->at, at).length() > ZoomPlanner::kRestDistance) {
+        if (m_rest && m_rest->kept) {
+            // Where it went once it left a rest: a rest at the same place
+            // later counts again.
+            if (const std::optional<double> time = m_mapping.mediaTime(event.hostTime)) {
+                m_timeline.pointer.push_back({*time, at});
+                persist();
+            }
+        }
+        m_rest = Rest{event.hostTime, at, false};
+        return;
+    }
+    if (m_rest->kept || event.hostTime - m_rest->since < ZoomPlanner::kRestSeconds) {
+        return;
+    }
+    const std::optional<double> from = m_mapping.mediaTime(m_rest->since);
+    const std::optional<double> to = m_mapping.mediaTime(event.hostTime);
+    if (!to) {
+        return;
+    }
+    // A rest begun before the first frame or a pause counts from there.
+    const double begun = from ? std::min(*from, *to) : *to;
+    m_timeline.pointer.push_back({begun, m_rest->at});
+    m_timeline.pointer.push_back({std::max(*to, begun + ZoomPlanner::kRestSeconds), m_rest->at});
+    m_rest->kept = true;
     persist();
 }
 

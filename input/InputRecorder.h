@@ -16,9 +16,11 @@ namespace quillet {
 // recording runs, in its "Input.json": button presses and releases in the
 // recorded picture's pixels, and keys, each on the recording's clock (none
 // while paused). Only key combinations with Control, Alt or Super and the
-// special keys are kept, plain typed characters only when asked. The file is
-// replaced whole after each event, so a kill leaves the input up to then.
-// Main thread; owned by the recording.
+// special keys are kept, plain typed characters only when asked. Where the
+// desktop tells only where the pointer is, the places it rested (twice each:
+// when it came to rest and once it had rested long enough to draw the zoom).
+// The file is replaced whole after each event, so a kill leaves the input up
+// to then. Main thread; owned by the recording.
 class InputRecorder : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ public:
 private:
     void button(const PointerButtonEvent& event);
     void key(const KeyPressEvent& event);
+    void place(const PointerPlaceEvent& event);
     void persist();
 
     std::unique_ptr<InputWatcher> m_watcher;
@@ -58,6 +61,14 @@ private:
     InputTimeline m_timeline;
     // Buttons whose press was kept, so their release is too.
     uint32_t m_down = 0;
+    // Where the pointer came to rest and when (host time), and whether that
+    // rest is kept yet.
+    struct Rest {
+        double since = 0;
+        QPointF at;
+        bool kept = false;
+    };
+    std::optional<Rest> m_rest;
     QString m_failure;
 };
 

@@ -35,7 +35,7 @@ std::vector<Action> actionsOf(const InputTimeline& timeline) {
         return actions;
     }
     // A rest: the pointer stays within a few pixels for kRestSeconds.
-    constexpr double still = 8;
+    constexpr double still = ZoomPlanner::kRestDistance;
     std::optional<Action> since;
     bool counted = false;
     for (const InputPointer& p : timeline.pointer) {

@@ -24,6 +24,8 @@ public:
     static constexpr double kEaseSeconds = 0.6;
     static constexpr double kHoldSeconds = 1.5;
     static constexpr double kRestSeconds = 0.5;
+    // How far (pixels) a resting pointer may drift.
+    static constexpr double kRestDistance = 8;
     static constexpr double kMaximumScale = 2.0;
     static constexpr double kMinimumScale = 1.5;
     // Presses keep this far (a share of the zoomed rectangle) inside its

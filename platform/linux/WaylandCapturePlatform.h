@@ -29,6 +29,10 @@ public:
     // frames say it stands at the screen's top left.
     QString windowRecordingLimit() override;
 
+    std::shared_ptr<const wayland::RecordedCursor> recordedCursor() const {
+        return m_picker.recordedCursor();
+    }
+
 private:
     wayland::PortalContentPicker m_picker;
     DrawingLayer* m_drawingLayer = nullptr;

@@ -8,7 +8,9 @@ WaylandPlatform::WaylandPlatform(QDBusConnection bus)
     : m_drawingLayer(drawingLayerProgram(), qEnvironmentVariable("DISPLAY"))
     , m_capture(bus, &m_drawingLayer)
     , m_screenshots(bus)
-    , m_shortcuts(bus) {}
+    , m_shortcuts(bus) {
+    m_shell.followCursor(m_capture.recordedCursor());
+}
 
 WaylandPlatform::~WaylandPlatform() = default;
 

@@ -256,6 +256,11 @@ PipeWireTarget PortalContentPicker::takeChosen(const ContentFilter& filter) {
     target.window = filter.kind == ContentFilter::Kind::window;
     target.crop = m_chosen->crop;
     target.cursorMetadata = m_chosen->session->cursorMode() == CursorMode::metadata;
+    // The cursor's pixels are the whole stream's, also of an area.
+    const double scale = target.scale > 0 ? target.scale : 1.0;
+    *m_recordedCursor =
+        RecordedCursor{target.cursorMetadata ? target.capture : nullptr,
+                       target.rect.topLeft() - QPointF(target.crop.topLeft()) / scale, scale};
     // The desktop may end the sharing before the node goes away.
     auto session = std::move(m_chosen->session);
     std::weak_ptr<PipeWireCapture> capture = target.capture;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PipeWireScreenSource.h"
+#include "RecordedCursor.h"
 #include "ScreenCastPortal.h"
 #include "capture/ContentPicker.h"
 
@@ -40,6 +41,8 @@ public:
     PipeWireTarget takeChosen(const ContentFilter& filter);
     // The last chosen display, for a whole-display filter.
     std::optional<ContentFilter> chosenFilter(SourceID id) const;
+    // The cursor of the stream last taken, for following the pointer.
+    std::shared_ptr<const RecordedCursor> recordedCursor() const { return m_recordedCursor; }
 
 private:
     struct Chosen;
@@ -60,6 +63,7 @@ private:
     bool m_active = false;
     uint64_t m_nextID = 1;
     std::unique_ptr<Chosen> m_chosen;
+    std::shared_ptr<RecordedCursor> m_recordedCursor = std::make_shared<RecordedCursor>();
 };
 
 } // namespace quillet::wayland

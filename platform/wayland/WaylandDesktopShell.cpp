@@ -1,5 +1,7 @@
 #include "WaylandDesktopShell.h"
 
+#include "CursorPlaceWatcher.h"
+
 #include <QStringList>
 #include <QWindow>
 
@@ -22,6 +24,14 @@ std::optional<QColor> WaylandDesktopShell::trayForegroundColor() {
         return QColor(Qt::white);
     }
     return std::nullopt;
+}
+
+std::unique_ptr<InputWatcher> WaylandDesktopShell::watchInput() {
+    auto watcher = std::make_unique<CursorPlaceWatcher>(m_cursor);
+    if (!watcher->active()) {
+        return nullptr;
+    }
+    return watcher;
 }
 
 std::unique_ptr<PressMonitor> WaylandDesktopShell::watchPresses() {

@@ -2,6 +2,7 @@
 
 #include "input/InputDocument.h"
 #include "input/InputRecorder.h"
+#include "input/ZoomPlanner.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -81,6 +82,59 @@ TEST_F(InputRecording, KeepsTypedTextOnlyWhenAskedTo) {
                   typedText ? QStringList({"P", "W", "T", "Enter"}) : QStringList({"T", "Enter"}));
         EXPECT_EQ(InputDocument::read(path()).keys.front().combination(), !typedText);
     }
+}
+
+// A desktop that tells only where the pointer is (a screen cast's cursor).
+class PlaceWatcher final : public InputWatcher {
+public:
+    bool active() const override { return true; }
+    bool hearsClicksAndKeys() const override { return false; }
+    void at(QPointF global, double time) { emit place({global, time}); }
+};
+
+TEST(InputRecordingElsewhere, KeepsWhereThePointerRestedWhereOnlyItsPlaceIsTold) {
+    QTemporaryDir folder;
+    auto scripted = std::make_unique<PlaceWatcher>();
+    PlaceWatcher* watcher = scripted.get();
+    InputRecorder::Mapping mapping;
+    mapping.frame = QSize(400, 200);
+    mapping.mediaTime = [](double host) { return std::optional<double>(host - 10); };
+    mapping.picturePosition = [](QPoint global) { return QPointF(global); };
+    InputRecorder recorder(std::move(scripted), std::move(mapping), false,
+                           folder.filePath("Input.json"));
+    // Moving, then resting at (300, 100) with a little drift; away, and back
+    // to rest there again; one place outside the picture.
+    for (int i = 0; i < 5; ++i) {
+        watcher->at(QPointF(50 + 50 * i, 100), 11.0 + 0.05 * i);
+    }
+    watcher->at(QPointF(300, 100), 11.3);
+    watcher->at(QPointF(303, 101), 11.55);
+    watcher->at(QPointF(302, 100), 11.8);
+    watcher->at(QPointF(302, 100), 12.05);
+    watcher->at(QPointF(100, 50), 13.0);
+    watcher->at(QPointF(900, 50), 13.1);
+    watcher->at(QPointF(300, 100), 14.0);
+    watcher->at(QPointF(300, 100), 14.6);
+    const InputTimeline kept = InputDocument::read(folder.filePath("Input.json"));
+    EXPECT_FALSE(kept.clicksAndKeys);
+    EXPECT_TRUE(kept.clicks.empty());
+    const std::vector<InputPointer> expected{{1.3, {300, 100}},
+                                             {1.8, {300, 100}},
+                                             {3.0, {100, 50}},
+                                             {4.0, {300, 100}},
+                                             {4.6, {300, 100}}};
+    ASSERT_EQ(kept.pointer.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(kept.pointer[i].time, expected[i].time, 1e-9) << i;
+        EXPECT_EQ(kept.pointer[i].position, expected[i].position) << i;
+    }
+    // Each rest draws the zoom there.
+    const ZoomPath path = ZoomPlanner::plan(kept, kept.frame);
+    for (const double time : {1.8, 4.6}) {
+        EXPECT_LT(path.rectAt(time).width(), 400) << time;
+        EXPECT_TRUE(path.rectAt(time).contains(QPointF(300, 100))) << time;
+    }
+    EXPECT_EQ(path.rectAt(3.95).width(), 400) << "out again between the rests";
 }
 
 TEST(InputRecordingElsewhere, SaysClicksAndKeysAreUnavailableWithoutAWatcher) {

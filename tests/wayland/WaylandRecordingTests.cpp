@@ -6,6 +6,8 @@
 #include "GnomeDriver.h"
 #include "base/HostClock.h"
 #include "e2e/DesktopDriver.h"
+#include "input/InputDocument.h"
+#include "input/ZoomPlanner.h"
 #include "platform/linux/PlatformLoader.h"
 #include "recorder/CaptureInput.h"
 #include "recorder/Recorder.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineF>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -328,6 +331,42 @@ TEST_F(WaylandRecording, TheCursorSwitchWorksLive) {
     EXPECT_GT(arrow.back().luma, 200) << "and gone after the switch";
     run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", saved, "-vf", "crop=200:200:860:440",
                    "-frames:v", "1", QDir::tempPath() + "/quillet-wayland-cursor.png"});
+}
+
+// Wayland tells no application of clicks and keys, but the stream's cursor
+// says where the pointer is: where it rests is kept for the zoom, in the
+// movie's pixels.
+TEST_F(WaylandRecording, WhereThePointerRestsIsKeptForTheZoom) {
+    FlatWindow window(Qt::white);
+    ASSERT_TRUE(window.showAndWait(true));
+    QProcess pointer;
+    pointer.start(qEnvironmentVariable("QUILLET_DESKTOP_INPUT"), {"hold", "400", "300", "30"});
+    ASSERT_TRUE(pointer.waitForStarted());
+    spin(1000);
+    recorder->setDesktopShell(&platform->shell());
+    recorder->setSystemAudio(false);
+    startRecording();
+    ASSERT_TRUE(window.showAndWait(true));
+    spin(1500);
+    ASSERT_TRUE(gnomeInput({"hold", "1500", "800", "1.5"}));
+    spin(500);
+    const QString folder = recordingOf(*recorder).directory.value_or(QString());
+    const InputTimeline kept = InputDocument::read(folder + "/Input.json");
+    stopAndSaveAs("wayland-pointer");
+    pointer.kill();
+    pointer.waitForFinished(2000);
+
+    EXPECT_FALSE(kept.clicksAndKeys);
+    const double scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const auto restedAt = [&](QPointF point) {
+        return std::any_of(kept.pointer.begin(), kept.pointer.end(), [&](const InputPointer& p) {
+            return QLineF(p.position, point * scale).length() < 4;
+        });
+    };
+    EXPECT_TRUE(restedAt(QPointF(400, 300))) << kept.pointer.size();
+    EXPECT_TRUE(restedAt(QPointF(1500, 800))) << kept.pointer.size();
+    const ZoomPath zoom = ZoomPlanner::plan(kept, kept.frame);
+    EXPECT_FALSE(zoom.moves.empty()) << "the zoom follows the rests";
 }
 
 TEST_F(WaylandRecording, AWindowRecordingDecodesAtTheWindowsSizeAndFollowsIt) {
