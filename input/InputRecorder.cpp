@@ -108,7 +108,11 @@ void InputRecorder::place(const PointerPlaceEvent& event) {
     }
     // A rest begun before the first frame or a pause counts from there.
     const double begun = from ? std::min(*from, *to) : *to;
-    m_timeline.pointer.push_back({begun, m_rest->at});
+    // Already there when it came to rest where it went from the last rest.
+    if (const InputPointer start{begun, m_rest->at};
+        m_timeline.pointer.empty() || m_timeline.pointer.back() != start) {
+        m_timeline.pointer.push_back(start);
+    }
     m_timeline.pointer.push_back({std::max(*to, begun + ZoomPlanner::kRestSeconds), m_rest->at});
     m_rest->kept = true;
     persist();

@@ -102,8 +102,8 @@ TEST(InputRecordingElsewhere, KeepsWhereThePointerRestedWhereOnlyItsPlaceIsTold)
     mapping.picturePosition = [](QPoint global) { return QPointF(global); };
     InputRecorder recorder(std::move(scripted), std::move(mapping), false,
                            folder.filePath("Input.json"));
-    // Moving, then resting at (300, 100) with a little drift; away, and back
-    // to rest there again; one place outside the picture.
+    // Moving, then resting at (300, 100) with a little drift; away to rest
+    // at (100, 50), outside the picture, and back to rest at the first place.
     for (int i = 0; i < 5; ++i) {
         watcher->at(QPointF(50 + 50 * i, 100), 11.0 + 0.05 * i);
     }
@@ -112,17 +112,16 @@ TEST(InputRecordingElsewhere, KeepsWhereThePointerRestedWhereOnlyItsPlaceIsTold)
     watcher->at(QPointF(302, 100), 11.8);
     watcher->at(QPointF(302, 100), 12.05);
     watcher->at(QPointF(100, 50), 13.0);
-    watcher->at(QPointF(900, 50), 13.1);
+    watcher->at(QPointF(100, 50), 13.6);
+    watcher->at(QPointF(900, 50), 13.7);
     watcher->at(QPointF(300, 100), 14.0);
     watcher->at(QPointF(300, 100), 14.6);
     const InputTimeline kept = InputDocument::read(folder.filePath("Input.json"));
     EXPECT_FALSE(kept.clicksAndKeys);
     EXPECT_TRUE(kept.clicks.empty());
-    const std::vector<InputPointer> expected{{1.3, {300, 100}},
-                                             {1.8, {300, 100}},
-                                             {3.0, {100, 50}},
-                                             {4.0, {300, 100}},
-                                             {4.6, {300, 100}}};
+    const std::vector<InputPointer> expected{{1.3, {300, 100}}, {1.8, {300, 100}},
+                                             {3.0, {100, 50}},  {3.6, {100, 50}},
+                                             {4.0, {300, 100}}, {4.6, {300, 100}}};
     ASSERT_EQ(kept.pointer.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(kept.pointer[i].time, expected[i].time, 1e-9) << i;
@@ -130,11 +129,12 @@ TEST(InputRecordingElsewhere, KeepsWhereThePointerRestedWhereOnlyItsPlaceIsTold)
     }
     // Each rest draws the zoom there.
     const ZoomPath path = ZoomPlanner::plan(kept, kept.frame);
-    for (const double time : {1.8, 4.6}) {
+    const std::vector<std::pair<double, QPointF>> rests{
+        {1.8, {300, 100}}, {3.6, {100, 50}}, {4.6, {300, 100}}};
+    for (const auto& [time, at] : rests) {
         EXPECT_LT(path.rectAt(time).width(), 400) << time;
-        EXPECT_TRUE(path.rectAt(time).contains(QPointF(300, 100))) << time;
+        EXPECT_TRUE(path.rectAt(time).contains(at)) << time;
     }
-    EXPECT_EQ(path.rectAt(3.95).width(), 400) << "out again between the rests";
 }
 
 TEST(InputRecordingElsewhere, SaysClicksAndKeysAreUnavailableWithoutAWatcher) {
