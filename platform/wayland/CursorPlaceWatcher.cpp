@@ -5,7 +5,7 @@
 namespace quillet::wayland {
 
 namespace {
-constexpr int pollMs = 25;
+constexpr int pollMs = 50;
 // While the pointer stays, so that a rest is seen to last.
 constexpr double stillEvery = 0.25;
 } // namespace

@@ -12,9 +12,9 @@ namespace quillet::wayland {
 
 // Where the pointer is during a Wayland recording, from the stream's cursor
 // metadata: a compositor tells no application of clicks and keys, but the
-// screen cast says where its cursor is. Polled on the main thread a little
-// faster than frames come, reported when it moves and a few times a second
-// while it stays; lost when the stream goes. Main thread.
+// screen cast says where its cursor is. Polled on the main thread twenty
+// times a second (a rest takes half a second), reported when it moves and a
+// few times a second while it stays; lost when the stream goes. Main thread.
 class CursorPlaceWatcher final : public InputWatcher {
     Q_OBJECT
 public:
