@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillet::e2e {
 
@@ -21,6 +23,24 @@ bool gnomeInput(const QStringList& arguments) {
         qWarning("gnome-input %s: %s", qPrintable(arguments.join(u' ')), r.err.constData());
     }
     return r.exitCode == 0;
+}
+
+AreaSelectionAnswer::AreaSelectionAnswer(std::vector<QStringList> inputs) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, inputs = std::move(inputs)] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (!m_answered && w->title() == u"Quillet area selection" && w->isExposed()) {
+                m_answered = true;
+                m_screen = w->screen();
+                // It takes input a moment after it shows.
+                spin(500);
+                for (const QStringList& input : inputs) {
+                    gnomeInput(input);
+                    spin(200);
+                }
+            }
+        }
+    });
+    m_timer.start(300);
 }
 
 ChooserAnswer::ChooserAnswer(const QString& command, const QString& row)

@@ -10,7 +10,11 @@
 #include <QRasterWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
+#include <vector>
+
+class QScreen;
 
 namespace quillet::e2e {
 
@@ -33,6 +37,20 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     QString m_output;
+};
+
+// Answers Quillet's area selection once it shows, while the test goes on:
+// each input in turn through gnome-input. Remembers the screen it was on.
+class AreaSelectionAnswer {
+public:
+    explicit AreaSelectionAnswer(std::vector<QStringList> inputs);
+    bool answered() const { return m_answered; }
+    QScreen* shownOn() const { return m_screen; }
+
+private:
+    QTimer m_timer;
+    bool m_answered = false;
+    QScreen* m_screen = nullptr;
 };
 
 // A window in one colour. The compositor places it; full screen, its place

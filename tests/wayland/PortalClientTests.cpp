@@ -15,7 +15,6 @@
 
 #include <QGuiApplication>
 #include <QTimer>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -217,20 +216,9 @@ TEST_F(PortalClient, AStillSourceGivesItsPictureThroughTheStreamsNewFormat) {
 // dragged over a still of it; the stream is that part of its pictures.
 TEST_F(PortalClient, AnAreaIsARectangleOfTheMonitorsStream) {
     portal.script.size = QSize(640, 400);
-    bool dragged = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        for (QWindow* w : QGuiApplication::topLevelWindows()) {
-            if (!dragged && w->title() == u"Quillet area selection" && w->isExposed()) {
-                dragged = true;
-                e2e::gnomeInput({"drag", "100", "80", "600", "480"});
-            }
-        }
-    });
-    driver.start(300);
+    e2e::AreaSelectionAnswer selection({{"drag", "100", "80", "600", "480"}});
     const PickerAnswer answer = pick(PickerMode::singleArea);
-    driver.stop();
-    ASSERT_TRUE(dragged);
+    ASSERT_TRUE(selection.answered());
     ASSERT_EQ(answer.kind, PickerAnswer::Kind::picked)
         << (answer.error ? answer.error->description().toStdString() : "");
     ASSERT_TRUE(answer.filter.area);
@@ -271,24 +259,9 @@ TEST_F(PortalClient, TheLastAreaIsOfferedAgainToTakeOrAdjust) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bool answered = false;
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            for (QWindow* w : QGuiApplication::topLevelWindows()) {
-                if (!answered && w->title() == u"Quillet area selection" && w->isExposed()) {
-                    answered = true;
-                    e2e::spin(300);
-                    for (const QStringList& input : c.input) {
-                        e2e::gnomeInput(input);
-                        e2e::spin(200);
-                    }
-                }
-            }
-        });
-        driver.start(300);
+        e2e::AreaSelectionAnswer selection(c.input);
         const PickerAnswer answer = pick(PickerMode::singleArea, true, last);
-        driver.stop();
-        ASSERT_TRUE(answered);
+        ASSERT_TRUE(selection.answered());
         ASSERT_EQ(answer.kind, PickerAnswer::Kind::picked)
             << (answer.error ? answer.error->description().toStdString() : "");
         ASSERT_TRUE(answer.filter.area);

@@ -15,8 +15,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSize>
-#include <QTimer>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace quillet::e2e {
@@ -136,26 +134,12 @@ TEST_F(WaylandLayout, AnAreaOfTheSecondMonitorIsChosenOverItsOwnStill) {
     const double scale = double(monitors[1].width()) / second->geometry().width();
     // In the second monitor's pixels.
     const QRect dragged(100, 80, 400, 300);
-    QScreen* shownOn = nullptr;
-    bool answered = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        for (QWindow* w : QGuiApplication::topLevelWindows()) {
-            if (!answered && w->title() == u"Quillet area selection" && w->isExposed()) {
-                answered = true;
-                shownOn = w->screen();
-                spin(500);
-                gnomeInput({"--monitor", "2", "drag", QString::number(dragged.left()),
-                            QString::number(dragged.top()), QString::number(dragged.right() + 1),
-                            QString::number(dragged.bottom() + 1)});
-            }
-        }
-    });
-    answer.start(300);
+    AreaSelectionAnswer answer(
+        {{"--monitor", "2", "drag", QString::number(dragged.left()), QString::number(dragged.top()),
+          QString::number(dragged.right() + 1), QString::number(dragged.bottom() + 1)}});
     const QString movie = recordMonitor(2, window);
-    answer.stop();
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(shownOn, second);
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(answer.shownOn(), second);
     EXPECT_EQ(recordingOf(*recorder).captureRect,
               QRectF(QPointF(second->geometry().topLeft()) + QPointF(dragged.topLeft()) / scale,
                      QSizeF(dragged.size()) / scale));

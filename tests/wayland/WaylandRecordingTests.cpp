@@ -22,8 +22,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -163,21 +161,6 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
     recorder->setSystemAudio(false);
     // The rectangle straddles the window's halves, below the top edge.
     const QRect area(660, 40, 600, 400);
-    const auto answerSelection = [&](const QStringList& input) {
-        auto timer = std::make_unique<QTimer>();
-        auto answered = std::make_shared<bool>(false);
-        QObject::connect(timer.get(), &QTimer::timeout, [answered, input] {
-            for (QWindow* w : QGuiApplication::topLevelWindows()) {
-                if (!*answered && w->title() == u"Quillet area selection" && w->isExposed()) {
-                    *answered = true;
-                    spin(500);
-                    gnomeInput(input);
-                }
-            }
-        });
-        timer->start(300);
-        return std::pair{std::move(timer), answered};
-    };
     const QString x1 = QString::number(area.left());
     const QString y1 = QString::number(area.top());
     const QString x2 = QString::number(area.left() + area.width());
@@ -186,11 +169,10 @@ TEST_F(WaylandRecording, AnAreaRecordingIsThatRectangleOfTheMonitor) {
         SCOPED_TRACE(again ? "offered again" : "dragged");
         // A saved recording sets the source back.
         recorder->setCaptureArea(true);
-        auto [driver, answered] = answerSelection(again ? QStringList{"key", "Return"}
-                                                        : QStringList{"drag", x1, y1, x2, y2});
+        AreaSelectionAnswer answer(
+            {again ? QStringList{"key", "Return"} : QStringList{"drag", x1, y1, x2, y2}});
         startRecording();
-        driver->stop();
-        ASSERT_TRUE(*answered);
+        ASSERT_TRUE(answer.answered());
         EXPECT_EQ(recordingOf(*recorder).captureRect, QRectF(area));
         // Record hid this process's focused window (here the fixture); a busy
         // machine maps it again only after a while.
