@@ -283,6 +283,10 @@ TEST_F(WaylandRecording, TheCursorSwitchWorksLive) {
     recorder->setSystemAudio(false);
     startRecording();
     ASSERT_TRUE(window.showAndWait(true));
+    // A busy machine may make the held pointer only after the stream has
+    // started, which then saw no cursor: moved, the stream tells it anew.
+    ASSERT_TRUE(gnomeInput({"move", "950", "530"}));
+    ASSERT_TRUE(gnomeInput({"move", "960", "540"}));
     spin(2000);
     recorder->toggleInputTask(CaptureInput::cursor);
     ASSERT_TRUE(waitUntil([&] { return !recorder->changingControls(); }, 10000));
